@@ -1,0 +1,27 @@
+#pragma once
+// Board geometry: where points lie in the board picture, which point lies under
+// the mouse, and the names of points. Plain arithmetic, shared by the renderer,
+// the main window and the match controller.
+
+#include <optional>
+#include <string>
+
+#include "rules/grid.h"
+
+namespace tavik {
+
+constexpr int kCellSize = 20;
+
+// Side of the square picture of an n x n board: 200, 280, 400.
+inline int PictureSize(int n) { return kCellSize * (n + 1); }
+
+// The point under the pixel (X, Y) of a control of the given size that shows a
+// picture of the given size centred (offsets truncated toward zero, negative
+// when the picture is larger). Halves go to the even multiple of 20.
+std::optional<Point> PointAtPixel(int X, int Y, int controlWidth, int controlHeight,
+                                  int pictureWidth, int pictureHeight, int n);
+
+// "A9", "J10": the letter with code 65 + x, then the row number n - y.
+std::string PointName(int x, int y, int n);
+
+}  // namespace tavik

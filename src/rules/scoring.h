@@ -1,0 +1,41 @@
+#pragma once
+// Area counting at the end of a game: stones plus the empty points that border
+// one colour only; no komi, no removal of dead stones.
+
+#include <cstdint>
+#include <string>
+
+#include "rules/board.h"
+
+namespace tavik {
+
+// Owner codes of an empty region.
+enum RegionOwner : std::uint8_t { kNeutral = 0, kBlackOnly = 1, kWhiteOnly = 2, kNoStone = 3 };
+
+enum class GameOutcome { Draw, Won, Lost };
+
+// The figures of the game summary.
+struct GameScore {
+  std::uint16_t BlackTerritory = 0;
+  std::uint16_t BlackStones = 0;
+  std::uint16_t WhiteTerritory = 0;
+  std::uint16_t WhiteStones = 0;
+  std::uint16_t BlackArea = 0;
+  std::uint16_t WhiteArea = 0;
+  int MaxValue = 0;  // BoardSize squared: the gauges' maximum
+  GameOutcome Outcome = GameOutcome::Lost;
+  std::string ResultText;  // Windows-1250, as the summary shows it
+};
+
+// The summary's result line for an outcome.
+std::string ResultTextFor(GameOutcome outcome);
+
+// Flood fill of the empty region holding p (empty, not yet in VisitedMarks[0]);
+// stops early once both colours have been seen.
+std::uint8_t FillRegion(Board& board, Point p);
+
+// Counts the board by area from the side of local colour (0 black, 1 white)
+// and shades each side's area on the board picture. The board is not changed.
+GameScore ScoreGame(Board& board, int localColour);
+
+}  // namespace tavik

@@ -1,0 +1,33 @@
+#pragma once
+// PositionSnapshot: a position packed into 100 bytes, two bits a point.
+// Byte 10*(x/2) + y/2 holds the 2 x 2 block of points around (x, y); a point's
+// value sits at bit offset 2*(x%2) + 4*(y%2). The same bytes are the unit of
+// the archive file and of the game state transfer.
+
+#include <array>
+#include <cstdint>
+
+#include "rules/grid.h"
+
+namespace tavik {
+
+constexpr int kSnapshotBytes = 100;
+using PositionSnapshot = std::array<std::uint8_t, kSnapshotBytes>;
+
+inline int SnapshotByte(int x, int y) { return 10 * (x / 2) + (y / 2); }
+inline int SnapshotShift(int x, int y) { return 2 * (x % 2) + 4 * (y % 2); }
+
+// Packs the board into a snapshot: all bytes cleared, then each point's value
+// ORed in at its place.
+void PackBoard(const Grid<std::uint8_t>& board, PositionSnapshot& out);
+
+// True when the snapshot is a position of an n x n board: every point value is
+// 0, 1 or 2 and no bit is set for a point off the board. Snapshots from the
+// peer or from a file are checked with this before they are used.
+bool IsValidSnapshot(const PositionSnapshot& s, int n);
+
+// The inverse of PackBoard onto a board already sized n x n. A snapshot that
+// is not valid for that size is refused and the board is left unchanged.
+bool UnpackSnapshot(const PositionSnapshot& s, Grid<std::uint8_t>& board);
+
+}  // namespace tavik
