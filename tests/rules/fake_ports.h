@@ -1,0 +1,72 @@
+#pragma once
+// Recording stand-ins for the world outside the rules engine, and a fixture
+// that sets up a position from a short diagram.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "rules/board.h"
+
+namespace tavik::test {
+
+struct PictureCall {
+  std::string op;  // "board", "point", "cell", "half", "clear", "repaint"
+  int x = 0, y = 0, v = 0, extra = 0;
+  friend bool operator==(const PictureCall&, const PictureCall&) = default;
+};
+
+class FakePorts : public BoardPicture, public Pause, public RulesNotices, public GameRecorder {
+ public:
+  void DrawBoard(int n) override { calls.push_back({"board", 0, 0, n, 0}); }
+  void DrawPoint(int x, int y, std::uint8_t v, bool marked) override {
+    calls.push_back({"point", x, y, v, marked ? 1 : 0});
+  }
+  void ShadeCell(int x, int y, std::uint8_t c) override { calls.push_back({"cell", x, y, c, 0}); }
+  void ShadeHalfCell(int x, int y, std::uint8_t c, int d) override {
+    calls.push_back({"half", x, y, c, d});
+  }
+  void ClearBoardPicture() override { calls.push_back({"clear"}); }
+  void RepaintNow() override { calls.push_back({"repaint"}); }
+  void Sleep(int ms) override { sleeps.push_back(ms); calls.push_back({"sleep", 0, 0, ms, 0}); }
+  void ShowKo() override {
+    ++koBoxes;
+    if (onKo) onKo();
+  }
+  void StartArchive() override { ++archivesStarted; }
+  void RecordSnapshot(const PositionSnapshot& s) override { recorded.push_back(s); }
+
+  BoardPorts Ports() { return {this, this, this, this}; }
+
+  std::vector<PictureCall> calls;
+  std::vector<int> sleeps;
+  int koBoxes = 0;
+  std::function<void()> onKo;  // runs while the box would be open
+  int archivesStarted = 0;
+  std::vector<PositionSnapshot> recorded;
+};
+
+// Rows top to bottom, columns left to right: '.' empty, 'X' black, 'O' white.
+inline void SetPosition(Board& board, const std::vector<std::string>& rows) {
+  board.BoardSize = static_cast<std::uint8_t>(rows.size());
+  board.NewGame();
+  for (int y = 0; y < static_cast<int>(rows.size()); ++y)
+    for (int x = 0; x < static_cast<int>(rows[y].size()); ++x)
+      board.BoardGrid.At(x, y) = rows[y][x] == 'X' ? 1 : rows[y][x] == 'O' ? 2 : 0;
+}
+
+inline std::vector<std::string> Diagram(const Board& board) {
+  const int n = board.BoardGrid.Size();
+  std::vector<std::string> rows(n, std::string(n, '.'));
+  for (int x = 0; x < n; ++x)
+    for (int y = 0; y < n; ++y)
+      rows[y][x] = ".XO?"[board.BoardGrid.At(x, y) & 3];
+  return rows;
+}
+
+struct BoardFixture {
+  FakePorts ports;
+  Board board{ports.Ports()};
+};
+
+}  // namespace tavik::test

@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include "fake_ports.h"
+
+namespace tavik::test {
+namespace {
+
+using Rows = std::vector<std::string>;
+
+struct MoveCase {
+  const char* what;
+  Rows before;
+  int x, y;
+  std::uint8_t c;
+  bool legal;
+  Rows after;  // the board after PlayMove, when legal
+};
+
+TEST(Moves, CheckAndPlay) {
+  const std::vector<MoveCase> cases = {
+      {"a stone on the last liberty, with no empty neighbour of its own, captures",
+       {".OX..", "OX...", "X....", ".....", "....."}, 0, 0, 1, true,
+       {"X.X..", ".X...", "X....", ".....", "....."}},
+      {"three groups captured by one stone, a fourth with a liberty stays",
+       {".XOX.", "XO.OX", ".XOX.", ".....", "....."}, 2, 1, 1, true,
+       {".X.X.", "X.X.X", ".XOX.", ".....", "....."}},
+      {"plain suicide in the middle",
+       {".....", "..X..", ".X.X.", "..X..", "....."}, 2, 2, 2, false, {}},
+      {"a stone in the opponent's eye that captures nothing is suicide",
+       {".O...", "O....", ".....", ".....", "....."}, 0, 0, 1, false, {}},
+      {"a group of two on the edge captured",
+       {"OO...", "XX...", ".....", ".....", "....."}, 2, 0, 1, true,
+       {"..X..", "XX...", ".....", ".....", "....."}},
+      {"a move next to own stones that keeps a liberty",
+       {".....", ".X...", ".....", ".....", "....."}, 2, 1, 1, true,
+       {".....", ".XX..", ".....", ".....", "....."}},
+  };
+  for (const MoveCase& c : cases) {
+    BoardFixture f;
+    SetPosition(f.board, c.before);
+    EXPECT_EQ(f.board.CheckMove(c.x, c.y, c.c), c.legal) << c.what;
+    EXPECT_EQ(Diagram(f.board), c.before) << c.what << ": CheckMove must put the board back";
+    EXPECT_EQ(f.ports.koBoxes, 0) << c.what;
+    EXPECT_TRUE(f.board.PositionHistory.empty()) << c.what;
+    if (!c.legal) continue;
+    ASSERT_TRUE(f.board.PlayMove(c.x, c.y, c.c)) << c.what;
+    EXPECT_EQ(Diagram(f.board), c.after) << c.what;
+    ASSERT_EQ(f.board.PositionHistory.size(), 1u);
+    PositionSnapshot expected;
+    PackBoard(f.board.BoardGrid, expected);
+    EXPECT_EQ(f.board.PositionHistory[0], expected) << c.what;
+    ASSERT_EQ(f.ports.recorded.size(), 1u);
+    EXPECT_EQ(f.ports.recorded[0], expected) << c.what;
+    EXPECT_EQ(f.board.LastMove, (Point{c.x, c.y}));
+  }
+}
+
+TEST(Moves, SuicideIsRefusedSilentlyAndChangesNothing) {
+  BoardFixture f;
+  SetPosition(f.board, {".X...", "X....", ".....", ".....", "....."});
+  f.board.LastMove = {1, 0};
+  f.ports.calls.clear();
+  EXPECT_FALSE(f.board.CheckMove(0, 0, 2));
+  EXPECT_EQ(f.ports.koBoxes, 0);
+  EXPECT_TRUE(f.ports.calls.empty());
+  EXPECT_TRUE(f.board.PositionHistory.empty());
+  EXPECT_EQ(f.board.LastMove, (Point{1, 0}));
+  EXPECT_EQ(Diagram(f.board), (Rows{".X...", "X....", ".....", ".....", "....."}));
+}
+
+TEST(Moves, PeerSuicideIsPlacedAsReceived) {
+  BoardFixture f;
+  SetPosition(f.board, {".X...", "X....", ".....", ".....", "....."});
+  ASSERT_TRUE(f.board.PlayMove(0, 0, 2));
+  EXPECT_EQ(f.board.BoardGrid.At(0, 0), 2);
+  EXPECT_EQ(f.board.PositionHistory.size(), 1u);
+}
+
+// A ko on the left edge:  . X O .      black takes at (1,1)'s white stone
+//                         X O . O      by playing (2,1); white retaking at
+//                         . X O .      (1,1) would repeat the position.
+const Rows kKoShape = {".XO..", "XO.O.", ".XO..", ".....", "....."};
+
+TEST(Moves, SimpleKoRetakeIsRefusedWithTheKoBox) {
+  BoardFixture f;
+  SetPosition(f.board, kKoShape);
+  PositionSnapshot start;
+  PackBoard(f.board.BoardGrid, start);
+  f.board.PositionHistory.push_back(start);
+
+  ASSERT_TRUE(f.board.CheckMove(2, 1, 1));
+  ASSERT_TRUE(f.board.PlayMove(2, 1, 1));  // black takes (1,1)
+  EXPECT_EQ(f.board.BoardGrid.At(1, 1), 0);
+
+  // The board must already be put back when the box opens.
+  const Rows beforeRetake = Diagram(f.board);
+  Rows atBox;
+  f.ports.onKo = [&] { atBox = Diagram(f.board); };
+  EXPECT_FALSE(f.board.CheckMove(1, 1, 2));
+  EXPECT_EQ(f.ports.koBoxes, 1);
+  EXPECT_EQ(atBox, beforeRetake);
+  EXPECT_EQ(Diagram(f.board), beforeRetake);
+  EXPECT_EQ(f.board.PositionHistory.size(), 2u);
+  EXPECT_EQ(f.board.LastMove, (Point{2, 1}));
+
+  // Once each side has played elsewhere the retake makes a new position.
+  ASSERT_TRUE(f.board.PlayMove(4, 4, 2));
+  ASSERT_TRUE(f.board.PlayMove(4, 3, 1));
+  EXPECT_TRUE(f.board.CheckMove(1, 1, 2));
+  EXPECT_EQ(f.ports.koBoxes, 1);
+}
+
+TEST(Moves, AnyEarlierPositionIsRefusedHoweverFarBack) {
+  BoardFixture f;
+  SetPosition(f.board, {".....", ".....", ".....", ".....", "....."});
+  // The position a black stone at (2,2) would make, stored as the first of a
+  // long history of other positions.
+  Grid<std::uint8_t> target = f.board.BoardGrid;
+  target.At(2, 2) = 1;
+  PositionSnapshot s;
+  PackBoard(target, s);
+  f.board.PositionHistory.push_back(s);
+  for (int i = 0; i < 300; ++i) {
+    Grid<std::uint8_t> other = f.board.BoardGrid;
+    other.At(i % 5, (i / 5) % 5) = static_cast<std::uint8_t>(1 + (i / 25) % 2);
+    other.At(4, 4) = 2;
+    PackBoard(other, s);
+    f.board.PositionHistory.push_back(s);
+  }
+  EXPECT_FALSE(f.board.CheckMove(2, 2, 1));
+  EXPECT_EQ(f.ports.koBoxes, 1);
+  EXPECT_TRUE(f.board.CheckMove(2, 3, 1));  // not in the history
+  EXPECT_EQ(f.ports.koBoxes, 1);
+}
+
+TEST(Moves, KoFightNeedsAMoveElsewhereInEveryRound) {
+  // Black takes, both play elsewhere, white retakes. Black's immediate retake
+  // would recreate the position of two turns before, so it is refused; after
+  // another exchange elsewhere it is legal again.
+  BoardFixture f;
+  SetPosition(f.board, kKoShape);
+  ASSERT_TRUE(f.board.PlayMove(2, 1, 1));  // black takes (1,1)
+  ASSERT_TRUE(f.board.PlayMove(4, 4, 2));
+  ASSERT_TRUE(f.board.PlayMove(4, 3, 1));
+  ASSERT_TRUE(f.board.CheckMove(1, 1, 2));
+  ASSERT_TRUE(f.board.PlayMove(1, 1, 2));  // white retakes (2,1)
+  EXPECT_EQ(f.board.BoardGrid.At(2, 1), 0);
+  EXPECT_FALSE(f.board.CheckMove(2, 1, 1));
+  EXPECT_EQ(f.ports.koBoxes, 1);
+  ASSERT_TRUE(f.board.PlayMove(0, 4, 1));
+  ASSERT_TRUE(f.board.PlayMove(1, 4, 2));
+  EXPECT_TRUE(f.board.CheckMove(2, 1, 1));
+  EXPECT_EQ(f.ports.koBoxes, 1);
+}
+
+TEST(Moves, EmptyHistoryRefusesNothingForRepetition) {
+  BoardFixture f;
+  SetPosition(f.board, kKoShape);
+  ASSERT_TRUE(f.board.PlayMove(2, 1, 1));
+  f.board.PositionHistory.clear();
+  EXPECT_TRUE(f.board.CheckMove(1, 1, 2));  // the retake, with nothing to repeat
+  EXPECT_EQ(f.ports.koBoxes, 0);
+}
+
+TEST(Moves, PlayMoveRemovesCapturesOneByOneInColumnOrder) {
+  BoardFixture f;
+  // Three white stones in a column-crossing shape, captured by black at (3,1).
+  SetPosition(f.board, {".XX..", "XOOX.", ".XO..", "..X..", "....."});
+  f.board.LastMove = {0, 1};
+  f.ports.calls.clear();
+  ASSERT_TRUE(f.board.CheckMove(3, 2, 1));
+  ASSERT_TRUE(f.board.PlayMove(3, 2, 1));
+  const std::vector<PictureCall> expected = {
+      {"point", 0, 1, 1, 0},  // the previous last move loses its mark
+      {"point", 3, 2, 1, 1},  // the new stone with the mark
+      {"point", 1, 1, 0, 0}, {"repaint"}, {"sleep", 0, 0, 50, 0},
+      {"point", 2, 1, 0, 0}, {"repaint"}, {"sleep", 0, 0, 50, 0},
+      {"point", 2, 2, 0, 0}, {"repaint"}, {"sleep", 0, 0, 50, 0},
+  };
+  EXPECT_EQ(f.ports.calls, expected);
+  EXPECT_EQ(f.board.PositionHistory.size(), 1u);
+  EXPECT_EQ(f.ports.recorded.size(), 1u);
+  EXPECT_EQ(f.board.LastMove, (Point{3, 2}));
+}
+
+TEST(Moves, GroupTouchingFromTwoSidesIsRemovedOnce) {
+  BoardFixture f;
+  // Black on (1,1) touches white's one L-shaped group from the right (2,1)
+  // and from below (1,2); (1,1) is its last liberty.
+  SetPosition(f.board, {".XX..", "X.OX.", "XOOX.", ".XX..", "....."});
+  f.ports.calls.clear();
+  ASSERT_TRUE(f.board.CheckMove(1, 1, 1));
+  ASSERT_TRUE(f.board.PlayMove(1, 1, 1));
+  int removed = 0;
+  for (const auto& call : f.ports.calls)
+    if (call.op == "point" && call.v == 0) ++removed;
+  EXPECT_EQ(removed, 3);
+  EXPECT_EQ(f.ports.sleeps.size(), 3u);
+  EXPECT_EQ(Diagram(f.board), (Rows{".XX..", "XX.X.", "X..X.", ".XX..", "....."}));
+  // Both searches found and marked the same group.
+  EXPECT_TRUE(f.board.CaptureMarks[kRight].At(2, 1));
+  EXPECT_TRUE(f.board.CaptureMarks[kDown].At(1, 2));
+}
+
+TEST(Moves, RefusesPointsOffTheBoardOccupiedPointsAndBadColours) {
+  struct Case {
+    int x, y;
+    std::uint8_t c;
+  };
+  const std::vector<Case> cases = {{-1, 0, 1}, {0, -1, 1}, {5, 0, 1}, {0, 5, 2},
+                                   {100, 100, 1}, {1, 0, 1}, {0, 0, 0}, {0, 0, 3}};
+  for (const Case& c : cases) {
+    BoardFixture f;
+    SetPosition(f.board, {".X...", ".....", ".....", ".....", "....."});
+    f.ports.calls.clear();
+    EXPECT_FALSE(f.board.CheckMove(c.x, c.y, c.c));
+    EXPECT_FALSE(f.board.PlayMove(c.x, c.y, c.c));
+    EXPECT_TRUE(f.ports.calls.empty());
+    EXPECT_TRUE(f.board.PositionHistory.empty());
+    EXPECT_EQ(Diagram(f.board), (Rows{".X...", ".....", ".....", ".....", "....."}));
+  }
+  // No game yet: a 0 x 0 board has no points at all.
+  BoardFixture none;
+  EXPECT_FALSE(none.board.PlayMove(0, 0, 1));
+  EXPECT_FALSE(none.board.CheckMove(0, 0, 1));
+}
+
+}  // namespace
+}  // namespace tavik::test
