@@ -11,7 +11,7 @@
 namespace tavik {
 namespace {
 
-class NullPorts : public BoardPicture, public Pause, public RulesNotices, public GameRecorder {
+class NullPorts : public BoardPicture, public Pause, public Notices, public GameRecorder {
  public:
   void DrawBoard(int) override {}
   void DrawPoint(int, int, std::uint8_t, bool) override {}
@@ -20,7 +20,9 @@ class NullPorts : public BoardPicture, public Pause, public RulesNotices, public
   void ClearBoardPicture() override {}
   void RepaintNow() override {}
   void Sleep(int) override {}
-  void ShowKo() override {}
+  void ShowNotice(const std::string&, const std::string&) override {}
+  void ShowError(const std::string&) override {}
+  void ShowInformation(const std::string&) override {}
   void StartArchive() override {}
   void RecordSnapshot(const PositionSnapshot&) override {}
   BoardPorts Ports() { return {this, this, this, this}; }

@@ -1,5 +1,7 @@
 #include "rules/board.h"
 
+#include "text/cp1250.h"
+
 namespace tavik {
 
 Point Board::StepNeighbour(Point p, int d) const {
@@ -107,7 +109,9 @@ bool Board::CheckMove(int x, int y, std::uint8_t c) {
       if (IsCaptured(i, j)) BoardGrid.At(i, j) = static_cast<std::uint8_t>(3 - c);
   BoardGrid.At(x, y) = 0;
   if (repeated) {
-    ports_.notices->ShowKo();
+    ports_.notices->ShowNotice(Cp1250("Ko!"),
+                               Cp1250("Ułożenie piona w tym miejscu spowodowałoby powtórzenie\r\n"
+                                      "sytuacji, która miała już miejsce na planszy."));
     return false;
   }
   return ownLiberty;

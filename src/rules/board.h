@@ -24,7 +24,7 @@ inline bool IsPlayableBoardSize(int v) { return v == 9 || v == 13 || v == 19; }
 struct BoardPorts {
   BoardPicture* picture;
   Pause* pause;
-  RulesNotices* notices;
+  Notices* notices;
   GameRecorder* recorder;
 };
 

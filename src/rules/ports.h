@@ -3,6 +3,7 @@
 // windows implement these; tests implement them with recorders.
 
 #include <cstdint>
+#include <string>
 
 #include "rules/snapshot.h"
 
@@ -34,12 +35,18 @@ class Pause {
   virtual void Sleep(int milliseconds) = 0;
 };
 
-// The message box that tells the player a move would repeat a position.
-class RulesNotices {
+// Modal messages to the user; each returns when the user has closed it.
+// Texts are Windows-1250 bytes.
+class Notices {
  public:
-  virtual ~RulesNotices() = default;
-  // Modal "Ko!" box; returns when the user has closed it.
-  virtual void ShowKo() = 0;
+  virtual ~Notices() = default;
+  // A message box owned by the main window: caption, text, exclamation icon,
+  // one OK button ("Ko!", "Przeciwnik pasuje").
+  virtual void ShowNotice(const std::string& caption, const std::string& text) = 0;
+  // The toolkit's error dialog: caption "Error", error icon, one "OK" button.
+  virtual void ShowError(const std::string& text) = 0;
+  // The toolkit's information dialog: caption "Information", one "OK" button.
+  virtual void ShowInformation(const std::string& text) = 0;
 };
 
 // The archive file of the game being played.

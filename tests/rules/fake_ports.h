@@ -16,7 +16,7 @@ struct PictureCall {
   friend bool operator==(const PictureCall&, const PictureCall&) = default;
 };
 
-class FakePorts : public BoardPicture, public Pause, public RulesNotices, public GameRecorder {
+class FakePorts : public BoardPicture, public Pause, public Notices, public GameRecorder {
  public:
   void DrawBoard(int n) override { calls.push_back({"board", 0, 0, n, 0}); }
   void DrawPoint(int x, int y, std::uint8_t v, bool marked) override {
@@ -29,10 +29,13 @@ class FakePorts : public BoardPicture, public Pause, public RulesNotices, public
   void ClearBoardPicture() override { calls.push_back({"clear"}); }
   void RepaintNow() override { calls.push_back({"repaint"}); }
   void Sleep(int ms) override { sleeps.push_back(ms); calls.push_back({"sleep", 0, 0, ms, 0}); }
-  void ShowKo() override {
-    ++koBoxes;
+  void ShowNotice(const std::string& caption, const std::string& text) override {
+    notices.push_back({caption, text});
+    if (caption == "Ko!") ++koBoxes;
     if (onKo) onKo();
   }
+  void ShowError(const std::string& text) override { errors.push_back(text); }
+  void ShowInformation(const std::string& text) override { informations.push_back(text); }
   void StartArchive() override { ++archivesStarted; }
   void RecordSnapshot(const PositionSnapshot& s) override { recorded.push_back(s); }
 
@@ -40,6 +43,9 @@ class FakePorts : public BoardPicture, public Pause, public RulesNotices, public
 
   std::vector<PictureCall> calls;
   std::vector<int> sleeps;
+  std::vector<std::pair<std::string, std::string>> notices;  // caption, text
+  std::vector<std::string> errors;
+  std::vector<std::string> informations;
   int koBoxes = 0;
   std::function<void()> onKo;  // runs while the box would be open
   int archivesStarted = 0;

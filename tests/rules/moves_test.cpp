@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_ports.h"
+#include "text/cp1250.h"
 
 namespace tavik::test {
 namespace {
@@ -99,6 +100,11 @@ TEST(Moves, SimpleKoRetakeIsRefusedWithTheKoBox) {
   EXPECT_FALSE(f.board.CheckMove(1, 1, 2));
   EXPECT_EQ(f.ports.koBoxes, 1);
   EXPECT_EQ(atBox, beforeRetake);
+  ASSERT_EQ(f.ports.notices.size(), 1u);
+  EXPECT_EQ(f.ports.notices[0].first, "Ko!");
+  EXPECT_EQ(f.ports.notices[0].second,
+            Cp1250("Ułożenie piona w tym miejscu spowodowałoby powtórzenie\r\n"
+                   "sytuacji, która miała już miejsce na planszy."));
   EXPECT_EQ(Diagram(f.board), beforeRetake);
   EXPECT_EQ(f.board.PositionHistory.size(), 2u);
   EXPECT_EQ(f.board.LastMove, (Point{2, 1}));

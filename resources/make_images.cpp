@@ -1,0 +1,241 @@
+// Draws the board texture and the two stone images that the program carries
+// as resources, and writes them into the directory given as the argument
+// (the current directory by default):
+//   bkg.bmp          80 x 60, 8 bits per pixel, 256-colour palette
+//   stone_black.png  20 x 20, alpha is the mask
+//   stone_white.png  20 x 20, alpha is the mask
+// Everything is computed from a fixed seed, so a rerun writes the same pixels.
+
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QString>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <numbers>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr double kTau = 2 * std::numbers::pi;
+
+// ---------------------------------------------------------------- texture
+
+constexpr int kTexW = 80;
+constexpr int kTexH = 60;
+
+// The lightest and darkest wood colours and the wanted average.
+constexpr std::array<int, 3> kLight = {255, 236, 213};
+constexpr std::array<int, 3> kDark = {227, 202, 182};
+constexpr std::array<double, 3> kMean = {243, 220, 196};
+
+// Uniform [0, 1) from the raw engine output; the standard distributions may
+// differ between library implementations, the engine itself does not.
+double Unit(std::mt19937& rng) { return rng() / 4294967296.0; }
+
+// Value noise on a gx x gy lattice that wraps around, so the field tiles the
+// texture seamlessly. Smoothstep interpolation between lattice values.
+class WrappedNoise {
+ public:
+  WrappedNoise(int gx, int gy, std::mt19937& rng) : gx_(gx), gy_(gy), v_(gx * gy) {
+    for (double& v : v_) v = Unit(rng);
+  }
+  // u, v in [0, 1): position in the tile.
+  double At(double u, double v) const {
+    const double fx = u * gx_, fy = v * gy_;
+    const int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
+    const double tx = Smooth(fx - x0), ty = Smooth(fy - y0);
+    const double a = Lattice(x0, y0), b = Lattice(x0 + 1, y0);
+    const double c = Lattice(x0, y0 + 1), d = Lattice(x0 + 1, y0 + 1);
+    return (a + (b - a) * tx) * (1 - ty) + (c + (d - c) * tx) * ty;
+  }
+
+ private:
+  static double Smooth(double t) { return t * t * (3 - 2 * t); }
+  double Lattice(int x, int y) const {
+    x = ((x % gx_) + gx_) % gx_;
+    y = ((y % gy_) + gy_) % gy_;
+    return v_[y * gx_ + x];
+  }
+  int gx_, gy_;
+  std::vector<double> v_;
+};
+
+// Darkness of the wood at every pixel, 0 lightest to 1 darkest. Grain runs
+// along x: the bands are a function of y bent by slow waves in x, plus long
+// thin fibres (noise cells much wider than tall). Every term has a whole
+// number of periods across the tile, so the tile repeats without a seam.
+std::vector<double> WoodDarkness() {
+  std::mt19937 rng(20240611u);
+  const WrappedNoise bend(4, 3, rng);
+  const WrappedNoise fibres(8, 30, rng);
+  const WrappedNoise fine(16, 60, rng);
+  const double p1 = Unit(rng), p2 = Unit(rng);
+
+  std::vector<double> t(kTexW * kTexH);
+  for (int y = 0; y < kTexH; ++y) {
+    for (int x = 0; x < kTexW; ++x) {
+      const double u = double(x) / kTexW, v = double(y) / kTexH;
+      const double phase = 5 * v + 0.05 * std::sin(kTau * (u + p1)) +
+                           0.04 * std::sin(kTau * (2 * u + v + p2)) + 0.30 * bend.At(u, v);
+      // Narrow dark late-wood bands on a light ground.
+      const double band = std::pow(0.5 + 0.5 * std::sin(kTau * phase), 3.0);
+      const double d = 0.45 * band + 0.35 * fibres.At(u, v) + 0.20 * fine.At(u, v) +
+                       0.06 * Unit(rng);
+      t[y * kTexW + x] = d;
+    }
+  }
+  const auto [lo, hi] = std::minmax_element(t.begin(), t.end());
+  const double a = *lo, span = *hi - *lo;
+  for (double& d : t) d = (d - a) / span;
+  return t;
+}
+
+// Palette entry k (darkness k / 255) for channel ch with exponent g.
+int PaletteChannel(int k, int ch, double g) {
+  const double t = std::pow(k / 255.0, g);
+  return static_cast<int>(std::lround(kLight[ch] + (kDark[ch] - kLight[ch]) * t));
+}
+
+double MeanChannel(const std::vector<int>& index, int ch, double g) {
+  double sum = 0;
+  for (int k : index) sum += PaletteChannel(k, ch, g);
+  return sum / index.size();
+}
+
+QImage MakeTexture() {
+  const std::vector<double> t = WoodDarkness();
+  std::vector<int> index(t.size());
+  for (size_t i = 0; i < t.size(); ++i) index[i] = static_cast<int>(std::lround(t[i] * 255));
+
+  // One exponent per channel, found by bisection, brings each channel's
+  // average to the wanted value while the ends of the ramp stay fixed.
+  std::array<double, 3> gamma{};
+  for (int ch = 0; ch < 3; ++ch) {
+    double lo = 0.05, hi = 20;  // the mean rises with the exponent
+    for (int it = 0; it < 60; ++it) {
+      const double mid = std::sqrt(lo * hi);
+      (MeanChannel(index, ch, mid) < kMean[ch] ? lo : hi) = mid;
+    }
+    gamma[ch] = std::sqrt(lo * hi);
+  }
+
+  QImage img(kTexW, kTexH, QImage::Format_Indexed8);
+  img.setColorCount(256);
+  for (int k = 0; k < 256; ++k) {
+    img.setColor(k, qRgb(PaletteChannel(k, 0, gamma[0]), PaletteChannel(k, 1, gamma[1]),
+                         PaletteChannel(k, 2, gamma[2])));
+  }
+  for (int y = 0; y < kTexH; ++y) {
+    uchar* line = img.scanLine(y);
+    for (int x = 0; x < kTexW; ++x) line[x] = static_cast<uchar>(index[y * kTexW + x]);
+  }
+  std::printf("bkg: average RGB(%.1f, %.1f, %.1f)\n", MeanChannel(index, 0, gamma[0]),
+              MeanChannel(index, 1, gamma[1]), MeanChannel(index, 2, gamma[2]));
+  return img;
+}
+
+// ----------------------------------------------------------------- stones
+
+constexpr int kStone = 20;
+// Opaque pixels of each row, top to bottom, centred: 332 in all.
+constexpr std::array<int, kStone> kRowWidth = {8,  12, 14, 16, 18, 18, 20, 20, 20, 20,
+                                               20, 20, 20, 20, 18, 18, 16, 14, 12, 8};
+// The board colour that the rim of a stone is blended with.
+constexpr std::array<double, 3> kBeige = {243, 220, 196};
+
+bool InDisc(int x, int y) {
+  if (x < 0 || y < 0 || x >= kStone || y >= kStone) return false;
+  const int w = kRowWidth[y];
+  return x >= (kStone - w) / 2 && x < (kStone + w) / 2;
+}
+
+// A rim pixel is an opaque one with a transparent 4-neighbour.
+bool OnRim(int x, int y) {
+  return InDisc(x, y) &&
+         (!InDisc(x - 1, y) || !InDisc(x + 1, y) || !InDisc(x, y - 1) || !InDisc(x, y + 1));
+}
+
+// Share of the pixel covered by a circle of the disc's area, 8 x 8 samples.
+double Coverage(int x, int y) {
+  const double r = std::sqrt(332 / std::numbers::pi);
+  int in = 0;
+  for (int sy = 0; sy < 8; ++sy) {
+    for (int sx = 0; sx < 8; ++sx) {
+      const double dx = x + (sx + 0.5) / 8 - 10, dy = y + (sy + 0.5) / 8 - 10;
+      if (dx * dx + dy * dy <= r * r) ++in;
+    }
+  }
+  return in / 64.0;
+}
+
+// Grey level of a stone pixel before the rim blend, lit from the lower right.
+// (dx, dy) is the pixel centre relative to the stone centre.
+double BlackLevel(double dx, double dy) {
+  // A soft round reflection centred towards the lower right; it fades to zero
+  // at the diagonal through the centre, so the upper-left half stays black.
+  const double hx = dx - 5.5, hy = dy - 5.5;
+  const double reach = 5.5 * std::sqrt(2.0);  // from the centre of the glow to the diagonal
+  const double d = std::sqrt(hx * hx + hy * hy);
+  if (d >= reach || dx + dy <= 0) return 0;
+  return 167 * std::pow(1 - d / reach, 1.3);
+}
+
+double WhiteLevel(double dx, double dy) {
+  // A sphere lit from the lower right and a little from the front.
+  const double r = 10.0;
+  const double rr = std::min(dx * dx + dy * dy, r * r);
+  const double nz = std::sqrt(r * r - rr) / r;
+  const double nx = dx / r, ny = dy / r;
+  const double l = std::sqrt(1 + 1 + 1.1 * 1.1);
+  const double lambert = (nx + ny + 1.1 * nz) / l;  // about -0.8 .. 1
+  const double lo = -0.80;
+  const double g = std::clamp((lambert - lo) / (1 - lo), 0.0, 1.0);
+  return 112 + (247 - 112) * std::pow(g, 0.55);
+}
+
+QImage MakeStone(bool black) {
+  QImage img(kStone, kStone, QImage::Format_ARGB32);
+  img.fill(qRgba(0, 0, 0, 0));
+  for (int y = 0; y < kStone; ++y) {
+    for (int x = 0; x < kStone; ++x) {
+      if (!InDisc(x, y)) continue;
+      const double dx = x + 0.5 - 10, dy = y + 0.5 - 10;
+      const double g = black ? BlackLevel(dx, dy) : WhiteLevel(dx, dy);
+      std::array<double, 3> c = {g, g, g};
+      if (OnRim(x, y)) {
+        const double a = std::clamp(Coverage(x, y), 0.45, 0.8);
+        for (int ch = 0; ch < 3; ++ch) c[ch] = a * c[ch] + (1 - a) * kBeige[ch];
+      }
+      img.setPixel(x, y,
+                   qRgba(int(std::lround(c[0])), int(std::lround(c[1])), int(std::lround(c[2])),
+                         255));
+    }
+  }
+  return img;
+}
+
+bool Save(const QImage& img, const QDir& dir, const char* name, const char* format) {
+  const QString path = dir.filePath(QString::fromLatin1(name));
+  if (!img.save(path, format)) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    return false;
+  }
+  std::printf("wrote %s\n", qPrintable(path));
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const QDir dir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
+  bool ok = Save(MakeTexture(), dir, "bkg.bmp", "BMP");
+  ok = Save(MakeStone(true), dir, "stone_black.png", "PNG") && ok;
+  ok = Save(MakeStone(false), dir, "stone_white.png", "PNG") && ok;
+  return ok ? 0 : 1;
+}
