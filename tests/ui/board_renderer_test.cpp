@@ -576,11 +576,3 @@ TEST(BoardImages, StonesFromResources) {
 
 }  // namespace
 }  // namespace tavik
-
-// Text needs a GUI application; the offscreen platform unless one is named.
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  ::testing::InitGoogleTest(&argc, argv);
-  QGuiApplication app(argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -1,0 +1,29 @@
+#pragma once
+// What the main window hands to the program's logic: every handler of its
+// controls and menu items forwards here, so no game rule lives in a widget.
+
+#include <string>
+
+namespace tavik {
+
+class WindowActions {
+ public:
+  virtual ~WindowActions() = default;
+  // Any mouse button pressed on the board picture, at (X, Y) of the control.
+  virtual void ImageMouseDown(int X, int Y) = 0;
+  // The hover text for the mouse at (X, Y) of the control (Windows-1250);
+  // empty when no point is under it or no link exists.
+  virtual std::string HoverText(int X, int Y) const = 0;
+  // "Nowa gra" > "9 x 9" / "13 x 13" / "19 x 19": tag is 9, 13 or 19.
+  virtual void N9x91Click(int tag) = 0;
+  virtual void Pasuj1Click() = 0;
+  // The chat button: the text of Edit1 (Windows-1250). Returns true when the
+  // line was sent and Edit1 is to be emptied.
+  virtual bool Button1Click(const std::string& text) = 0;
+  virtual void OczenapoClick() = 0;
+  virtual void PoczzClick() = 0;
+  virtual void RozczClick() = 0;
+  virtual void Archiwumgier1Click() = 0;
+};
+
+}  // namespace tavik
