@@ -25,6 +25,7 @@ class NullPorts : public BoardPicture, public Pause, public Notices, public Game
   void ShowInformation(const std::string&) override {}
   void StartArchive() override {}
   void RecordSnapshot(const PositionSnapshot&) override {}
+  void CloseArchive() override {}
   BoardPorts Ports() { return {this, this, this, this}; }
 };
 

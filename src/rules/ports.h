@@ -55,6 +55,8 @@ class GameRecorder {
   virtual ~GameRecorder() = default;
   virtual void StartArchive() = 0;
   virtual void RecordSnapshot(const PositionSnapshot& s) = 0;
+  // Closes the current file, if one is open; none afterwards.
+  virtual void CloseArchive() = 0;
 };
 
 }  // namespace tavik

@@ -38,6 +38,7 @@ class FakePorts : public BoardPicture, public Pause, public Notices, public Game
   void ShowInformation(const std::string& text) override { informations.push_back(text); }
   void StartArchive() override { ++archivesStarted; }
   void RecordSnapshot(const PositionSnapshot& s) override { recorded.push_back(s); }
+  void CloseArchive() override { ++archivesClosed; }
 
   BoardPorts Ports() { return {this, this, this, this}; }
 
@@ -49,6 +50,7 @@ class FakePorts : public BoardPicture, public Pause, public Notices, public Game
   int koBoxes = 0;
   std::function<void()> onKo;  // runs while the box would be open
   int archivesStarted = 0;
+  int archivesClosed = 0;
   std::vector<PositionSnapshot> recorded;
 };
 

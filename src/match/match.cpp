@@ -1,0 +1,104 @@
+#include "match/match.h"
+
+#include "rules/geometry.h"
+#include "text/cp1250.h"
+
+namespace tavik {
+
+void Match::SetTurn(bool mine) {
+  const bool playing = board_.PassCount < 2;
+  ports_.displays->SetTurnBoxes(mine && playing, !mine && playing);
+  myTurn_ = mine;
+}
+
+void Match::ShowColours() { ports_.displays->SetColourBars(LocalStone(), OpponentStone()); }
+
+void Match::ImageMouseDown(int X, int Y) {
+  if (!Linked()) return;
+  if (GameEnded()) {
+    ports_.summary->ShowSummaryModal();
+    return;
+  }
+  if (!myTurn_) return;
+  const MatchDisplays::ImageGeometry g = ports_.displays->BoardImageGeometry();
+  const auto point = PointAtPixel(X, Y, g.controlWidth, g.controlHeight, g.pictureWidth,
+                                  g.pictureHeight, board_.BoardGrid.Size());
+  if (!point) return;
+  const int x = point->x;
+  const int y = point->y;
+  if (board_.BoardGrid.At(x, y) != 0) return;
+  if (!board_.CheckMove(x, y, LocalStone())) return;
+  // The Ko box may have run a nested event loop; a link lost meanwhile ends it.
+  if (!Linked()) return;
+  ports_.sender->SendRecord(std::string{'*', WireLetter(x), WireLetter(y)});
+  board_.PlayMove(x, y, LocalStone());
+  board_.PassCount = 0;
+  SetTurn(false);
+}
+
+void Match::N9x91Click(int tag) {
+  if (!Linked()) return;
+  if (!IsPlayableBoardSize(tag)) return;
+  if (!myTurn_) {
+    ports_.notices->ShowError(Cp1250("Możesz zaproponować nową grę tylko podczas swojego ruchu."));
+    return;
+  }
+  board_.BoardSize = static_cast<std::uint8_t>(tag);
+  ports_.sender->SendRecord(std::string{'!', WireLetter(tag)});
+  board_.NewGame();
+  SetTurn(LocalColour == 0);
+}
+
+void Match::Pasuj1Click() {
+  if (!Linked()) return;
+  if (GameEnded()) {
+    ports_.notices->ShowInformation(Cp1250("Nie możesz pasować. Gra jest skończona."));
+    return;
+  }
+  if (!myTurn_) {
+    ports_.notices->ShowInformation(
+        Cp1250("Z oczywistych względów nie możesz pasować w turze przeciwnika."));
+    return;
+  }
+  ports_.sender->SendRecord("*");
+  HandlePass();
+  SetTurn(false);
+}
+
+void Match::HandlePass() {
+  board_.PassCount = static_cast<std::uint8_t>(board_.PassCount < 255 ? board_.PassCount + 1 : 255);
+  SetTurn(!myTurn_);
+  board_.PositionHistory.push_back(board_.PositionHistory.empty() ? PositionSnapshot{}
+                                                                   : board_.PositionHistory.back());
+  board_.Ports().recorder->RecordSnapshot(board_.PositionHistory.back());
+  if (GameEnded()) {
+    ScoreIntoSummary();
+    ports_.summary->ShowSummaryModal();
+  }
+}
+
+void Match::ScoreIntoSummary() { ports_.summary->FillSummary(ScoreGame(board_, LocalColour)); }
+
+void Match::OpponentMove(int x, int y) {
+  if (!board_.OnBoard(x, y) || board_.BoardGrid.At(x, y) != 0) return;
+  board_.PlayMove(x, y, OpponentStone());
+  board_.PassCount = 0;
+  SetTurn(true);
+}
+
+void Match::OpponentPass() {
+  ports_.notices->ShowNotice(Cp1250("Przeciwnik pasuje"), Cp1250("Przeciwnik odmówił położenia piona"));
+  // The box ran a nested event loop: the link may have ended meanwhile, and
+  // then there is no game left to count the pass in.
+  if (!Linked()) return;
+  HandlePass();
+}
+
+void Match::OpponentNewGame(int size) {
+  if (!IsPlayableBoardSize(size)) return;
+  board_.BoardSize = static_cast<std::uint8_t>(size);
+  board_.NewGame();
+  SetTurn(LocalColour == 0);
+}
+
+}  // namespace tavik

@@ -1,0 +1,69 @@
+#pragma once
+// The match controller: who may act and what an action does. Local actions
+// are tested here and sent to the opponent; the opponent's actions arrive
+// decoded from its records and are applied with the same steps.
+
+#include <cstdint>
+#include <string>
+
+#include "match/ports.h"
+#include "rules/board.h"
+#include "rules/scoring.h"
+
+namespace tavik {
+
+struct MatchPorts {
+  MatchDisplays* displays;
+  SummaryDisplay* summary;
+  Notices* notices;
+  MessageSender* sender;
+  LinkQuery* link;
+};
+
+// A number on the wire: the character with code 65 + n ("A" for 0).
+inline char WireLetter(int n) { return static_cast<char>(65 + n); }
+
+class Match {
+ public:
+  Match(Board& board, MatchPorts ports) : board_(board), ports_(ports) {}
+
+  // Colour of the local player: 0 black, 1 white. Its stone value is
+  // LocalColour + 1, the opponent's 2 - LocalColour.
+  std::uint8_t LocalColour = 0;
+  // True while the local player is to act; written only through SetTurn.
+  bool MyTurn() const { return myTurn_; }
+
+  std::uint8_t LocalStone() const { return static_cast<std::uint8_t>(LocalColour + 1); }
+  std::uint8_t OpponentStone() const { return static_cast<std::uint8_t>(2 - LocalColour); }
+  bool GameEnded() const { return board_.PassCount >= 2; }
+
+  void SetTurn(bool mine);
+  void ShowColours();
+
+  // Local actions from the main window.
+  void ImageMouseDown(int X, int Y);
+  void N9x91Click(int tag);
+  void Pasuj1Click();
+
+  // A pass by either side.
+  void HandlePass();
+
+  // The opponent's actions, decoded by the dispatcher. Values a conforming
+  // peer never sends (a point off the board or on a stone, a board size other
+  // than 9, 13 and 19) are ignored.
+  void OpponentMove(int x, int y);
+  void OpponentPass();
+  void OpponentNewGame(int size);
+
+  // Counts the final position, shades the areas and fills the summary.
+  void ScoreIntoSummary();
+
+ private:
+  bool Linked() const { return ports_.link->IsLinked(); }
+
+  Board& board_;
+  MatchPorts ports_;
+  bool myTurn_ = false;
+};
+
+}  // namespace tavik

@@ -1,0 +1,59 @@
+#include "net/link.h"
+
+#include "text/cp1250.h"
+
+namespace tavik {
+
+void Link::SetConnectionState(ConnectionState s) {
+  if (s == state_) return;
+  const bool linked = s == ConnectionState::LinkedAsServer || s == ConnectionState::LinkedAsClient;
+  const bool idle = s == ConnectionState::Idle;
+  WindowDisplays& window = *ports_.window;
+  window.SetMenuEnabled(MenuItem::Nowagra, linked);
+  window.SetMenuEnabled(MenuItem::Pasuj1, linked);
+  window.SetMenuEnabled(MenuItem::Poczz, idle);
+  window.SetMenuEnabled(MenuItem::Oczenapo, idle);
+  window.SetMenuEnabled(MenuItem::Rozcz, !idle);
+  state_ = s;
+  if (linked) {
+    board_.NewGame();
+    match_.ShowColours();
+    window.ShowSidePanel(true);
+  }
+  if (idle) {
+    ports_.picture->ClearBoardPicture();
+    ports_.recorder->CloseArchive();
+    window.ClearChat();
+    board_.DropBoard();
+    window.ShowSidePanel(false);
+    if (onIdle) onIdle();
+  }
+}
+
+void Link::SetAccepting(bool accepting) {
+  ports_.window->SetStatusText(0, Cp1250(accepting ? "serwer nasłuchuje" : "serwer odrzuca"));
+  ports_.window->SetAcceptingChecked(accepting);
+  accepting_ = accepting;
+}
+
+void Link::LinkUp(ConnectionState role, const std::string& dottedAddress, const std::string& name,
+                  const std::string& statusPrefix, std::uint8_t colour) {
+  OpponentName = name.empty() ? dottedAddress : name;
+  ports_.window->SetIpCaption("IP " + dottedAddress);
+  ports_.window->SetStatusText(1, statusPrefix + OpponentName);
+  match_.LocalColour = colour;
+  board_.BoardSize = 9;
+  SetConnectionState(role);
+}
+
+void Link::LinkUpAsServer(const std::string& dottedAddress, const std::string& name) {
+  LinkUp(ConnectionState::LinkedAsServer, dottedAddress, name, Cp1250("Otrzymano połączenie z "), 1);
+  match_.SetTurn(false);
+}
+
+void Link::LinkUpAsClient(const std::string& dottedAddress, const std::string& name) {
+  LinkUp(ConnectionState::LinkedAsClient, dottedAddress, name, Cp1250("Połączono z serwerem na "), 0);
+  match_.SetTurn(true);
+}
+
+}  // namespace tavik

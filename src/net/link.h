@@ -1,0 +1,70 @@
+#pragma once
+// The link state of the main window: whether this side is idle, connecting or
+// linked in one of the two roles, whether its server takes the next caller,
+// and what the game display does when a link begins and ends.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "match/match.h"
+#include "program/window_displays.h"
+#include "rules/board.h"
+
+namespace tavik {
+
+enum class ConnectionState : std::uint8_t {
+  Idle = 0,
+  LinkedAsServer = 1,
+  LinkedAsClient = 2,
+  Connecting = 3,
+};
+
+struct LinkPorts {
+  WindowDisplays* window;
+  BoardPicture* picture;
+  GameRecorder* recorder;
+};
+
+class Link : public LinkQuery {
+ public:
+  Link(Board& board, Match& match, LinkPorts ports) : board_(board), match_(match), ports_(ports) {}
+
+  ConnectionState State() const { return state_; }
+  bool ServerAccepting() const { return accepting_; }
+  bool IsLinked() const override {
+    return state_ == ConnectionState::LinkedAsServer || state_ == ConnectionState::LinkedAsClient;
+  }
+
+  // The peer's name in the status texts: its host name, or its dotted address
+  // when none is known. Kept after the link ends.
+  std::string OpponentName;
+
+  // Enters state s: menus, and the game display when a link begins or ends.
+  void SetConnectionState(ConnectionState s);
+  // Whether the server takes the next caller, with its status text and the
+  // check mark of "Oczekuj na połączenie...".
+  void SetAccepting(bool accepting);
+
+  // The server has taken a caller as its opponent: white, a fresh 9 x 9 game,
+  // black (the caller) to move. The caller sends the greeting afterwards.
+  void LinkUpAsServer(const std::string& dottedAddress, const std::string& name);
+  // The greeting has arrived at the client: black, a fresh 9 x 9 game, own move.
+  void LinkUpAsClient(const std::string& dottedAddress, const std::string& name);
+
+  // Runs when the state becomes Idle, after the game display has been ended
+  // (the transfer closes its dialog here).
+  std::function<void()> onIdle;
+
+ private:
+  void LinkUp(ConnectionState role, const std::string& dottedAddress, const std::string& name,
+              const std::string& statusPrefix, std::uint8_t colour);
+
+  Board& board_;
+  Match& match_;
+  LinkPorts ports_;
+  ConnectionState state_ = ConnectionState::Idle;
+  bool accepting_ = false;
+};
+
+}  // namespace tavik

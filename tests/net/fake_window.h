@@ -1,0 +1,52 @@
+#pragma once
+// A recording stand-in for the main window's displays.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "match/ports.h"
+#include "program/window_displays.h"
+
+namespace tavik::test {
+
+class FakeWindow : public WindowDisplays, public MatchDisplays, public SummaryDisplay {
+ public:
+  void SetStatusText(int panel, const std::string& text) override { status[panel] = text; }
+  void SetMenuEnabled(MenuItem item, bool enabled) override { menus[item] = enabled; }
+  void SetAcceptingChecked(bool checked) override { acceptingChecked = checked; }
+  void AppendChatLine(const std::string& line) override { memo.push_back(line); }
+  void ClearChat() override { memo.clear(); }
+  void SetIpCaption(const std::string& caption) override { ip = caption; }
+  std::string IpCaption() const override { return ip; }
+  void ShowSidePanel(bool shown) override { panelShown = shown; }
+
+  void SetTurnBoxes(bool local, bool opponent) override {
+    czJa = local;
+    czOn = opponent;
+  }
+  void SetColourBars(std::uint8_t local, std::uint8_t opponent) override {
+    szJa = local;
+    szOn = opponent;
+  }
+  ImageGeometry BoardImageGeometry() const override { return {321, 271, pictureSide, pictureSide}; }
+
+  void FillSummary(const GameScore& s) override { filled.push_back(s); }
+  void ShowSummaryModal() override { ++summariesShown; }
+
+  std::map<int, std::string> status{{0, "serwer odrzuca"}, {1, ""}};
+  std::map<MenuItem, bool> menus{{MenuItem::Nowagra, false}, {MenuItem::Oczenapo, true},
+                                 {MenuItem::Poczz, true},    {MenuItem::Rozcz, false},
+                                 {MenuItem::Pasuj1, false}};
+  bool acceptingChecked = false;
+  std::vector<std::string> memo;
+  std::string ip = "IP";
+  bool panelShown = false;
+  bool czJa = false, czOn = false;
+  std::uint8_t szJa = 1, szOn = 2;
+  int pictureSide = 200;
+  std::vector<GameScore> filled;
+  int summariesShown = 0;
+};
+
+}  // namespace tavik::test

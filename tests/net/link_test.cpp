@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include "fake_ports.h"
+#include "fake_window.h"
+#include "net/link.h"
+#include "text/cp1250.h"
+
+namespace tavik::test {
+namespace {
+
+class NullSender : public MessageSender {
+ public:
+  void SendRecord(const std::string& text) override { sent.push_back(text); }
+  std::vector<std::string> sent;
+};
+
+struct LinkFixture {
+  FakePorts rules;
+  FakeWindow window;
+  NullSender sender;
+  Board board{rules.Ports()};
+  Link* linkPtr = nullptr;
+  struct Query : LinkQuery {
+    const Link* link = nullptr;
+    bool IsLinked() const override { return link->IsLinked(); }
+  } query;
+  Match match{board, {&window, &window, &rules, &sender, &query}};
+  Link link{board, match, {&window, &rules, &rules}};
+  LinkFixture() { query.link = &link; }
+};
+
+TEST(Link, MenusFollowTheState) {
+  using S = ConnectionState;
+  struct Case {
+    S state;
+    bool nowagra, oczenapo, poczz, rozcz, pasuj;
+  };
+  const std::vector<Case> cases = {
+      {S::Connecting, false, false, false, true, false},
+      {S::LinkedAsServer, true, false, false, true, true},
+      {S::LinkedAsClient, true, false, false, true, true},
+      {S::Idle, false, true, true, false, false},
+  };
+  for (const Case& c : cases) {
+    LinkFixture f;
+    if (c.state == S::Idle) f.link.SetConnectionState(S::Connecting);
+    f.link.SetConnectionState(c.state);
+    EXPECT_EQ(f.link.State(), c.state);
+    EXPECT_EQ(f.window.menus[MenuItem::Nowagra], c.nowagra);
+    EXPECT_EQ(f.window.menus[MenuItem::Oczenapo], c.oczenapo);
+    EXPECT_EQ(f.window.menus[MenuItem::Poczz], c.poczz);
+    EXPECT_EQ(f.window.menus[MenuItem::Rozcz], c.rozcz);
+    EXPECT_EQ(f.window.menus[MenuItem::Pasuj1], c.pasuj);
+  }
+}
+
+TEST(Link, ConnectingChangesOnlyMenusAndState) {
+  LinkFixture f;
+  f.link.SetConnectionState(ConnectionState::Connecting);
+  EXPECT_EQ(f.rules.archivesStarted, 0);
+  EXPECT_TRUE(f.rules.calls.empty());
+  EXPECT_FALSE(f.window.panelShown);
+}
+
+TEST(Link, BothRolesStartAFreshNineByNineGame) {
+  struct Case {
+    bool server;
+    std::uint8_t colour;
+    bool myTurn;
+    const char* status;
+    std::uint8_t szJa;
+  };
+  const std::vector<Case> cases = {
+      {true, 1, false, "Otrzymano połączenie z gracz.example", 2},
+      {false, 0, true, "Połączono z serwerem na gracz.example", 1},
+  };
+  for (const Case& c : cases) {
+    LinkFixture f;
+    f.board.BoardSize = 19;
+    if (c.server) {
+      f.link.LinkUpAsServer("192.168.1.20", "gracz.example");
+    } else {
+      f.link.SetConnectionState(ConnectionState::Connecting);
+      f.link.LinkUpAsClient("192.168.1.20", "gracz.example");
+    }
+    EXPECT_EQ(f.link.State(), c.server ? ConnectionState::LinkedAsServer : ConnectionState::LinkedAsClient);
+    EXPECT_EQ(f.window.ip, "IP 192.168.1.20");
+    EXPECT_EQ(f.window.status[1], Cp1250(c.status));
+    EXPECT_EQ(f.match.LocalColour, c.colour);
+    EXPECT_EQ(f.match.MyTurn(), c.myTurn);
+    EXPECT_EQ(f.window.czJa, c.myTurn);
+    EXPECT_EQ(f.window.czOn, !c.myTurn);
+    EXPECT_EQ(f.window.szJa, c.szJa);
+    EXPECT_TRUE(f.window.panelShown);
+    EXPECT_EQ(f.board.BoardGrid.Size(), 9);
+    EXPECT_EQ(f.rules.archivesStarted, 1);
+    EXPECT_EQ(f.rules.calls.front(), (PictureCall{"board", 0, 0, 9, 0}));
+  }
+}
+
+TEST(Link, NameFallsBackToTheAddress) {
+  LinkFixture f;
+  f.link.LinkUpAsServer("10.0.0.7", "");
+  EXPECT_EQ(f.link.OpponentName, "10.0.0.7");
+  EXPECT_EQ(f.window.status[1], Cp1250("Otrzymano połączenie z 10.0.0.7"));
+}
+
+TEST(Link, GoingIdleEndsTheGameDisplay) {
+  LinkFixture f;
+  f.link.LinkUpAsServer("10.0.0.7", "peer");
+  f.window.memo = {"Ja> hej"};
+  int idleHooks = 0;
+  f.link.onIdle = [&] { ++idleHooks; };
+  f.rules.calls.clear();
+  f.link.SetConnectionState(ConnectionState::Idle);
+  EXPECT_EQ(f.rules.calls, (std::vector<PictureCall>{{"clear"}}));
+  EXPECT_EQ(f.rules.archivesClosed, 1);
+  EXPECT_TRUE(f.window.memo.empty());
+  EXPECT_EQ(f.board.BoardGrid.Size(), 0);
+  EXPECT_FALSE(f.window.panelShown);
+  EXPECT_EQ(idleHooks, 1);
+  EXPECT_EQ(f.window.ip, "IP 10.0.0.7");  // kept until the next link
+  EXPECT_EQ(f.match.LocalColour, 1);
+  // Entering the same state again does nothing at all.
+  f.link.SetConnectionState(ConnectionState::Idle);
+  EXPECT_EQ(idleHooks, 1);
+  EXPECT_EQ(f.rules.archivesClosed, 1);
+}
+
+TEST(Link, AcceptingSwitchesItsTextAndCheckMark) {
+  LinkFixture f;
+  f.link.SetAccepting(true);
+  EXPECT_TRUE(f.link.ServerAccepting());
+  EXPECT_TRUE(f.window.acceptingChecked);
+  EXPECT_EQ(f.window.status[0], Cp1250("serwer nasłuchuje"));
+  f.link.SetAccepting(false);
+  EXPECT_FALSE(f.link.ServerAccepting());
+  EXPECT_FALSE(f.window.acceptingChecked);
+  EXPECT_EQ(f.window.status[0], Cp1250("serwer odrzuca"));
+}
+
+}  // namespace
+}  // namespace tavik::test
