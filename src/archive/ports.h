@@ -1,6 +1,8 @@
 #pragma once
 // What the archive needs of the world outside it: files held exclusively, the
-// local clock and a random source for file names.
+// local clock and a random source for file names. Paths and the system's
+// reasons in error texts are in the system's encoding (UTF-8); the archive
+// turns them into Windows-1250 when it shows them.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +18,8 @@ namespace tavik {
 class ArchiveFile {
  public:
   virtual ~ArchiveFile() = default;
-  // Appends n bytes at the end; false with the system's reason on failure.
+  // Appends n bytes at the end; false with the system's reason on failure,
+  // and then nothing of those n bytes stays in the file.
   virtual bool Append(const std::uint8_t* data, std::size_t n, std::string& error) = 0;
   // The whole content from the start.
   virtual bool ReadAll(std::vector<std::uint8_t>& out, std::string& error) = 0;
@@ -43,6 +46,7 @@ class Clock {
   virtual ~Clock() = default;
   struct LocalTime {
     int year = 1899, month = 12, day = 30, hour = 0, minute = 0, second = 0, millisecond = 0;
+    friend bool operator==(const LocalTime&, const LocalTime&) = default;
   };
   virtual LocalTime Now() const = 0;
 };

@@ -1,0 +1,46 @@
+#pragma once
+// ArchiveHeader: the first 32 bytes of an archive file, and how they are laid
+// out on disk. Position records of 100 bytes follow it.
+//
+//   0..7    StartedAt, an OLE Automation date (IEEE 754 double, little-endian)
+//   8       length L of OpponentAddress, 0 to 15
+//   9..8+L  the address in Windows-1250, the rest of bytes 9..23 zero
+//   24      LocalColour: 0 black, 1 white
+//   25      BoardSize: 9, 13 or 19
+//   26..31  zero, ignored on reading
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "rules/snapshot.h"
+
+namespace tavik {
+
+constexpr std::size_t kHeaderBytes = 32;
+// A file shorter than this holds no position.
+constexpr std::size_t kMinimumArchiveBytes = kHeaderBytes + kSnapshotBytes;
+constexpr std::size_t kMaxAddressBytes = 15;
+
+struct ArchiveHeader {
+  double StartedAt = 0.0;
+  std::string OpponentAddress;
+  std::uint8_t LocalColour = 0;
+  std::uint8_t BoardSize = 9;
+  friend bool operator==(const ArchiveHeader&, const ArchiveHeader&) = default;
+};
+
+using HeaderBytes = std::array<std::uint8_t, kHeaderBytes>;
+
+// The 32 bytes of a header; an address longer than 15 bytes is cut to its
+// first 15.
+HeaderBytes EncodeHeader(const ArchiveHeader& header);
+
+// The header at the start of data; none when fewer than 32 bytes are given.
+// A length byte above 15 reads as 15, so the address never leaves its field.
+// Colour and board size come back as stored: whoever uses them checks them.
+std::optional<ArchiveHeader> DecodeHeader(const std::uint8_t* data, std::size_t size);
+
+}  // namespace tavik

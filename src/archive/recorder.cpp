@@ -1,0 +1,103 @@
+#include "archive/recorder.h"
+
+#include <utility>
+
+#include "archive/header.h"
+#include "archive/ole_date.h"
+#include "text/cp1250.h"
+
+namespace tavik {
+
+std::string AddressFromIpCaption(const std::string& caption) {
+  constexpr std::size_t kPrefix = 3;  // "IP "
+  if (caption.size() <= kPrefix) return {};
+  return caption.substr(kPrefix, kMaxAddressBytes);
+}
+
+Recorder::Recorder(ArchiveStorage& storage, Clock& clock, RandomSource& random, Notices& notices,
+                   std::function<HeaderFields()> headerFields)
+    : storage_(storage),
+      clock_(clock),
+      random_(random),
+      notices_(notices),
+      headerFields_(std::move(headerFields)) {}
+
+void Recorder::StartArchive() {
+  CloseArchive();
+
+  std::unique_ptr<ArchiveFile> file;
+  std::string name;
+  std::string error;
+  bool taken = true;
+  for (int draw = 0; draw < kMaxNameDraws && taken; ++draw) {
+    random_.Reseed();
+    name = std::to_string(kFirstArchiveNumber + random_.Below(kArchiveNumbers)) + ".tvk";
+    taken = false;
+    error.clear();
+    file = storage_.CreateExclusive(name, taken, error);
+    if (file) break;
+  }
+  if (!file) {
+    ShowCreateError(name, taken ? "wszystkie wylosowane nazwy plików są już zajęte" : error);
+    return;
+  }
+
+  const HeaderFields fields = headerFields_();
+  ArchiveHeader header;
+  header.StartedAt = OleDateFromLocalTime(clock_.Now());
+  header.OpponentAddress = AddressFromIpCaption(fields.IpCaption);
+  header.LocalColour = fields.LocalColour;
+  header.BoardSize = fields.BoardSize;
+  const HeaderBytes bytes = EncodeHeader(header);
+  if (!file->Append(bytes.data(), bytes.size(), error)) {
+    // The file keeps nothing and is let go: the game goes on unrecorded, and
+    // the browser removes the empty file the next time it lists the archive.
+    file.reset();
+    ShowWriteError(name, error);
+    return;
+  }
+  current_ = std::move(file);
+  currentName_ = name;
+  writeFailed_ = false;
+}
+
+void Recorder::RecordSnapshot(const PositionSnapshot& s) {
+  // After a failed write the file is written no more: a later position after
+  // a missing one would make the file a wrong history, while what it holds
+  // now is the game's true history up to the failure and can be restored.
+  // The user hears of the failure once per file.
+  if (!current_ || writeFailed_) return;
+  std::string error;
+  if (current_->Append(s.data(), s.size(), error)) return;
+  writeFailed_ = true;
+  ShowWriteError(currentName_, error);
+}
+
+void Recorder::CloseArchive() {
+  current_.reset();
+  currentName_.clear();
+  writeFailed_ = false;
+}
+
+void Recorder::AdoptArchive(std::unique_ptr<ArchiveFile> file, std::string name) {
+  CloseArchive();
+  if (!file) return;
+  current_ = std::move(file);
+  currentName_ = std::move(name);
+}
+
+// The boxes below run a nested event loop, in which the network may start,
+// record or close a file; every caller has left the recorder consistent
+// before it shows one, and does nothing after it.
+
+void Recorder::ShowCreateError(const std::string& name, const std::string& reason) {
+  notices_.ShowError(Cp1250("Nie można utworzyć pliku archiwum ") + Cp1250(storage_.FullPath(name)) +
+                     ": " + Cp1250(reason));
+}
+
+void Recorder::ShowWriteError(const std::string& name, const std::string& reason) {
+  notices_.ShowError(Cp1250("Błąd zapisu do pliku archiwum ") + Cp1250(storage_.FullPath(name)) +
+                     ": " + Cp1250(reason));
+}
+
+}  // namespace tavik

@@ -1,0 +1,69 @@
+#pragma once
+// The recorder: owns CurrentArchive, the one archive file open at a time.
+// StartArchive creates a randomly named file with its header, RecordSnapshot
+// appends one position as soon as it is produced, CloseArchive lets the file
+// go. A restore hands an opened file over with AdoptArchive.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "archive/ports.h"
+#include "rules/ports.h"
+
+namespace tavik {
+
+// What the header takes from the rest of the program at the moment a file is
+// started.
+struct HeaderFields {
+  std::uint8_t LocalColour = 0;
+  std::uint8_t BoardSize = 9;
+  std::string IpCaption;  // the IP label's caption, "IP " and the address
+};
+
+// Names are the decimal text of a number from 1 000 000 to 9 999 999 and
+// ".tvk".
+constexpr std::uint32_t kFirstArchiveNumber = 1'000'000;
+constexpr std::uint32_t kArchiveNumbers = 9'000'000;
+// Taken names are drawn again, but not without end: a directory that refuses
+// this many draws is reported as a creation failure.
+constexpr int kMaxNameDraws = 1000;
+
+// The opponent's address as the header stores it: the caption from its
+// fourth character on, at most 15 bytes.
+std::string AddressFromIpCaption(const std::string& caption);
+
+class Recorder : public GameRecorder {
+ public:
+  Recorder(ArchiveStorage& storage, Clock& clock, RandomSource& random, Notices& notices,
+           std::function<HeaderFields()> headerFields);
+
+  void StartArchive() override;
+  void RecordSnapshot(const PositionSnapshot& s) override;
+  void CloseArchive() override;
+
+  // Makes an opened file (a restored game) the current one, closing the one
+  // before; positions are appended after its end. A null file leaves none.
+  void AdoptArchive(std::unique_ptr<ArchiveFile> file, std::string name);
+
+  bool HasCurrentArchive() const { return current_ != nullptr; }
+  // Empty when there is none.
+  const std::string& CurrentArchiveName() const { return currentName_; }
+
+ private:
+  void ShowCreateError(const std::string& name, const std::string& reason);
+  void ShowWriteError(const std::string& name, const std::string& reason);
+
+  ArchiveStorage& storage_;
+  Clock& clock_;
+  RandomSource& random_;
+  Notices& notices_;
+  std::function<HeaderFields()> headerFields_;
+
+  std::unique_ptr<ArchiveFile> current_;
+  std::string currentName_;
+  bool writeFailed_ = false;
+};
+
+}  // namespace tavik

@@ -1,0 +1,201 @@
+#include "platform/posix_archive_storage.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace tavik {
+
+namespace {
+
+std::string Reason(int err) { return std::strerror(err); }
+
+// The reason given when another opener holds the file.
+constexpr const char* kHeldElsewhere = "plik jest używany przez inny program";
+constexpr const char* kNotAFile = "to nie jest zwykły plik";
+
+// An exclusive, non-blocking flock; errno is kept for the caller.
+bool LockExclusive(int fd) {
+  int result;
+  do {
+    result = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
+}
+
+bool IsPlainName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+}  // namespace
+
+PosixArchiveFile::~PosixArchiveFile() { ::close(fd_); }
+
+bool PosixArchiveFile::Append(const std::uint8_t* data, std::size_t n, std::string& error) {
+  const off_t start = ::lseek(fd_, 0, SEEK_END);
+  if (start < 0) {
+    error = Reason(errno);
+    return false;
+  }
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t written = ::pwrite(fd_, data + done, n - done, start + static_cast<off_t>(done));
+    if (written > 0) {
+      done += static_cast<std::size_t>(written);
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    // A write of nothing would repeat for ever; it only happens when the
+    // device takes no more.
+    const int err = written < 0 ? errno : ENOSPC;
+    // Leave no part of the bytes behind: the file keeps whole records only.
+    while (::ftruncate(fd_, start) != 0 && errno == EINTR) {
+    }
+    error = Reason(err);
+    return false;
+  }
+  return true;
+}
+
+bool PosixArchiveFile::ReadAll(std::vector<std::uint8_t>& out, std::string& error) {
+  out.clear();
+  std::uint8_t buffer[4096];
+  for (;;) {
+    const ssize_t got = ::pread(fd_, buffer, sizeof buffer, static_cast<off_t>(out.size()));
+    if (got == 0) return true;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      error = Reason(errno);
+      return false;
+    }
+    out.insert(out.end(), buffer, buffer + got);
+  }
+}
+
+PosixArchiveStorage::PosixArchiveStorage(std::string directory) : directory_(std::move(directory)) {}
+
+std::string PosixArchiveStorage::PathOf(const std::string& name) const {
+  return directory_ + "/" + name;
+}
+
+std::string PosixArchiveStorage::FullPath(const std::string& name) const {
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(PathOf(name), ec);
+  if (ec) return PathOf(name);
+  return absolute.lexically_normal().string();
+}
+
+std::unique_ptr<ArchiveFile> PosixArchiveStorage::CreateExclusive(const std::string& name,
+                                                                  bool& nameTaken,
+                                                                  std::string& error) {
+  nameTaken = false;
+  if (!IsPlainName(name)) {
+    error = Reason(EINVAL);
+    return nullptr;
+  }
+  const std::string path = PathOf(name);
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    if (errno == EEXIST)
+      nameTaken = true;
+    else
+      error = Reason(errno);
+    return nullptr;
+  }
+  if (!LockExclusive(fd)) {
+    // Someone else opened the new file before it was locked: the browser of
+    // another copy, about to delete it as empty. Leave it to them.
+    const int err = errno;
+    ::close(fd);
+    if (err == EWOULDBLOCK)
+      nameTaken = true;
+    else
+      error = Reason(err);
+    return nullptr;
+  }
+  if (!PathStillNamesFile(fd, path)) {
+    ::close(fd);
+    nameTaken = true;
+    return nullptr;
+  }
+  return std::make_unique<PosixArchiveFile>(fd);
+}
+
+std::unique_ptr<ArchiveFile> PosixArchiveStorage::OpenExclusive(const std::string& name,
+                                                                std::string& error) {
+  if (!IsPlainName(name)) {
+    error = Reason(EINVAL);
+    return nullptr;
+  }
+  const std::string path = PathOf(name);
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    error = Reason(errno);
+    return nullptr;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    error = Reason(err);
+    return nullptr;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    error = kNotAFile;
+    return nullptr;
+  }
+  if (!LockExclusive(fd)) {
+    const int err = errno;
+    ::close(fd);
+    error = err == EWOULDBLOCK ? kHeldElsewhere : Reason(err);
+    return nullptr;
+  }
+  // Deleted by someone else between the open and the lock: appending to it
+  // would write into a file no one can find.
+  if (!PathStillNamesFile(fd, path)) {
+    ::close(fd);
+    error = Reason(ENOENT);
+    return nullptr;
+  }
+  return std::make_unique<PosixArchiveFile>(fd);
+}
+
+bool PathStillNamesFile(int fd, const std::string& path) {
+  struct stat opened {};
+  struct stat named {};
+  if (::fstat(fd, &opened) != 0) return false;
+  if (::stat(path.c_str(), &named) != 0) return false;
+  return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+bool TryOpenShared(const std::string& path, int& fd) {
+  int opened;
+  do {
+    opened = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  } while (opened < 0 && errno == EINTR);
+  if (opened < 0) return false;
+  int result;
+  do {
+    result = ::flock(opened, LOCK_SH | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) {
+    ::close(opened);
+    return false;
+  }
+  fd = opened;
+  return true;
+}
+
+}  // namespace tavik

@@ -1,0 +1,59 @@
+#pragma once
+// Archive files on a POSIX file system. A file is held with an exclusive
+// flock; flock locks belong to the open file description, so a second open of
+// the same file fails to lock it even inside this process. The archive
+// browser opens files shared (TryOpenShared) and skips those it cannot lock,
+// so it never lists the game in progress.
+
+#include <memory>
+#include <string>
+
+#include "archive/ports.h"
+
+namespace tavik {
+
+class PosixArchiveFile : public ArchiveFile {
+ public:
+  // Takes over an open, locked descriptor and closes it when destroyed.
+  explicit PosixArchiveFile(int fd) : fd_(fd) {}
+  ~PosixArchiveFile() override;
+  PosixArchiveFile(const PosixArchiveFile&) = delete;
+  PosixArchiveFile& operator=(const PosixArchiveFile&) = delete;
+
+  // Writes all bytes at the end, through partial and interrupted writes; on
+  // failure cuts the file back to its size before the call.
+  bool Append(const std::uint8_t* data, std::size_t n, std::string& error) override;
+  bool ReadAll(std::vector<std::uint8_t>& out, std::string& error) override;
+
+ private:
+  int fd_;
+};
+
+class PosixArchiveStorage : public ArchiveStorage {
+ public:
+  explicit PosixArchiveStorage(std::string directory = ".");
+
+  std::unique_ptr<ArchiveFile> CreateExclusive(const std::string& name, bool& nameTaken,
+                                               std::string& error) override;
+  std::unique_ptr<ArchiveFile> OpenExclusive(const std::string& name, std::string& error) override;
+  std::string FullPath(const std::string& name) const override;
+
+  // The path by which this storage opens a file name.
+  std::string PathOf(const std::string& name) const;
+
+ private:
+  std::string directory_;
+};
+
+// True when path still names the file open on fd. Between creating a file and
+// locking it, another copy of the program listing the directory may have
+// taken the new, empty file for a leftover and deleted it; such a file is
+// given up and its name counts as taken.
+bool PathStillNamesFile(int fd, const std::string& path);
+
+// Opens path for reading with a shared lock, as the archive browser does; fd
+// is set on success. False, with nothing left open, when the file cannot be
+// opened or someone holds it exclusively.
+bool TryOpenShared(const std::string& path, int& fd);
+
+}  // namespace tavik

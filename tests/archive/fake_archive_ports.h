@@ -1,0 +1,118 @@
+#pragma once
+// Stand-ins for the archive's ports: a directory in memory, a clock that
+// shows a set time, a random source that hands out listed numbers, and
+// notices that keep their texts.
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archive/ports.h"
+#include "rules/ports.h"
+
+namespace tavik::test {
+
+struct FakeEntry {
+  std::vector<std::uint8_t> bytes;
+  bool held = false;
+  int appends = 0;  // Append calls, failed ones included
+};
+
+class FakeFile : public ArchiveFile {
+ public:
+  FakeFile(FakeEntry& entry, std::function<bool(int)> failAppend)
+      : entry_(entry), failAppend_(std::move(failAppend)) {
+    entry_.held = true;
+  }
+  ~FakeFile() override { entry_.held = false; }
+  bool Append(const std::uint8_t* data, std::size_t n, std::string& error) override {
+    ++entry_.appends;
+    if (failAppend_ && failAppend_(entry_.appends)) {
+      error = "No space left on device";
+      return false;
+    }
+    entry_.bytes.insert(entry_.bytes.end(), data, data + n);
+    return true;
+  }
+  bool ReadAll(std::vector<std::uint8_t>& out, std::string&) override {
+    out = entry_.bytes;
+    return true;
+  }
+
+ private:
+  FakeEntry& entry_;
+  std::function<bool(int)> failAppend_;
+};
+
+class FakeStorage : public ArchiveStorage {
+ public:
+  std::unique_ptr<ArchiveFile> CreateExclusive(const std::string& name, bool& nameTaken,
+                                               std::string& error) override {
+    created.push_back(name);
+    if (files.count(name) != 0) {
+      nameTaken = true;
+      return nullptr;
+    }
+    if (!createFailure.empty()) {
+      error = createFailure;
+      return nullptr;
+    }
+    return std::make_unique<FakeFile>(files[name], failAppend);
+  }
+  std::unique_ptr<ArchiveFile> OpenExclusive(const std::string& name, std::string& error) override {
+    auto it = files.find(name);
+    if (it == files.end() || it->second.held) {
+      error = "unavailable";
+      return nullptr;
+    }
+    return std::make_unique<FakeFile>(it->second, failAppend);
+  }
+  std::string FullPath(const std::string& name) const override { return directory + "/" + name; }
+
+  std::map<std::string, FakeEntry> files;
+  std::vector<std::string> created;  // every name tried, in order
+  std::string createFailure;         // when set, creating a free name fails with it
+  std::function<bool(int)> failAppend;  // given the file's append count, true to fail
+  std::string directory = "/home/gracz/tavik";
+};
+
+class FakeClock : public Clock {
+ public:
+  LocalTime Now() const override { return now; }
+  LocalTime now{2026, 12, 18, 12, 0, 0, 0};
+};
+
+class FakeRandom : public RandomSource {
+ public:
+  void Reseed() override { ++reseeds; }
+  std::uint32_t Below(std::uint32_t bound) override {
+    bounds.push_back(bound);
+    if (draws.empty()) return fallback;
+    const std::uint32_t n = draws.front();
+    draws.pop_front();
+    return n;
+  }
+  std::deque<std::uint32_t> draws;
+  std::uint32_t fallback = 0;
+  int reseeds = 0;
+  std::vector<std::uint32_t> bounds;
+};
+
+class FakeNotices : public Notices {
+ public:
+  void ShowNotice(const std::string& caption, const std::string& text) override {
+    notices.push_back(caption + ": " + text);
+  }
+  void ShowError(const std::string& text) override {
+    errors.push_back(text);
+    if (onError) onError();
+  }
+  void ShowInformation(const std::string& text) override { informations.push_back(text); }
+  std::vector<std::string> notices, errors, informations;
+  std::function<void()> onError;  // runs while the box would be open
+};
+
+}  // namespace tavik::test

@@ -1,0 +1,289 @@
+#include "archive/recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "archive/fake_archive_ports.h"
+#include "archive/header.h"
+#include "archive/ole_date.h"
+#include "text/cp1250.h"
+
+namespace tavik {
+namespace {
+
+using test::FakeClock;
+using test::FakeEntry;
+using test::FakeNotices;
+using test::FakeRandom;
+using test::FakeStorage;
+
+PositionSnapshot Stone(int byte, std::uint8_t bits) {
+  PositionSnapshot s{};
+  s[byte] = bits;
+  return s;
+}
+
+struct RecorderFixture : ::testing::Test {
+  FakeStorage storage;
+  FakeClock clock;
+  FakeRandom random;
+  FakeNotices notices;
+  HeaderFields fields{0, 9, "IP 192.168.1.20"};
+  Recorder recorder{storage, clock, random, notices, [this] { return fields; }};
+
+  const FakeEntry& Current() { return storage.files.at(recorder.CurrentArchiveName()); }
+};
+
+TEST_F(RecorderFixture, LinkUpGivesAHeaderOnlyFile) {
+  random.draws = {234567};
+  recorder.StartArchive();
+  ASSERT_TRUE(recorder.HasCurrentArchive());
+  EXPECT_EQ(recorder.CurrentArchiveName(), "1234567.tvk");
+  const FakeEntry& file = Current();
+  EXPECT_TRUE(file.held);
+  ASSERT_EQ(file.bytes.size(), kHeaderBytes);
+  const std::optional<ArchiveHeader> h = DecodeHeader(file.bytes.data(), file.bytes.size());
+  ASSERT_TRUE(h.has_value());
+  EXPECT_EQ(*h, (ArchiveHeader{46374.5, "192.168.1.20", 0, 9}));
+  EXPECT_TRUE(notices.errors.empty());
+}
+
+TEST_F(RecorderFixture, HeaderTakesTheFieldsAtTheMomentOfTheCall) {
+  clock.now = {2023, 7, 14, 13, 45, 30, 250};
+  fields = {1, 19, "IP 10.1.2.3"};
+  recorder.StartArchive();
+  const FakeEntry& file = Current();
+  const std::optional<ArchiveHeader> h = DecodeHeader(file.bytes.data(), file.bytes.size());
+  ASSERT_TRUE(h.has_value());
+  EXPECT_EQ(*h, (ArchiveHeader{OleDateFromLocalTime(clock.now), "10.1.2.3", 1, 19}));
+}
+
+TEST(AddressFromIpCaptionTest, CaptionFromItsFourthCharacterOnCutTo15) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", ""},
+      {"IP", ""},
+      {"IP ", ""},
+      {"IP 1", "1"},
+      {"IP 10.0.0.1", "10.0.0.1"},
+      {"IP 255.255.255.255", "255.255.255.255"},
+      {"IP gracz.example.org", "gracz.example.o"},
+  };
+  for (const auto& [caption, address] : cases) EXPECT_EQ(AddressFromIpCaption(caption), address) << caption;
+}
+
+TEST_F(RecorderFixture, RecordsFollowTheHeaderWholeAndInOrder) {
+  const PositionSnapshot empty{};
+  const PositionSnapshot first = Stone(22, 0x01);
+  const PositionSnapshot second = Stone(22, 0x81);
+  const struct {
+    std::vector<PositionSnapshot> records;
+    std::size_t size;
+  } cases[] = {
+      {{}, 32},
+      {{first}, 132},
+      {{empty, empty}, 232},  // two passes on an empty board
+      {{first, second, second}, 332},
+  };
+  for (const auto& c : cases) {
+    recorder.StartArchive();
+    for (const PositionSnapshot& s : c.records) recorder.RecordSnapshot(s);
+    const FakeEntry& file = Current();
+    ASSERT_EQ(file.bytes.size(), c.size);
+    for (std::size_t i = 0; i < c.records.size(); ++i) {
+      const PositionSnapshot& want = c.records[i];
+      EXPECT_TRUE(std::equal(want.begin(), want.end(), file.bytes.begin() + 32 + 100 * i))
+          << "record " << i << " of " << c.records.size();
+    }
+    EXPECT_EQ(file.appends, static_cast<int>(c.records.size()) + 1);  // one write a record
+    random.fallback += 1;                                             // a fresh name next time
+  }
+}
+
+TEST_F(RecorderFixture, NameIsSevenDigitsFromTheDraw) {
+  const std::vector<std::pair<std::uint32_t, std::string>> cases = {
+      {0, "1000000.tvk"},
+      {1234, "1001234.tvk"},
+      {8999999, "9999999.tvk"},
+  };
+  for (const auto& [n, name] : cases) {
+    random.draws = {n};
+    recorder.StartArchive();
+    EXPECT_EQ(recorder.CurrentArchiveName(), name);
+  }
+  for (std::uint32_t bound : random.bounds) EXPECT_EQ(bound, kArchiveNumbers);
+  EXPECT_EQ(random.reseeds, 3);
+}
+
+TEST_F(RecorderFixture, TakenNameIsDrawnAgainAndNeverOverwritten) {
+  storage.files["1000005.tvk"].bytes = {'k', 'e', 'e', 'p'};
+  storage.files["1000006.tvk"].bytes = {'t', 'o', 'o'};
+  random.draws = {5, 6, 7};
+  recorder.StartArchive();
+  EXPECT_EQ(recorder.CurrentArchiveName(), "1000007.tvk");
+  EXPECT_EQ(storage.created, (std::vector<std::string>{"1000005.tvk", "1000006.tvk", "1000007.tvk"}));
+  EXPECT_EQ(random.reseeds, 3);  // afresh for every draw
+  EXPECT_EQ(storage.files["1000005.tvk"].bytes, (std::vector<std::uint8_t>{'k', 'e', 'e', 'p'}));
+  EXPECT_EQ(storage.files["1000006.tvk"].bytes, (std::vector<std::uint8_t>{'t', 'o', 'o'}));
+  EXPECT_TRUE(notices.errors.empty());
+}
+
+TEST_F(RecorderFixture, DirectoryWithNoFreeNameGivesUpWithAnError) {
+  storage.files["1000000.tvk"];
+  random.fallback = 0;  // every draw names the taken file
+  recorder.StartArchive();
+  EXPECT_FALSE(recorder.HasCurrentArchive());
+  EXPECT_EQ(static_cast<int>(storage.created.size()), kMaxNameDraws);
+  ASSERT_EQ(notices.errors.size(), 1u);
+  EXPECT_NE(notices.errors[0].find("/home/gracz/tavik/1000000.tvk"), std::string::npos);
+  EXPECT_TRUE(storage.files["1000000.tvk"].bytes.empty());
+}
+
+TEST_F(RecorderFixture, CreationFailureNamesThePathAndTheReason) {
+  storage.directory = "/home/\xC5\x82ukasz/gry";  // "łukasz" in the system's UTF-8
+  storage.createFailure = "Permission denied";
+  random.draws = {42};
+  recorder.StartArchive();
+  EXPECT_FALSE(recorder.HasCurrentArchive());
+  EXPECT_EQ(recorder.CurrentArchiveName(), "");
+  ASSERT_EQ(notices.errors.size(), 1u);
+  const std::string& text = notices.errors[0];
+  EXPECT_NE(text.find("/home/\xB3ukasz/gry/1000042.tvk"), std::string::npos) << text;  // in Windows-1250
+  EXPECT_NE(text.find("Permission denied"), std::string::npos) << text;
+  EXPECT_EQ(text.find(Cp1250("Nie można utworzyć")), 0u) << text;
+  EXPECT_EQ(storage.created.size(), 1u);  // a failure other than a taken name is not retried
+
+  // The game goes on unrecorded until the next file is started.
+  recorder.RecordSnapshot(Stone(0, 1));
+  EXPECT_TRUE(storage.files.empty());
+  storage.createFailure.clear();
+  recorder.StartArchive();
+  recorder.RecordSnapshot(Stone(0, 1));
+  EXPECT_EQ(Current().bytes.size(), 132u);
+}
+
+TEST_F(RecorderFixture, NothingIsWrittenWithoutAFile) {
+  recorder.RecordSnapshot(Stone(3, 2));
+  recorder.CloseArchive();
+  EXPECT_FALSE(recorder.HasCurrentArchive());
+  EXPECT_TRUE(storage.files.empty());
+  EXPECT_TRUE(notices.errors.empty());
+}
+
+TEST_F(RecorderFixture, StartArchiveClosesThePreviousFile) {
+  random.draws = {1, 2};
+  recorder.StartArchive();
+  recorder.RecordSnapshot(Stone(0, 1));
+  recorder.StartArchive();
+  recorder.RecordSnapshot(Stone(0, 2));
+  recorder.RecordSnapshot(Stone(0, 6));
+  const FakeEntry& old = storage.files.at("1000001.tvk");
+  EXPECT_FALSE(old.held);
+  EXPECT_EQ(old.bytes.size(), 132u);
+  EXPECT_EQ(old.bytes[32], 1);
+  EXPECT_TRUE(Current().held);
+  EXPECT_EQ(Current().bytes.size(), 232u);
+}
+
+TEST_F(RecorderFixture, CloseArchiveLetsTheFileGoAndWritesNoMore) {
+  recorder.StartArchive();
+  const std::string name = recorder.CurrentArchiveName();
+  recorder.RecordSnapshot(Stone(0, 1));
+  recorder.CloseArchive();
+  recorder.RecordSnapshot(Stone(0, 2));
+  EXPECT_FALSE(recorder.HasCurrentArchive());
+  EXPECT_EQ(recorder.CurrentArchiveName(), "");
+  EXPECT_FALSE(storage.files.at(name).held);
+  EXPECT_EQ(storage.files.at(name).bytes.size(), 132u);
+}
+
+TEST_F(RecorderFixture, WriteFailureIsShownOnceAndTheFileStaysAWholePrefix) {
+  storage.failAppend = [](int append) { return append == 3; };  // header, record 1, then record 2 fails
+  recorder.StartArchive();
+  for (std::uint8_t v = 1; v <= 4; ++v) recorder.RecordSnapshot(Stone(0, v));
+  const FakeEntry& file = Current();
+  EXPECT_EQ(file.bytes.size(), 132u);
+  EXPECT_EQ(file.bytes[32], 1);
+  EXPECT_EQ(file.appends, 3);  // records after the failure are not tried
+  ASSERT_EQ(notices.errors.size(), 1u);
+  EXPECT_EQ(notices.errors[0].find(Cp1250("Błąd zapisu")), 0u) << notices.errors[0];
+  EXPECT_NE(notices.errors[0].find("/home/gracz/tavik/" + recorder.CurrentArchiveName()), std::string::npos);
+  EXPECT_NE(notices.errors[0].find("No space left on device"), std::string::npos);
+  EXPECT_TRUE(recorder.HasCurrentArchive());  // still held: the browser must not list it
+
+  // A new file is written again, and a new failure is shown again.
+  storage.failAppend = [](int append) { return append == 2; };
+  random.fallback = 77;
+  recorder.StartArchive();
+  recorder.RecordSnapshot(Stone(0, 1));
+  recorder.RecordSnapshot(Stone(0, 1));
+  EXPECT_EQ(Current().bytes.size(), 32u);
+  EXPECT_EQ(notices.errors.size(), 2u);
+}
+
+TEST_F(RecorderFixture, HeaderWriteFailureLeavesNoCurrentFile) {
+  storage.failAppend = [](int append) { return append == 1; };
+  random.draws = {9};
+  recorder.StartArchive();
+  EXPECT_FALSE(recorder.HasCurrentArchive());
+  EXPECT_FALSE(storage.files.at("1000009.tvk").held);
+  EXPECT_TRUE(storage.files.at("1000009.tvk").bytes.empty());
+  ASSERT_EQ(notices.errors.size(), 1u);
+  EXPECT_EQ(notices.errors[0].find(Cp1250("Błąd zapisu")), 0u);
+  recorder.RecordSnapshot(Stone(0, 1));
+  EXPECT_EQ(storage.files.at("1000009.tvk").appends, 1);
+}
+
+TEST_F(RecorderFixture, RecordArrivingWhileTheWriteErrorIsOpenIsNotWritten) {
+  storage.failAppend = [](int append) { return append == 2; };
+  recorder.StartArchive();
+  notices.onError = [this] { recorder.RecordSnapshot(Stone(0, 2)); };
+  recorder.RecordSnapshot(Stone(0, 1));
+  EXPECT_EQ(notices.errors.size(), 1u);
+  EXPECT_EQ(Current().appends, 2);
+  EXPECT_EQ(Current().bytes.size(), 32u);
+}
+
+TEST_F(RecorderFixture, FileStartedWhileTheCreationErrorIsOpenStaysCurrent) {
+  storage.createFailure = "Read-only file system";
+  random.draws = {1, 2};
+  notices.onError = [this] {
+    notices.onError = nullptr;
+    storage.createFailure.clear();
+    recorder.StartArchive();  // the link's next game, handled inside the box
+  };
+  recorder.StartArchive();
+  EXPECT_TRUE(recorder.HasCurrentArchive());
+  EXPECT_EQ(recorder.CurrentArchiveName(), "1000002.tvk");
+  EXPECT_TRUE(Current().held);
+}
+
+TEST_F(RecorderFixture, AdoptedFileIsAppendedToAfterItsEnd) {
+  random.draws = {11, 12};
+  recorder.StartArchive();
+  recorder.RecordSnapshot(Stone(0, 1));
+  recorder.RecordSnapshot(Stone(0, 9));
+  recorder.CloseArchive();
+  const std::vector<std::uint8_t> saved = storage.files.at("1000011.tvk").bytes;
+
+  recorder.StartArchive();  // the game in progress, replaced by the restore
+  std::string error;
+  std::unique_ptr<ArchiveFile> file = storage.OpenExclusive("1000011.tvk", error);
+  ASSERT_NE(file, nullptr) << error;
+  recorder.AdoptArchive(std::move(file), "1000011.tvk");
+  EXPECT_FALSE(storage.files.at("1000012.tvk").held);
+  EXPECT_EQ(recorder.CurrentArchiveName(), "1000011.tvk");
+
+  recorder.RecordSnapshot(Stone(0, 0x19));
+  const FakeEntry& adopted = storage.files.at("1000011.tvk");
+  ASSERT_EQ(adopted.bytes.size(), 332u);
+  EXPECT_TRUE(std::equal(saved.begin(), saved.end(), adopted.bytes.begin()));  // header kept as it was
+  EXPECT_EQ(adopted.bytes[232], 0x19);
+
+  recorder.AdoptArchive(nullptr, "ignored");
+  EXPECT_FALSE(recorder.HasCurrentArchive());
+  EXPECT_FALSE(storage.files.at("1000011.tvk").held);
+}
+
+}  // namespace
+}  // namespace tavik

@@ -1,0 +1,299 @@
+#include "platform/posix_archive_storage.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "archive/fake_archive_ports.h"
+#include "archive/header.h"
+#include "archive/recorder.h"
+#include "platform/temp_dir.h"
+
+namespace tavik {
+namespace {
+
+using test::FakeClock;
+using test::FakeNotices;
+using test::FakeRandom;
+using test::TempDir;
+
+std::vector<std::uint8_t> FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const std::string& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+struct StorageFixture : ::testing::Test {
+  void SetUp() override { ASSERT_TRUE(dir.Ok()); }
+  TempDir dir;
+  PosixArchiveStorage storage{dir.Path()};
+};
+
+// The recorder over real files, with the other ports faked.
+struct RecorderOnDisk : StorageFixture {
+  FakeClock clock;
+  FakeRandom random;
+  FakeNotices notices;
+  Recorder recorder{storage, clock, random, notices, [] { return HeaderFields{1, 13, "IP 127.0.0.1"}; }};
+};
+
+TEST_F(StorageFixture, CreatesANewFileWithPlainPermissions) {
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  bool taken = true;
+  std::string error;
+  std::unique_ptr<ArchiveFile> file = storage.CreateExclusive("1234567.tvk", taken, error);
+  ASSERT_NE(file, nullptr) << error;
+  EXPECT_FALSE(taken);
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.File("1234567.tvk").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0644 & ~mask);
+  EXPECT_EQ(st.st_size, 0);
+}
+
+TEST_F(StorageFixture, ExistingNameIsReportedTakenAndLeftAlone) {
+  WriteFile(dir.File("1000001.tvk"), "old game");
+  bool taken = false;
+  std::string error;
+  EXPECT_EQ(storage.CreateExclusive("1000001.tvk", taken, error), nullptr);
+  EXPECT_TRUE(taken);
+  EXPECT_EQ(error, "");
+  const std::vector<std::uint8_t> bytes = FileBytes(dir.File("1000001.tvk"));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "old game");
+}
+
+TEST_F(StorageFixture, AppendAddsAtTheEndAndReadAllReadsFromTheStart) {
+  bool taken = false;
+  std::string error;
+  std::unique_ptr<ArchiveFile> file = storage.CreateExclusive("1000002.tvk", taken, error);
+  ASSERT_NE(file, nullptr) << error;
+  const std::uint8_t a[] = {1, 2, 3};
+  const std::uint8_t b[] = {4, 5};
+  ASSERT_TRUE(file->Append(a, sizeof a, error)) << error;
+  ASSERT_TRUE(file->Append(b, sizeof b, error)) << error;
+  std::vector<std::uint8_t> all;
+  ASSERT_TRUE(file->ReadAll(all, error)) << error;
+  EXPECT_EQ(all, (std::vector<std::uint8_t>{1, 2, 3, 4, 5}));
+  ASSERT_TRUE(file->ReadAll(all, error)) << error;  // reading does not move where appends go
+  ASSERT_TRUE(file->Append(a, 1, error)) << error;
+  EXPECT_EQ(FileBytes(dir.File("1000002.tvk")), (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 1}));
+}
+
+TEST_F(StorageFixture, ReadAllReadsFilesLargerThanOneBuffer) {
+  std::string content(10000, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7);
+  WriteFile(dir.File("1000003.tvk"), content);
+  std::string error;
+  std::unique_ptr<ArchiveFile> file = storage.OpenExclusive("1000003.tvk", error);
+  ASSERT_NE(file, nullptr) << error;
+  std::vector<std::uint8_t> all;
+  ASSERT_TRUE(file->ReadAll(all, error)) << error;
+  EXPECT_EQ(std::string(all.begin(), all.end()), content);
+}
+
+TEST_F(StorageFixture, OpenExclusiveRefusesWhatItCannotHold) {
+  ASSERT_EQ(::mkdir(dir.File("folder.tvk").c_str(), 0755), 0);
+  const struct {
+    std::string name;
+    std::string reason;
+  } cases[] = {
+      {"missing.tvk", std::strerror(ENOENT)},
+      {"folder.tvk", std::strerror(EISDIR)},
+      {"../escape.tvk", std::strerror(EINVAL)},
+      {"", std::strerror(EINVAL)},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_EQ(storage.OpenExclusive(c.name, error), nullptr) << c.name;
+    EXPECT_EQ(error, c.reason) << c.name;
+  }
+}
+
+TEST_F(StorageFixture, FullPathIsAbsolute) {
+  EXPECT_EQ(storage.FullPath("1000000.tvk"), dir.File("1000000.tvk"));
+  char cwd[4096];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  EXPECT_EQ(PosixArchiveStorage().FullPath("1000000.tvk"),
+            (std::string(cwd) == "/" ? "" : std::string(cwd)) + "/1000000.tvk");
+}
+
+TEST_F(RecorderOnDisk, FileOfTheGameInProgressCannotBeOpenedAgain) {
+  random.draws = {5};
+  recorder.StartArchive();
+  ASSERT_TRUE(recorder.HasCurrentArchive()) << (notices.errors.empty() ? "" : notices.errors[0]);
+  const std::string name = recorder.CurrentArchiveName();
+  ASSERT_EQ(name, "1000005.tvk");
+
+  std::string error;
+  EXPECT_EQ(storage.OpenExclusive(name, error), nullptr);
+  EXPECT_EQ(error, "plik jest używany przez inny program");
+  int fd = -1;
+  EXPECT_FALSE(TryOpenShared(dir.File(name), fd));  // the browser skips it
+
+  recorder.CloseArchive();
+  ASSERT_TRUE(TryOpenShared(dir.File(name), fd));
+  EXPECT_EQ(storage.OpenExclusive(name, error), nullptr);  // the browser holds it now
+  ::close(fd);
+  std::unique_ptr<ArchiveFile> reopened = storage.OpenExclusive(name, error);
+  ASSERT_NE(reopened, nullptr) << error;
+
+  // Restored: appended to after the end, the header as it was.
+  recorder.AdoptArchive(std::move(reopened), name);
+  recorder.RecordSnapshot(PositionSnapshot{7});
+  const std::vector<std::uint8_t> bytes = FileBytes(dir.File(name));
+  ASSERT_EQ(bytes.size(), 132u);
+  const std::optional<ArchiveHeader> h = DecodeHeader(bytes.data(), bytes.size());
+  ASSERT_TRUE(h.has_value());
+  EXPECT_EQ(*h, (ArchiveHeader{46374.5, "127.0.0.1", 1, 13}));
+  EXPECT_EQ(bytes[32], 7);
+}
+
+TEST_F(RecorderOnDisk, GameIsOnDiskAfterEveryRecord) {
+  random.draws = {6};
+  recorder.StartArchive();
+  const std::string path = dir.File(recorder.CurrentArchiveName());
+  EXPECT_EQ(FileBytes(path).size(), 32u);
+  recorder.RecordSnapshot(PositionSnapshot{});
+  EXPECT_EQ(FileBytes(path).size(), 132u);
+  recorder.RecordSnapshot(PositionSnapshot{});
+  const std::vector<std::uint8_t> bytes = FileBytes(path);
+  ASSERT_EQ(bytes.size(), 232u);
+  EXPECT_TRUE(std::all_of(bytes.begin() + 32, bytes.end(), [](std::uint8_t b) { return b == 0; }));
+}
+
+TEST_F(RecorderOnDisk, TakenNameOnDiskIsNotOverwritten) {
+  WriteFile(dir.File("1000008.tvk"), "keep");
+  random.draws = {8, 9};
+  recorder.StartArchive();
+  EXPECT_EQ(recorder.CurrentArchiveName(), "1000009.tvk");
+  const std::vector<std::uint8_t> kept = FileBytes(dir.File("1000008.tvk"));
+  EXPECT_EQ(std::string(kept.begin(), kept.end()), "keep");
+}
+
+// Starts a file in directory, where creating one fails with reason.
+void ExpectCreationError(const std::string& directory, int reason) {
+  PosixArchiveStorage storage(directory);
+  FakeClock clock;
+  FakeRandom random;
+  FakeNotices notices;
+  random.draws = {3};
+  Recorder recorder(storage, clock, random, notices, [] { return HeaderFields{}; });
+  recorder.StartArchive();
+  EXPECT_FALSE(recorder.HasCurrentArchive());
+  ASSERT_EQ(notices.errors.size(), 1u);
+  EXPECT_NE(notices.errors[0].find(directory + "/1000003.tvk"), std::string::npos) << notices.errors[0];
+  EXPECT_NE(notices.errors[0].find(std::strerror(reason)), std::string::npos) << notices.errors[0];
+  EXPECT_EQ(random.reseeds, 1);  // not a taken name: no second draw
+  recorder.RecordSnapshot(PositionSnapshot{});
+  EXPECT_FALSE(Exists(directory + "/1000003.tvk"));
+}
+
+TEST_F(StorageFixture, CreationInAMissingDirectoryNamesThePathAndTheReason) {
+  ExpectCreationError(dir.File("missing"), ENOENT);
+}
+
+TEST_F(StorageFixture, CreationInAReadOnlyDirectoryNamesThePathAndTheReason) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into a read-only directory";
+  ASSERT_EQ(::mkdir(dir.File("readonly").c_str(), 0555), 0);
+  ExpectCreationError(dir.File("readonly"), EACCES);
+}
+
+TEST_F(StorageFixture, PathStillNamesFileNoticesAFileDeletedOrReplaced) {
+  const std::string path = dir.File("1000004.tvk");
+  bool taken = false;
+  std::string error;
+  std::unique_ptr<ArchiveFile> held = storage.CreateExclusive("1000004.tvk", taken, error);
+  ASSERT_NE(held, nullptr) << error;
+
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  EXPECT_TRUE(PathStillNamesFile(fd, path));
+  ASSERT_EQ(::unlink(path.c_str()), 0);  // another copy's browser deleting it as empty
+  EXPECT_FALSE(PathStillNamesFile(fd, path));
+  WriteFile(path, "");  // and a new file under the same name
+  EXPECT_FALSE(PathStillNamesFile(fd, path));
+  ::close(fd);
+}
+
+TEST_F(StorageFixture, TryOpenSharedAllowsSeveralReaders) {
+  const std::string path = dir.File("1000011.tvk");
+  WriteFile(path, "x");
+  int first = -1, second = -1;
+  ASSERT_TRUE(TryOpenShared(path, first));
+  EXPECT_TRUE(TryOpenShared(path, second));
+  ::close(first);
+  ::close(second);
+  EXPECT_FALSE(TryOpenShared(dir.File("missing.tvk"), first));
+}
+
+// Appends a header and records with the file size limited to limit bytes;
+// exits with a code saying which appends succeeded (bit i for append i).
+[[noreturn]] void AppendUnderSizeLimit(const std::string& directory, rlim_t limit, int records) {
+  ::signal(SIGXFSZ, SIG_IGN);
+  rlimit rl{limit, limit};
+  if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) ::_exit(255);
+  PosixArchiveStorage storage(directory);
+  bool taken = false;
+  std::string error;
+  std::unique_ptr<ArchiveFile> file = storage.CreateExclusive("1000020.tvk", taken, error);
+  if (!file) ::_exit(254);
+  int ok = 0;
+  const HeaderBytes header = EncodeHeader({});
+  if (file->Append(header.data(), header.size(), error)) ok |= 1;
+  for (int i = 0; i < records; ++i) {
+    PositionSnapshot s;
+    s.fill(static_cast<std::uint8_t>(i + 1));
+    if (file->Append(s.data(), s.size(), error)) ok |= 2 << i;
+    else if (error.empty()) ::_exit(253);
+  }
+  ::_exit(ok);
+}
+
+TEST_F(StorageFixture, FullDiskLeavesOnlyWholeRecords) {
+  const struct {
+    rlim_t limit;
+    int okBits;
+    std::size_t size;
+  } cases[] = {
+      {182, 0b011, 132},  // the second record stops halfway and is taken back
+      {232, 0b111, 232},  // exactly two records fit
+      {20, 0b000, 0},     // not even the header
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit);
+    ::unlink(dir.File("1000020.tvk").c_str());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) AppendUnderSizeLimit(dir.Path(), c.limit, 3);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.okBits);
+    const std::vector<std::uint8_t> bytes = FileBytes(dir.File("1000020.tvk"));
+    ASSERT_EQ(bytes.size(), c.size);
+    for (std::size_t i = 32; i < bytes.size(); ++i)
+      ASSERT_EQ(bytes[i], 1 + (i - 32) / 100) << "byte " << i;
+  }
+}
+
+}  // namespace
+}  // namespace tavik
