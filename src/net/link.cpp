@@ -40,10 +40,27 @@ void Link::LinkUp(ConnectionState role, const std::string& dottedAddress, const 
                   const std::string& statusPrefix, std::uint8_t colour) {
   OpponentName = name.empty() ? dottedAddress : name;
   ports_.window->SetIpCaption("IP " + dottedAddress);
-  ports_.window->SetStatusText(1, statusPrefix + OpponentName);
+  ShowStatusWithName(statusPrefix);
   match_.LocalColour = colour;
   board_.BoardSize = 9;
   SetConnectionState(role);
+}
+
+void Link::ShowStatus(const std::string& text) {
+  statusHasName_ = false;
+  ports_.window->SetStatusText(1, text);
+}
+
+void Link::ShowStatusWithName(const std::string& prefix) {
+  statusPrefix_ = prefix;
+  statusHasName_ = true;
+  ports_.window->SetStatusText(1, prefix + OpponentName);
+}
+
+void Link::RenameOpponent(const std::string& name) {
+  if (name.empty()) return;
+  OpponentName = name;
+  if (statusHasName_) ports_.window->SetStatusText(1, statusPrefix_ + OpponentName);
 }
 
 void Link::LinkUpAsServer(const std::string& dottedAddress, const std::string& name) {

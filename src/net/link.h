@@ -52,6 +52,14 @@ class Link : public LinkQuery {
   // The greeting has arrived at the client: black, a fresh 9 x 9 game, own move.
   void LinkUpAsClient(const std::string& dottedAddress, const std::string& name);
 
+  // Status panel 1: a plain text, or a prefix followed by OpponentName. A
+  // text with the name is written again when the name becomes known later.
+  void ShowStatus(const std::string& text);
+  void ShowStatusWithName(const std::string& prefix);
+  // The reverse lookup has answered: the name replaces the address in the
+  // status text that shows it.
+  void RenameOpponent(const std::string& name);
+
   // Runs when the state becomes Idle, after the game display has been ended
   // (the transfer closes its dialog here).
   std::function<void()> onIdle;
@@ -64,6 +72,8 @@ class Link : public LinkQuery {
   Match& match_;
   LinkPorts ports_;
   ConnectionState state_ = ConnectionState::Idle;
+  std::string statusPrefix_;
+  bool statusHasName_ = false;
   bool accepting_ = false;
 };
 

@@ -1,0 +1,238 @@
+#include "net/network.h"
+
+#include <cerrno>
+
+#include "net/record.h"
+#include "text/cp1250.h"
+
+namespace tavik {
+namespace {
+
+std::string ConnectionFailedText() { return Cp1250("Połączenie nie powiodło się"); }
+
+// The name for the status texts: the reverse-looked-up name, else the address.
+std::string NameOf(const Connection& c) {
+  const std::string name = c.PeerName();
+  return name.empty() ? c.PeerAddress() : name;
+}
+
+// "+", the colour digit, the board size in decimal: 9, 13 or 19 only.
+bool ParseTransferStart(const std::string& text, int& colour, int& size) {
+  if (text.size() < 3 || text.size() > 4) return false;
+  if (text[1] != '0' && text[1] != '1') return false;
+  const std::string digits = text.substr(2);
+  if (digits != "9" && digits != "13" && digits != "19") return false;
+  colour = text[1] - '0';
+  size = std::stoi(digits);
+  return true;
+}
+
+}  // namespace
+
+Network::Network(Link& link, Match& match, NetworkPorts ports)
+    : link_(link), match_(match), ports_(ports) {
+  link_.onIdle = [this] { TransferMode = false; };
+}
+
+Network::~Network() { link_.onIdle = nullptr; }
+
+void Network::OczenapoClick() {
+  if (link_.State() != ConnectionState::Idle) return;
+  if (!link_.ServerAccepting() && !ports_.server->Active()) {
+    std::string error;
+    bool permissionDenied = false;
+    if (!ports_.server->Listen(error, permissionDenied)) {
+      std::string text = Cp1250("Nie można rozpocząć nasłuchiwania: ") + error;
+      if (permissionDenied) {
+        text += Cp1250(
+            "\r\nPorty poniżej 1024 wymagają uprawnień. Uruchom program z opcją --port "
+            "(na przykład --port 5997) albo nadaj mu uprawnienie poleceniem: "
+            "sudo setcap cap_net_bind_service=+ep <ścieżka do programu tavik>");
+      }
+      ports_.notices->ShowError(text);
+      return;
+    }
+  }
+  link_.SetAccepting(!link_.ServerAccepting());
+}
+
+void Network::PoczzClick() {
+  if (link_.State() != ConnectionState::Idle) return;
+  link_.SetConnectionState(ConnectionState::Connecting);
+  link_.SetAccepting(false);
+  std::string host;
+  if (!ports_.prompt->Ask(host)) {
+    link_.SetConnectionState(ConnectionState::Idle);
+    return;
+  }
+  if (host.empty()) {
+    // No attempt can start without a host: report it like a failed attempt.
+    link_.ShowStatus(ConnectionFailedText());
+    link_.SetConnectionState(ConnectionState::Idle);
+    return;
+  }
+  link_.ShowStatus(Cp1250("Rozpoczęto łączenie z ") + host);
+  sock_ = ports_.clients->CreateClient(*this);
+  sock_->Connect(host);
+}
+
+void Network::RozczClick() {
+  switch (link_.State()) {
+    case ConnectionState::Idle:
+      return;
+    case ConnectionState::LinkedAsServer:
+      if (opponent_) opponent_->Close();
+      return;
+    case ConnectionState::Connecting:
+    case ConnectionState::LinkedAsClient:
+      if (sock_) sock_->Conn().Close();
+      return;
+  }
+}
+
+bool Network::Button1Click(const std::string& text) {
+  if (!link_.IsLinked()) return false;
+  if (text.empty()) return false;
+  SendRecord("&" + text);
+  ports_.window->AppendChatLine("Ja> " + text);
+  return true;
+}
+
+void Network::ServClientActive(Connection& c) {
+  if (link_.ServerAccepting()) {
+    link_.SetAccepting(false);
+    opponent_ = &c;
+    link_.LinkUpAsServer(c.PeerAddress(), NameOf(c));
+    if (opponent_ == &c) SendRecord(std::string(kGreetingText));
+    return;
+  }
+  refused_.push_back(c.Id());
+  const std::string lines = "US Pentagon Archive, Washington, NY\r\nAccess from " + NameOf(c) + " denied\r\n";
+  c.Write(reinterpret_cast<const std::uint8_t*>(lines.data()), lines.size());
+  ports_.timer->Start();
+}
+
+void Network::ServClientRemoved(Connection& c) {
+  if (&c != opponent_) return;  // a refused caller has gone; its timer tick finds nothing
+  opponent_ = nullptr;
+  link_.ShowStatusWithName(Cp1250("Rozłączono z "));
+  link_.SetConnectionState(ConnectionState::Idle);
+}
+
+void Network::ServDataAvailable(Connection& c) {
+  // Only the opponent's connection is ever read; a refused caller's bytes stay.
+  if (link_.State() != ConnectionState::LinkedAsServer || &c != opponent_) return;
+  ReceiveRecords(c, false);
+}
+
+void Network::ServPeerNameKnown(Connection& c) {
+  if (&c == opponent_) link_.RenameOpponent(c.PeerName());
+}
+
+void Network::SockConnectFailed() {
+  link_.ShowStatus(ConnectionFailedText());
+  DiscardSock();
+  link_.SetConnectionState(ConnectionState::Idle);
+}
+
+void Network::SockClose() {
+  const ConnectionState s = link_.State();
+  if (s == ConnectionState::Idle || s == ConnectionState::LinkedAsServer) return;
+  if (s == ConnectionState::LinkedAsClient) link_.ShowStatusWithName(Cp1250("Rozłączono z serwerem na "));
+  else link_.ShowStatus(ConnectionFailedText());
+  DiscardSock();
+  link_.SetConnectionState(ConnectionState::Idle);
+}
+
+void Network::SockDataAvailable() {
+  if (!sock_) return;
+  ReceiveRecords(sock_->Conn(), true);
+}
+
+void Network::SockPeerNameKnown() {
+  if (sock_ && link_.State() == ConnectionState::LinkedAsClient) link_.RenameOpponent(sock_->Conn().PeerName());
+}
+
+void Network::TimerTimer() {
+  if (refused_.empty()) return;
+  const std::uint64_t id = refused_.front();
+  refused_.pop_front();
+  if (Connection* c = ports_.server->Find(id)) c->Close();
+}
+
+void Network::DiscardSock() {
+  // Sock may be discarded from inside its own event; the component defers
+  // freeing its socket, and the object itself lives until the next discard.
+  discarded_ = std::move(sock_);
+}
+
+Connection* Network::CurrentConnection() {
+  if (link_.State() == ConnectionState::LinkedAsServer) return opponent_;
+  return sock_ ? &sock_->Conn() : nullptr;
+}
+
+void Network::SendRecord(const std::string& text) {
+  Connection* c = CurrentConnection();
+  if (!c) return;
+  if (!TransferMode) {
+    const MessageRecord record = BuildRecord(text);
+    c->Write(record.data(), record.size());
+    return;
+  }
+  if (text.empty()) return;
+  const auto byte = static_cast<std::uint8_t>(text[0]);
+  c->Write(&byte, 1);
+}
+
+bool Network::StillCurrent(std::uint64_t id, bool clientEnd) const {
+  if (clientEnd) return sock_ && sock_->Conn().Id() == id;
+  return link_.State() == ConnectionState::LinkedAsServer && opponent_ && opponent_->Id() == id;
+}
+
+void Network::ReceiveRecords(Connection& c, bool clientEnd) {
+  if (TransferMode) {
+    if (transfer.handleBytes) transfer.handleBytes(c);
+    return;
+  }
+  const std::uint64_t id = c.Id();
+  MessageRecord record;
+  while (StillCurrent(id, clientEnd) && c.BytesWaiting() >= kRecordBytes) {
+    if (c.Read(record.data(), kRecordBytes) != kRecordBytes) return;
+    const std::string text = RecordText(record);
+    if (clientEnd && link_.State() == ConnectionState::Connecting) {
+      // Until the greeting has come there is no game: every other text waits
+      // for nothing and is dropped.
+      if (text == kGreetingText) link_.LinkUpAsClient(c.PeerAddress(), NameOf(c));
+      continue;
+    }
+    DispatchRecord(text);
+  }
+}
+
+void Network::DispatchRecord(const std::string& text) {
+  if (text.empty()) return;
+  switch (text[0]) {
+    case '&':
+      ports_.window->AppendChatLine(Cp1250("Przeciwnik> ") + text.substr(1));
+      return;
+    case '*':
+      if (text.size() == 1) {
+        match_.OpponentPass();
+      } else if (text.size() >= 3) {
+        match_.OpponentMove(static_cast<unsigned char>(text[1]) - 65, static_cast<unsigned char>(text[2]) - 65);
+      }
+      return;
+    case '!':
+      if (text.size() >= 2) match_.OpponentNewGame(static_cast<unsigned char>(text[1]) - 65);
+      return;
+    case '+': {
+      int colour = 0, size = 0;
+      if (ParseTransferStart(text, colour, size) && transfer.startIncoming) transfer.startIncoming(colour, size);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+}  // namespace tavik

@@ -1,0 +1,98 @@
+#pragma once
+// What the network logic needs of the TCP components, the timer and the host
+// prompt. The platform implements these over Qt Network.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace tavik {
+
+// One TCP connection.
+class Connection {
+ public:
+  virtual ~Connection() = default;
+  // A number that tells this connection apart from every other of its
+  // component for the whole run.
+  virtual std::uint64_t Id() const = 0;
+  virtual std::size_t BytesWaiting() const = 0;
+  // Reads up to n bytes that are already waiting; never waits for more.
+  virtual std::size_t Read(std::uint8_t* buffer, std::size_t n) = 0;
+  // Writes n bytes; what cannot go out at once is queued and sent in order.
+  // Never blocks.
+  virtual void Write(const std::uint8_t* data, std::size_t n) = 0;
+  // Closes at once, without waiting for queued data. The close is reported
+  // by the component's event afterwards, never from inside this call.
+  virtual void Close() = 0;
+  // The peer's IPv4 address in dotted form (an IPv4 peer of a dual-stack
+  // socket is shown without its IPv6 mapping).
+  virtual std::string PeerAddress() const = 0;
+  // The peer's host name from the reverse lookup; empty until it is known
+  // (the dotted address stands in for it when no name is found).
+  virtual std::string PeerName() const = 0;
+};
+
+// Events of the listening server, run on the user-interface thread.
+class ServerEvents {
+ public:
+  virtual ~ServerEvents() = default;
+  virtual void ServClientActive(Connection& c) = 0;
+  virtual void ServClientRemoved(Connection& c) = 0;
+  virtual void ServDataAvailable(Connection& c) = 0;
+  // The reverse lookup of c's peer has answered.
+  virtual void ServPeerNameKnown(Connection& c) = 0;
+};
+
+// The listening server Serv: up to ten connections at once.
+class ServerComponent {
+ public:
+  virtual ~ServerComponent() = default;
+  virtual bool Active() const = 0;
+  // Starts listening; false with the system's reason (and whether the
+  // system refused for lack of permission) on failure.
+  virtual bool Listen(std::string& error, bool& permissionDenied) = 0;
+  // The connection with that id, if it is still open; null otherwise.
+  virtual Connection* Find(std::uint64_t id) = 0;
+};
+
+// Events of the client component Sock.
+class ClientEvents {
+ public:
+  virtual ~ClientEvents() = default;
+  virtual void SockConnectFailed() = 0;
+  virtual void SockClose() = 0;
+  virtual void SockDataAvailable() = 0;
+  virtual void SockPeerNameKnown() = 0;
+};
+
+// The client component Sock, created for one connection attempt.
+class ClientComponent {
+ public:
+  virtual ~ClientComponent() = default;
+  // Starts an asynchronous attempt, resolving the host name when needed.
+  virtual void Connect(const std::string& host) = 0;
+  virtual Connection& Conn() = 0;
+};
+
+class ClientFactory {
+ public:
+  virtual ~ClientFactory() = default;
+  virtual std::unique_ptr<ClientComponent> CreateClient(ClientEvents& events) = 0;
+};
+
+// The main window's 50 ms timer: each Start arms one tick after 50 ms.
+class RefusalTimer {
+ public:
+  virtual ~RefusalTimer() = default;
+  virtual void Start() = 0;
+};
+
+// The host prompt TFPodaj: true when confirmed with "Połącz", with the text.
+class HostPrompt {
+ public:
+  virtual ~HostPrompt() = default;
+  virtual bool Ask(std::string& host) = 0;
+};
+
+}  // namespace tavik

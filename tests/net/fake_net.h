@@ -1,0 +1,108 @@
+#pragma once
+// Stand-ins for the TCP components: connections whose incoming bytes a test
+// feeds by hand and whose outgoing bytes it reads back.
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "net/ports.h"
+
+namespace tavik::test {
+
+class FakeConnection : public Connection {
+ public:
+  explicit FakeConnection(std::uint64_t id, std::string address = "10.0.0.2", std::string name = "")
+      : id_(id), address_(std::move(address)), name_(std::move(name)) {}
+  std::uint64_t Id() const override { return id_; }
+  std::size_t BytesWaiting() const override { return incoming.size(); }
+  std::size_t Read(std::uint8_t* buffer, std::size_t n) override {
+    const std::size_t k = std::min(n, incoming.size());
+    std::copy(incoming.begin(), incoming.begin() + static_cast<long>(k), buffer);
+    incoming.erase(incoming.begin(), incoming.begin() + static_cast<long>(k));
+    return k;
+  }
+  void Write(const std::uint8_t* data, std::size_t n) override { written.append(reinterpret_cast<const char*>(data), n); }
+  void Close() override { ++closes; }
+  std::string PeerAddress() const override { return address_; }
+  std::string PeerName() const override { return name_; }
+
+  void Arrive(const std::string& bytes) { incoming.insert(incoming.end(), bytes.begin(), bytes.end()); }
+  void SetName(std::string name) { name_ = std::move(name); }
+
+  std::deque<char> incoming;
+  std::string written;
+  int closes = 0;
+
+ private:
+  std::uint64_t id_;
+  std::string address_;
+  std::string name_;
+};
+
+class FakeServer : public ServerComponent {
+ public:
+  bool Active() const override { return active; }
+  bool Listen(std::string& error, bool& permissionDenied) override {
+    ++listens;
+    if (!listenError.empty()) {
+      error = listenError;
+      permissionDenied = denied;
+      return false;
+    }
+    active = true;
+    return true;
+  }
+  Connection* Find(std::uint64_t id) override {
+    auto it = open.find(id);
+    return it == open.end() ? nullptr : it->second;
+  }
+  bool active = false;
+  int listens = 0;
+  std::string listenError;
+  bool denied = false;
+  std::map<std::uint64_t, Connection*> open;
+};
+
+class FakeClient : public ClientComponent {
+ public:
+  explicit FakeClient(std::uint64_t id) : conn(id, "10.0.0.1", "serwer.example") {}
+  void Connect(const std::string& h) override { host = h; }
+  Connection& Conn() override { return conn; }
+  FakeConnection conn;
+  std::string host;
+};
+
+class FakeClients : public ClientFactory {
+ public:
+  std::unique_ptr<ClientComponent> CreateClient(ClientEvents&) override {
+    auto c = std::make_unique<FakeClient>(1000 + created.size());
+    created.push_back(c.get());
+    return c;
+  }
+  std::vector<FakeClient*> created;  // not owned; valid while the network keeps them
+};
+
+class FakeTimer : public RefusalTimer {
+ public:
+  void Start() override { ++starts; }
+  int starts = 0;
+};
+
+class FakePrompt : public HostPrompt {
+ public:
+  bool Ask(std::string& host) override {
+    ++asked;
+    host = answer;
+    return confirm;
+  }
+  bool confirm = true;
+  std::string answer = "serwer.example";
+  int asked = 0;
+};
+
+}  // namespace tavik::test

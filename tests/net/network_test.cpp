@@ -1,0 +1,408 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "fake_net.h"
+#include "fake_ports.h"
+#include "fake_window.h"
+#include "net/network.h"
+#include "net/record.h"
+#include "text/cp1250.h"
+
+namespace tavik::test {
+namespace {
+
+std::string RecordBytes(const std::string& text) {
+  const MessageRecord r = BuildRecord(text);
+  return std::string(reinterpret_cast<const char*>(r.data()), r.size());
+}
+
+struct ForwardSender : MessageSender {
+  MessageSender* to = nullptr;
+  void SendRecord(const std::string& text) override { to->SendRecord(text); }
+};
+
+struct NetFixture {
+  FakePorts rules;
+  FakeWindow window;
+  FakeServer server;
+  FakeClients clients;
+  FakeTimer timer;
+  FakePrompt prompt;
+  ForwardSender forward;
+  Board board{rules.Ports()};
+  Match match{board, {&window, &window, &rules, &forward, &link}};
+  Link link{board, match, {&window, &rules, &rules}};
+  Network net{link, match, {&server, &clients, &timer, &prompt, &window, &rules}};
+  FakeConnection opponent{1, "10.0.0.2", "gracz.example"};
+  std::vector<std::pair<int, int>> transfersStarted;
+
+  NetFixture() {
+    forward.to = &net;
+    net.transfer.startIncoming = [this](int c, int s) { transfersStarted.push_back({c, s}); };
+  }
+  void LinkAsServer() {
+    net.OczenapoClick();
+    server.open[1] = &opponent;
+    net.ServClientActive(opponent);
+    opponent.written.clear();
+  }
+  FakeClient& LinkAsClient() {
+    net.PoczzClick();
+    FakeClient& c = *clients.created.back();
+    c.conn.Arrive(RecordBytes(std::string(kGreetingText)));
+    net.SockDataAvailable();
+    return c;
+  }
+  void Receive(const std::string& bytes) {
+    opponent.Arrive(bytes);
+    net.ServDataAvailable(opponent);
+  }
+};
+
+TEST(Records, LayoutAndCutting) {
+  const MessageRecord r = BuildRecord("&Ala ma kota");
+  EXPECT_EQ(r[0], 12);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&r[1]), 12), "&Ala ma kota");
+  EXPECT_EQ(RecordText(r), "&Ala ma kota");
+  const std::string longText(300, 'x');
+  const MessageRecord cut = BuildRecord(longText);
+  EXPECT_EQ(cut[0], 255);
+  EXPECT_EQ(RecordText(cut), std::string(255, 'x'));
+  EXPECT_EQ(RecordText(BuildRecord("")), "");
+  EXPECT_EQ(kGreetingText.size(), 34u);
+  EXPECT_EQ(std::string("&*!+").find(kGreetingText[0]), std::string::npos);
+}
+
+TEST(Network, ServerAcceptsTheFirstCallerAndGreetsIt) {
+  NetFixture f;
+  f.net.OczenapoClick();
+  EXPECT_EQ(f.server.listens, 1);
+  EXPECT_EQ(f.window.status[0], Cp1250("serwer nasłuchuje"));
+  EXPECT_TRUE(f.window.acceptingChecked);
+  f.server.open[1] = &f.opponent;
+  f.net.ServClientActive(f.opponent);
+  EXPECT_EQ(f.link.State(), ConnectionState::LinkedAsServer);
+  EXPECT_EQ(f.opponent.written, RecordBytes(std::string(kGreetingText)));
+  EXPECT_EQ(f.window.status[0], Cp1250("serwer odrzuca"));
+  EXPECT_EQ(f.window.status[1], Cp1250("Otrzymano połączenie z gracz.example"));
+  EXPECT_EQ(f.window.ip, "IP 10.0.0.2");
+  EXPECT_EQ(f.match.LocalColour, 1);
+  EXPECT_FALSE(f.match.MyTurn());
+}
+
+TEST(Network, FurtherCallersAreRefusedAndEachClosedByItsOwnTick) {
+  NetFixture f;
+  f.LinkAsServer();
+  f.board.BoardGrid.At(2, 2) = 1;
+  std::vector<std::unique_ptr<FakeConnection>> callers;
+  for (int i = 0; i < 10; ++i) {
+    callers.push_back(std::make_unique<FakeConnection>(10 + i, "10.0.0." + std::to_string(30 + i)));
+    f.server.open[10 + i] = callers.back().get();
+    f.net.ServClientActive(*callers.back());
+    // A refused caller's bytes are never read.
+    callers.back()->Arrive(RecordBytes("!T"));
+    f.net.ServDataAvailable(*callers.back());
+  }
+  EXPECT_EQ(callers[3]->written,
+            "US Pentagon Archive, Washington, NY\r\nAccess from 10.0.0.33 denied\r\n");
+  EXPECT_EQ(f.timer.starts, 10);
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(callers[i]->closes, 0);
+    f.net.TimerTimer();
+    EXPECT_EQ(callers[i]->closes, 1) << "caller " << i << " closed by its own tick";
+    EXPECT_EQ(callers[i]->incoming.size(), 256u);
+  }
+  // The game, the status bar and the chat are untouched.
+  EXPECT_EQ(f.link.State(), ConnectionState::LinkedAsServer);
+  EXPECT_EQ(f.board.BoardGrid.Size(), 9);
+  EXPECT_EQ(f.board.BoardGrid.At(2, 2), 1);
+  EXPECT_EQ(f.window.status[1], Cp1250("Otrzymano połączenie z gracz.example"));
+  EXPECT_TRUE(f.opponent.written.empty());
+  // A caller that went away before its tick is simply not found.
+  FakeConnection gone(50);
+  f.net.ServClientActive(gone);
+  f.net.ServClientRemoved(gone);
+  f.net.TimerTimer();
+  EXPECT_EQ(gone.closes, 0);
+}
+
+TEST(Network, RefusedCallerUsesItsNameWhenKnown) {
+  NetFixture f;
+  FakeConnection caller(7, "10.0.0.9", "ktos.example");
+  f.net.ServClientActive(caller);  // not accepting at all
+  EXPECT_EQ(caller.written, "US Pentagon Archive, Washington, NY\r\nAccess from ktos.example denied\r\n");
+  EXPECT_EQ(f.link.State(), ConnectionState::Idle);
+}
+
+TEST(Network, ClientLinksOnlyOnTheGreeting) {
+  NetFixture f;
+  f.net.PoczzClick();
+  EXPECT_EQ(f.prompt.asked, 1);
+  EXPECT_EQ(f.link.State(), ConnectionState::Connecting);
+  EXPECT_EQ(f.window.status[1], Cp1250("Rozpoczęto łączenie z serwer.example"));
+  ASSERT_EQ(f.clients.created.size(), 1u);
+  FakeClient& c = *f.clients.created[0];
+  EXPECT_EQ(c.host, "serwer.example");
+  // Texts before the greeting are dropped: a chat line, a move, the refusal.
+  c.conn.Arrive(RecordBytes("&hej") + RecordBytes("*AA") + RecordBytes(std::string(kGreetingText).substr(1)));
+  f.net.SockDataAvailable();
+  EXPECT_EQ(f.link.State(), ConnectionState::Connecting);
+  EXPECT_TRUE(f.window.memo.empty());
+  // The greeting, and a chat line the server sent at once after it.
+  c.conn.Arrive(RecordBytes(std::string(kGreetingText)) + RecordBytes("&witaj"));
+  f.net.SockDataAvailable();
+  EXPECT_EQ(f.link.State(), ConnectionState::LinkedAsClient);
+  EXPECT_EQ(f.window.status[1], Cp1250("Połączono z serwerem na serwer.example"));
+  EXPECT_EQ(f.window.ip, "IP 10.0.0.1");
+  EXPECT_EQ(f.match.LocalColour, 0);
+  EXPECT_TRUE(f.match.MyTurn());
+  EXPECT_EQ(f.window.memo, (std::vector<std::string>{Cp1250("Przeciwnik> witaj")}));
+  EXPECT_TRUE(c.conn.written.empty());  // the greeting goes one way only
+}
+
+TEST(Network, HostPromptOutcomes) {
+  struct Case {
+    const char* what;
+    bool confirm;
+    std::string host;
+    std::size_t clients;
+    const char* status;
+  };
+  const std::vector<Case> cases = {
+      {"cancelled", false, "x", 0, ""},
+      {"empty host", true, "", 0, "Połączenie nie powiodło się"},
+      {"a host", true, "127.0.0.1", 1, "Rozpoczęto łączenie z 127.0.0.1"},
+  };
+  for (const Case& c : cases) {
+    NetFixture f;
+    f.net.OczenapoClick();  // the server was accepting: the prompt stops that
+    f.prompt.confirm = c.confirm;
+    f.prompt.answer = c.host;
+    f.net.PoczzClick();
+    EXPECT_EQ(f.clients.created.size(), c.clients) << c.what;
+    EXPECT_EQ(f.window.status[1], Cp1250(c.status)) << c.what;
+    EXPECT_EQ(f.window.status[0], Cp1250("serwer odrzuca")) << c.what;
+    EXPECT_FALSE(f.link.ServerAccepting()) << c.what;
+    EXPECT_EQ(f.link.State(), c.clients ? ConnectionState::Connecting : ConnectionState::Idle) << c.what;
+  }
+}
+
+TEST(Network, ChatBothWays) {
+  NetFixture f;
+  f.LinkAsServer();
+  EXPECT_TRUE(f.net.Button1Click("Ala ma kota"));
+  EXPECT_EQ(f.opponent.written, RecordBytes("&Ala ma kota"));
+  EXPECT_EQ(static_cast<unsigned char>(f.opponent.written[0]), 12);
+  EXPECT_EQ(f.window.memo.back(), "Ja> Ala ma kota");
+  f.opponent.written.clear();
+  EXPECT_TRUE(f.net.Button1Click(Cp1250("żółw")));
+  EXPECT_EQ(f.opponent.written.substr(0, 6), std::string("\x05&\xBF\xF3\xB3\x77", 6));
+  f.Receive(RecordBytes("&" + Cp1250("żółw")) + RecordBytes("&*"));
+  EXPECT_EQ(f.window.memo[f.window.memo.size() - 2], Cp1250("Przeciwnik> żółw"));
+  EXPECT_EQ(f.window.memo.back(), Cp1250("Przeciwnik> *"));
+  EXPECT_EQ(f.board.PassCount, 0);  // "*" inside a chat line is no pass
+  // A line of 255 characters reaches the peer without its last one.
+  f.opponent.written.clear();
+  EXPECT_TRUE(f.net.Button1Click(std::string(255, 'a')));
+  EXPECT_EQ(RecordText(BuildRecord("&" + std::string(255, 'a'))), "&" + std::string(254, 'a'));
+  EXPECT_EQ(static_cast<unsigned char>(f.opponent.written[0]), 255);
+  EXPECT_EQ(f.opponent.written.substr(1, 255), "&" + std::string(254, 'a'));
+}
+
+TEST(Network, ChatNotSentWhenEmptyIdleOrConnecting) {
+  NetFixture f;
+  EXPECT_FALSE(f.net.Button1Click("hej"));  // idle
+  f.net.PoczzClick();
+  EXPECT_FALSE(f.net.Button1Click("hej"));  // connecting
+  EXPECT_TRUE(f.clients.created[0]->conn.written.empty());
+  NetFixture g;
+  g.LinkAsServer();
+  EXPECT_FALSE(g.net.Button1Click(""));
+  EXPECT_TRUE(g.opponent.written.empty());
+  EXPECT_TRUE(g.window.memo.empty());
+}
+
+TEST(Network, HostilePeerBytesChangeNothingTheyShouldNot) {
+  std::mt19937 rng(99);
+  std::string randomBytes(256 * 8 + 17, '\0');
+  for (char& c : randomBytes) c = static_cast<char>(rng());
+  // Random records that start with no known kind character, so none applies.
+  for (std::size_t i = 0; i < randomBytes.size(); i += 256) {
+    if (i + 1 < randomBytes.size() && std::string("&*!+").find(randomBytes[i + 1]) != std::string::npos)
+      randomBytes[i + 1] = 'q';
+  }
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::size_t leftWaiting;
+    std::vector<std::pair<int, int>> transfers;
+  };
+  const std::vector<Case> cases = {
+      {"move off the board", RecordBytes("*ZZ"), 0, {}},
+      {"move below the board", RecordBytes("*AJ"), 0, {}},
+      {"move with letters below A", RecordBytes("*\x01\x02"), 0, {}},
+      {"move with high bytes", RecordBytes("*\xFF\xFF"), 0, {}},
+      {"move onto a stone", RecordBytes("*CC"), 0, {}},
+      {"move with one letter", RecordBytes("*A"), 0, {}},
+      {"new game of size 10", RecordBytes("!K"), 0, {}},
+      {"new game without a size", RecordBytes("!"), 0, {}},
+      {"new game of size 200", RecordBytes("!\xFF"), 0, {}},
+      {"transfer colour 2", RecordBytes("+29"), 0, {}},
+      {"transfer size 10", RecordBytes("+010"), 0, {}},
+      {"transfer size not a number", RecordBytes("+0x"), 0, {}},
+      {"transfer without a size", RecordBytes("+0"), 0, {}},
+      {"transfer with a sign", RecordBytes("+0+9"), 0, {}},
+      {"transfer too long", RecordBytes("+0199"), 0, {}},
+      {"empty record", RecordBytes(""), 0, {}},
+      {"unknown kind", RecordBytes("?xyz"), 0, {}},
+      {"random bytes", randomBytes, 17, {}},
+      {"a part of a record waits", RecordBytes("!T").substr(0, 255), 255, {}},
+      {"a good transfer start is handed on", RecordBytes("+113"), 0, {{1, 13}}},
+  };
+  for (const Case& c : cases) {
+    NetFixture f;
+    f.LinkAsServer();
+    f.board.BoardGrid.At(2, 2) = 1;
+    const std::vector<std::string> before = Diagram(f.board);
+    f.Receive(c.bytes);
+    EXPECT_EQ(Diagram(f.board), before) << c.what;
+    EXPECT_EQ(f.board.BoardGrid.Size(), 9) << c.what;
+    EXPECT_TRUE(f.board.PositionHistory.empty()) << c.what;
+    EXPECT_FALSE(f.match.MyTurn()) << c.what;
+    EXPECT_EQ(f.opponent.incoming.size(), c.leftWaiting) << c.what;
+    EXPECT_EQ(f.transfersStarted, c.transfers) << c.what;
+    EXPECT_TRUE(f.window.memo.empty()) << c.what;
+    EXPECT_EQ(f.link.State(), ConnectionState::LinkedAsServer) << c.what;
+  }
+}
+
+TEST(Network, RecordSplitIntoSingleBytesIsDispatchedOnceWhole) {
+  NetFixture f;
+  f.LinkAsServer();
+  const std::string bytes = RecordBytes("*DE") + RecordBytes("&x");
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    f.Receive(bytes.substr(i, 1));
+    if (i < 255) {
+      EXPECT_EQ(f.board.BoardGrid.At(3, 4), 0) << "dispatched after " << i + 1 << " bytes";
+    }
+  }
+  EXPECT_EQ(f.board.BoardGrid.At(3, 4), 1);  // the opponent plays black
+  EXPECT_TRUE(f.match.MyTurn());
+  EXPECT_EQ(f.window.memo, (std::vector<std::string>{Cp1250("Przeciwnik> x")}));
+}
+
+TEST(Network, TwoRecordsInOneArrivalAreBothDispatchedInOrder) {
+  NetFixture f;
+  f.LinkAsServer();
+  f.Receive(RecordBytes("!N") + RecordBytes("*AA"));
+  EXPECT_EQ(f.board.BoardGrid.Size(), 13);
+  EXPECT_EQ(f.board.BoardGrid.At(0, 0), 1);
+}
+
+TEST(Network, TransferModeSendsSingleBytes) {
+  NetFixture f;
+  f.LinkAsServer();
+  f.net.TransferMode = true;
+  f.net.SendRecord(".");
+  EXPECT_EQ(f.opponent.written, ".");
+  f.net.TransferMode = false;
+  f.net.SendRecord(".");
+  EXPECT_EQ(f.opponent.written.size(), 1u + 256u);
+}
+
+TEST(Network, DisconnectFromEitherSide) {
+  {
+    NetFixture f;
+    f.LinkAsServer();
+    f.window.memo.push_back("Ja> x");
+    f.net.RozczClick();
+    EXPECT_EQ(f.opponent.closes, 1);
+    EXPECT_EQ(f.link.State(), ConnectionState::LinkedAsServer);  // until the close is reported
+    f.net.ServClientRemoved(f.opponent);
+    EXPECT_EQ(f.link.State(), ConnectionState::Idle);
+    EXPECT_EQ(f.window.status[1], Cp1250("Rozłączono z gracz.example"));
+    EXPECT_TRUE(f.window.memo.empty());
+    EXPECT_EQ(f.board.BoardGrid.Size(), 0);
+    // A new caller is refused until "Oczekuj na połączenie..." is chosen again.
+    FakeConnection next(2);
+    f.net.ServClientActive(next);
+    EXPECT_EQ(f.link.State(), ConnectionState::Idle);
+    EXPECT_EQ(next.written.substr(0, 11), "US Pentagon");
+  }
+  {
+    NetFixture f;
+    FakeClient& c = f.LinkAsClient();
+    f.net.RozczClick();
+    EXPECT_EQ(c.conn.closes, 1);
+    f.net.SockClose();
+    EXPECT_EQ(f.link.State(), ConnectionState::Idle);
+    EXPECT_EQ(f.window.status[1], Cp1250("Rozłączono z serwerem na serwer.example"));
+  }
+  {
+    NetFixture f;
+    f.net.PoczzClick();
+    f.net.RozczClick();
+    EXPECT_EQ(f.clients.created[0]->conn.closes, 1);
+    f.net.SockClose();
+    EXPECT_EQ(f.link.State(), ConnectionState::Idle);
+    EXPECT_EQ(f.window.status[1], Cp1250("Połączenie nie powiodło się"));
+  }
+  {
+    NetFixture f;
+    f.net.PoczzClick();
+    f.net.SockConnectFailed();
+    EXPECT_EQ(f.link.State(), ConnectionState::Idle);
+    EXPECT_EQ(f.window.status[1], Cp1250("Połączenie nie powiodło się"));
+    EXPECT_EQ(f.net.CurrentConnection(), nullptr);
+  }
+}
+
+TEST(Network, AcceptingTogglesAndListenFailuresAreShown) {
+  NetFixture f;
+  f.net.OczenapoClick();
+  f.net.OczenapoClick();
+  EXPECT_EQ(f.server.listens, 1);
+  EXPECT_TRUE(f.server.active);
+  EXPECT_FALSE(f.link.ServerAccepting());
+  EXPECT_FALSE(f.window.acceptingChecked);
+  EXPECT_EQ(f.window.status[0], Cp1250("serwer odrzuca"));
+
+  NetFixture g;
+  g.server.listenError = "Permission denied";
+  g.server.denied = true;
+  g.net.OczenapoClick();
+  ASSERT_EQ(g.rules.errors.size(), 1u);
+  EXPECT_NE(g.rules.errors[0].find("Permission denied"), std::string::npos);
+  EXPECT_NE(g.rules.errors[0].find("setcap cap_net_bind_service"), std::string::npos);
+  EXPECT_NE(g.rules.errors[0].find("--port"), std::string::npos);
+  EXPECT_FALSE(g.link.ServerAccepting());
+  g.server.listenError.clear();
+  g.net.OczenapoClick();  // a later choice tries again
+  EXPECT_TRUE(g.link.ServerAccepting());
+}
+
+TEST(Network, NameFoundLaterReplacesTheAddressInTheStatus) {
+  NetFixture f;
+  FakeConnection unnamed(1, "10.0.0.2", "");
+  f.net.OczenapoClick();
+  f.net.ServClientActive(unnamed);
+  EXPECT_EQ(f.window.status[1], Cp1250("Otrzymano połączenie z 10.0.0.2"));
+  unnamed.SetName("gracz.example");
+  f.net.ServPeerNameKnown(unnamed);
+  EXPECT_EQ(f.window.status[1], Cp1250("Otrzymano połączenie z gracz.example"));
+  EXPECT_EQ(f.link.OpponentName, "gracz.example");
+}
+
+TEST(Network, LinkLostInsideThePassBoxStopsTheReceiveLoop) {
+  NetFixture f;
+  f.LinkAsServer();
+  f.rules.onKo = [&] { f.net.ServClientRemoved(f.opponent); };  // runs inside the pass box
+  f.Receive(RecordBytes("*") + RecordBytes("*AA"));
+  EXPECT_EQ(f.link.State(), ConnectionState::Idle);
+  EXPECT_EQ(f.opponent.incoming.size(), 256u);  // the move after the pass was never read
+  EXPECT_TRUE(f.board.PositionHistory.empty());
+}
+
+}  // namespace
+}  // namespace tavik::test
