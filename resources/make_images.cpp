@@ -1,10 +1,15 @@
-// Draws the board texture and the two stone images that the program carries
-// as resources, and writes them into the directory given as the argument
-// (the current directory by default):
-//   bkg.bmp          80 x 60, 8 bits per pixel, 256-colour palette
-//   stone_black.png  20 x 20, alpha is the mask
-//   stone_white.png  20 x 20, alpha is the mask
-// Everything is computed from a fixed seed, so a rerun writes the same pixels.
+// Draws the pictures that the program carries as resources, and writes them
+// into the directory given as the argument (the current directory by default):
+//   bkg.bmp            80 x 60, 8 bits per pixel, 256-colour palette
+//   stone_black.png    20 x 20, alpha is the mask
+//   stone_white.png    20 x 20, alpha is the mask
+//   glyph_tick.png     36 x 18: a green tick and its greyed twin side by side
+//   glyph_cross.png    36 x 18: a red diagonal cross and its greyed twin
+//   glyph_arrows.png   36 x 18: two green arrows chasing round a circle, and
+//                      their greyed twin
+//   logo.bmp           155 x 65, 24 bits per pixel: the maker's word mark
+// Everything is computed from a fixed seed or from fixed shapes, with no
+// fonts, so a rerun writes the same pixels.
 
 #include <QColor>
 #include <QDir>
@@ -220,6 +225,254 @@ QImage MakeStone(bool black) {
   return img;
 }
 
+// ------------------------------------------------------- glyphs and logo
+
+// Shapes are unions of thick strokes. Each piece gives the signed distance of a
+// point from its own edge (negative inside); a point lies in the shape when the
+// smallest of them is at most 0.
+struct Vec {
+  double x, y;
+};
+
+double Length(Vec v) { return std::sqrt(v.x * v.x + v.y * v.y); }
+
+double SegmentDistance(Vec p, Vec a, Vec b) {
+  const Vec ab{b.x - a.x, b.y - a.y}, ap{p.x - a.x, p.y - a.y};
+  const double len2 = ab.x * ab.x + ab.y * ab.y;
+  const double t = len2 == 0 ? 0 : std::clamp((ap.x * ab.x + ap.y * ab.y) / len2, 0.0, 1.0);
+  return Length({ap.x - t * ab.x, ap.y - t * ab.y});
+}
+
+struct Piece {
+  enum Kind { kSegment, kArc, kTriangle } kind;
+  Vec a, b, c;      // segment a-b; arc centre a; triangle a, b, c
+  double radius;    // arc
+  double from, to;  // arc angles in radians, y pointing down, from < to
+  double half;      // half the stroke width (segments and arcs)
+
+  double Distance(Vec p) const {
+    switch (kind) {
+      case kSegment:
+        return SegmentDistance(p, a, b) - half;
+      case kArc: {
+        double angle = std::atan2(p.y - a.y, p.x - a.x);
+        while (angle < from) angle += kTau;
+        if (angle <= to) return std::abs(Length({p.x - a.x, p.y - a.y}) - radius) - half;
+        const Vec e0{a.x + radius * std::cos(from), a.y + radius * std::sin(from)};
+        const Vec e1{a.x + radius * std::cos(to), a.y + radius * std::sin(to)};
+        return std::min(Length({p.x - e0.x, p.y - e0.y}), Length({p.x - e1.x, p.y - e1.y})) -
+               half;
+      }
+      case kTriangle: {
+        const double edge = std::min({SegmentDistance(p, a, b), SegmentDistance(p, b, c),
+                                      SegmentDistance(p, c, a)});
+        const auto side = [&](Vec u, Vec v) {
+          return (v.x - u.x) * (p.y - u.y) - (v.y - u.y) * (p.x - u.x);
+        };
+        const double s1 = side(a, b), s2 = side(b, c), s3 = side(c, a);
+        const bool inside = (s1 >= 0 && s2 >= 0 && s3 >= 0) || (s1 <= 0 && s2 <= 0 && s3 <= 0);
+        return inside ? -edge : edge;
+      }
+    }
+    return 1e9;
+  }
+};
+
+Piece Segment(Vec a, Vec b, double width) {
+  return {Piece::kSegment, a, b, {}, 0, 0, 0, width / 2};
+}
+// An arc of the circle round c from angle `from` to `to` in degrees, clockwise
+// on the screen (y down): 0 is three o'clock, 90 six o'clock.
+Piece Arc(Vec c, double radius, double from, double to, double width) {
+  return {Piece::kArc, c, {}, {}, radius, from * kTau / 360, to * kTau / 360, width / 2};
+}
+Piece Triangle(Vec a, Vec b, Vec c) { return {Piece::kTriangle, a, b, c, 0, 0, 0, 0}; }
+
+double ShapeDistance(const std::vector<Piece>& shape, Vec p) {
+  double d = 1e9;
+  for (const Piece& piece : shape) d = std::min(d, piece.Distance(p));
+  return d;
+}
+
+constexpr int kGlyph = 18;
+constexpr int kSamples = 4;  // per pixel and axis
+
+// A button glyph: the shape in `core` with a one-pixel rim in `rim`, the alpha
+// channel its coverage of each pixel (4 x 4 samples).
+QImage DrawGlyph(const std::vector<Piece>& shape, QRgb core, QRgb rim) {
+  QImage img(kGlyph, kGlyph, QImage::Format_ARGB32);
+  img.fill(qRgba(0, 0, 0, 0));
+  for (int y = 0; y < kGlyph; ++y) {
+    for (int x = 0; x < kGlyph; ++x) {
+      int covered = 0;
+      std::array<int, 3> sum{};
+      for (int sy = 0; sy < kSamples; ++sy) {
+        for (int sx = 0; sx < kSamples; ++sx) {
+          const Vec p{x + (sx + 0.5) / kSamples, y + (sy + 0.5) / kSamples};
+          const double d = ShapeDistance(shape, p);
+          if (d > 0) continue;
+          const QRgb c = d <= -1.0 ? core : rim;
+          ++covered;
+          sum[0] += qRed(c);
+          sum[1] += qGreen(c);
+          sum[2] += qBlue(c);
+        }
+      }
+      if (covered == 0) continue;
+      img.setPixel(x, y,
+                   qRgba(sum[0] / covered, sum[1] / covered, sum[2] / covered,
+                         (255 * covered + kSamples * kSamples / 2) / (kSamples * kSamples)));
+    }
+  }
+  return img;
+}
+
+// The greyed twin of a glyph, as disabled buttons show it: the shape in grey
+// over a white copy of itself one pixel down and to the right.
+QImage GreyTwin(const QImage& glyph) {
+  QImage img(kGlyph, kGlyph, QImage::Format_ARGB32);
+  img.fill(qRgba(0, 0, 0, 0));
+  for (int y = 0; y < kGlyph; ++y) {
+    for (int x = 0; x < kGlyph; ++x) {
+      const int shade = (x > 0 && y > 0) ? qAlpha(glyph.pixel(x - 1, y - 1)) : 0;
+      const int grey = qAlpha(glyph.pixel(x, y));
+      // Grey over white, both by coverage.
+      const double a = grey / 255.0, b = shade / 255.0;
+      const double alpha = a + b * (1 - a);
+      if (alpha <= 0) continue;
+      const double level = (128 * a + 255 * b * (1 - a)) / alpha;
+      img.setPixel(x, y, qRgba(int(std::lround(level)), int(std::lround(level)),
+                               int(std::lround(level)), int(std::lround(alpha * 255))));
+    }
+  }
+  return img;
+}
+
+// The normal glyph on the left, the greyed one on the right.
+QImage GlyphStrip(const std::vector<Piece>& shape, QRgb core, QRgb rim) {
+  const QImage normal = DrawGlyph(shape, core, rim);
+  const QImage grey = GreyTwin(normal);
+  QImage strip(2 * kGlyph, kGlyph, QImage::Format_ARGB32);
+  for (int y = 0; y < kGlyph; ++y) {
+    for (int x = 0; x < kGlyph; ++x) {
+      strip.setPixel(x, y, normal.pixel(x, y));
+      strip.setPixel(kGlyph + x, y, grey.pixel(x, y));
+    }
+  }
+  return strip;
+}
+
+constexpr QRgb kGreen = qRgb(0, 176, 0);
+constexpr QRgb kDarkGreen = qRgb(0, 96, 0);
+constexpr QRgb kRedCore = qRgb(232, 0, 0);
+constexpr QRgb kDarkRed = qRgb(128, 0, 0);
+
+QImage MakeTick() {
+  return GlyphStrip({Segment({3.5, 9.5}, {7.5, 13.5}, 3.4), Segment({7.5, 13.5}, {14.5, 4.0}, 3.4)},
+                    kGreen, kDarkGreen);
+}
+
+QImage MakeCross() {
+  return GlyphStrip({Segment({4.5, 4.5}, {13.5, 13.5}, 3.4), Segment({13.5, 4.5}, {4.5, 13.5}, 3.4)},
+                    kRedCore, kDarkRed);
+}
+
+// Two arcs of one circle, each ending in an arrowhead that points along the
+// circle (clockwise) at the start of the other.
+QImage MakeArrows() {
+  const Vec c{9, 9};
+  const double r = 6;
+  std::vector<Piece> shape;
+  for (double start : {200.0, 20.0}) {
+    const double end = start + 105;
+    shape.push_back(Arc(c, r, start, end, 2.4));
+    // The head: a triangle across the circle at `end`, its tip further on.
+    const double e = end * kTau / 360, tip = (end + 55) * kTau / 360;
+    const Vec inner{c.x + (r - 3.4) * std::cos(e), c.y + (r - 3.4) * std::sin(e)};
+    const Vec outer{c.x + (r + 3.4) * std::cos(e), c.y + (r + 3.4) * std::sin(e)};
+    const Vec point{c.x + r * std::cos(tip), c.y + r * std::sin(tip)};
+    shape.push_back(Triangle(inner, outer, point));
+  }
+  return GlyphStrip(shape, kGreen, kDarkGreen);
+}
+
+// The word mark "Quillmar": letters drawn with round strokes, dark blue on
+// white, over a thin red rule.
+constexpr int kLogoW = 155;
+constexpr int kLogoH = 65;
+
+std::vector<Piece> WordMark() {
+  constexpr double w = 3.6;    // stroke width
+  constexpr double base = 43;  // baseline
+  constexpr double xh = 18;    // x-height
+  std::vector<Piece> s;
+  double x = 6;
+  // Q
+  s.push_back(Arc({x + 14, base - 14}, 13, 0, 360, w));
+  s.push_back(Segment({x + 17, base - 6}, {x + 27, base + 2}, w));
+  x += 30 + 2;
+  // u
+  s.push_back(Segment({x + 2, base - xh}, {x + 2, base - 7}, w));
+  s.push_back(Arc({x + 8, base - 7}, 6, 0, 180, w));
+  s.push_back(Segment({x + 14, base - xh}, {x + 14, base}, w));
+  x += 19 + 2;
+  // i
+  s.push_back(Segment({x + 2, base - xh}, {x + 2, base}, w));
+  s.push_back(Segment({x + 2, base - 25}, {x + 2, base - 25}, 4.6));
+  x += 7 + 2;
+  // l l
+  for (int k = 0; k < 2; ++k) {
+    s.push_back(Segment({x + 2, base - 29}, {x + 2, base}, w));
+    x += 7 + 2;
+  }
+  // m
+  s.push_back(Segment({x + 2, base - xh}, {x + 2, base}, w));
+  s.push_back(Arc({x + 7, base - 12}, 5, 180, 360, w));
+  s.push_back(Segment({x + 12, base - 12}, {x + 12, base}, w));
+  s.push_back(Arc({x + 17, base - 12}, 5, 180, 360, w));
+  s.push_back(Segment({x + 22, base - 12}, {x + 22, base}, w));
+  x += 27 + 2;
+  // a
+  s.push_back(Arc({x + 8, base - 7.5}, 6.5, 0, 360, w));
+  s.push_back(Segment({x + 15, base - xh}, {x + 15, base}, w));
+  x += 20 + 2;
+  // r
+  s.push_back(Segment({x + 2, base - xh}, {x + 2, base}, w));
+  s.push_back(Arc({x + 9, base - 11}, 7, 180, 290, w));
+  return s;
+}
+
+QImage MakeLogo() {
+  const std::vector<Piece> mark = WordMark();
+  const std::vector<Piece> rule = {Segment({8, 53}, {147, 53}, 2)};
+  constexpr std::array<double, 3> kBlue = {0, 51, 128};
+  constexpr std::array<double, 3> kRuleRed = {192, 0, 0};
+  QImage img(kLogoW, kLogoH, QImage::Format_RGB888);
+  for (int y = 0; y < kLogoH; ++y) {
+    for (int x = 0; x < kLogoW; ++x) {
+      int inMark = 0, inRule = 0;
+      for (int sy = 0; sy < kSamples; ++sy) {
+        for (int sx = 0; sx < kSamples; ++sx) {
+          const Vec p{x + (sx + 0.5) / kSamples, y + (sy + 0.5) / kSamples};
+          if (ShapeDistance(mark, p) <= 0) {
+            ++inMark;
+          } else if (ShapeDistance(rule, p) <= 0) {
+            ++inRule;
+          }
+        }
+      }
+      const double m = double(inMark) / (kSamples * kSamples);
+      const double r = double(inRule) / (kSamples * kSamples);
+      std::array<int, 3> c{};
+      for (int ch = 0; ch < 3; ++ch) {
+        c[ch] = int(std::lround(255 * (1 - m - r) + kBlue[ch] * m + kRuleRed[ch] * r));
+      }
+      img.setPixel(x, y, qRgb(c[0], c[1], c[2]));
+    }
+  }
+  return img;
+}
+
 bool Save(const QImage& img, const QDir& dir, const char* name, const char* format) {
   const QString path = dir.filePath(QString::fromLatin1(name));
   if (!img.save(path, format)) {
@@ -237,5 +490,9 @@ int main(int argc, char** argv) {
   bool ok = Save(MakeTexture(), dir, "bkg.bmp", "BMP");
   ok = Save(MakeStone(true), dir, "stone_black.png", "PNG") && ok;
   ok = Save(MakeStone(false), dir, "stone_white.png", "PNG") && ok;
+  ok = Save(MakeTick(), dir, "glyph_tick.png", "PNG") && ok;
+  ok = Save(MakeCross(), dir, "glyph_cross.png", "PNG") && ok;
+  ok = Save(MakeArrows(), dir, "glyph_arrows.png", "PNG") && ok;
+  ok = Save(MakeLogo(), dir, "logo.bmp", "BMP") && ok;
   return ok ? 0 : 1;
 }

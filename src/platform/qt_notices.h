@@ -1,0 +1,45 @@
+#pragma once
+// The notices of the logic as Qt message boxes. The rules' and the opponent's
+// notices ("Ko!", "Przeciwnik pasuje") are message boxes owned by the main
+// window with the exclamation icon; refusals of a user command are error or
+// information boxes with the captions "Error" and "Information". Each box has
+// one "OK" button and returns when the user has closed it. The texts arrive as
+// Windows-1250 bytes and are decoded here.
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <string>
+
+#include "rules/ports.h"
+
+namespace tavik {
+
+class QtNotices : public Notices {
+ public:
+  explicit QtNotices(QWidget* owner = nullptr) : owner_(owner) {}
+
+  // The main window, which owns every box; set once it exists.
+  void SetOwner(QWidget* owner) { owner_ = owner; }
+  QWidget* Owner() const { return owner_; }
+
+  void ShowNotice(const std::string& caption, const std::string& text) override;
+  void ShowError(const std::string& text) override;
+  void ShowInformation(const std::string& text) override;
+
+  // The box being shown, while one is open; null otherwise.
+  QMessageBox* OpenBox() const { return open_; }
+
+ private:
+  void Run(QMessageBox::Icon icon, const QString& caption, const QString& text);
+
+  QPointer<QWidget> owner_;
+  QMessageBox* open_ = nullptr;
+};
+
+// Windows-1250 bytes as text for a widget.
+QString DecodeCp1250(const std::string& bytes);
+
+}  // namespace tavik

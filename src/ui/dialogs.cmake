@@ -1,0 +1,10 @@
+# The secondary dialogs, the summary with its pie gauges, the transfer dialog,
+# and the fonts every window uses.
+set(TAVIK_UI_DIALOG_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/fonts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pie_gauge.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tfpods.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tfpodaj.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tfinfo.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tfczek.cpp
+)

@@ -1,0 +1,136 @@
+#pragma once
+// TForma, the main window: the board picture, the side panel with both
+// players' colour bars and turn boxes, the chat area, the status bar and the
+// menus. Every handler forwards to WindowActions; the logic writes back
+// through WindowDisplays and MatchDisplays. Texts cross this edge as
+// Windows-1250 bytes.
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSize>
+#include <QStatusBar>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "match/ports.h"
+#include "program/window_actions.h"
+#include "program/window_displays.h"
+#include "ui/board_image.h"
+#include "ui/shape_bar.h"
+
+namespace tavik {
+
+class BoardRenderer;
+
+class TForma : public QMainWindow, public WindowDisplays, public MatchDisplays {
+  Q_OBJECT
+
+ public:
+  // The client area: everything below the menu bar, the status bar included.
+  // The controls' rectangles are given in it.
+  static constexpr int kClientWidth = 454;
+  static constexpr int kClientHeight = 381;
+  // The smallest client area: it leaves the picture control 209 x 204, room
+  // for the whole 9 x 9 board.
+  static constexpr int kMinClientWidth = 342;
+  static constexpr int kMinClientHeight = 314;
+  static constexpr int kStatusHeight = 19;
+
+  // actions may be null (nothing is forwarded) and set later.
+  explicit TForma(BoardRenderer& renderer, WindowActions* actions = nullptr,
+                  QWidget* parent = nullptr);
+  ~TForma() override;
+
+  void SetActions(WindowActions* actions) { actions_ = actions; }
+  // "Informacje" > "O programie" calls this (the about box).
+  void SetAboutHandler(std::function<void()> handler) { about_ = std::move(handler); }
+
+  // Resizes the window so that its client area is width x height.
+  void ResizeClient(int width, int height);
+  // The client area's current size.
+  QSize ClientSize() const;
+
+  // WindowDisplays
+  void SetStatusText(int panel, const std::string& text) override;
+  void SetMenuEnabled(MenuItem item, bool enabled) override;
+  void SetAcceptingChecked(bool checked) override;
+  void AppendChatLine(const std::string& line) override;
+  void ClearChat() override;
+  void SetIpCaption(const std::string& caption) override;
+  std::string IpCaption() const override;
+  void ShowSidePanel(bool shown) override;
+
+  // MatchDisplays
+  void SetTurnBoxes(bool localTicked, bool opponentTicked) override;
+  void SetColourBars(std::uint8_t local, std::uint8_t opponent) override;
+  ImageGeometry BoardImageGeometry() const override;
+
+  // The controls, named as in the window design.
+  QFrame* Bevel1 = nullptr;
+  BoardImage* Image = nullptr;
+  QFrame* Paniel = nullptr;
+  QGroupBox* GroupBox1 = nullptr;
+  ShapeBar* szJa = nullptr;
+  QCheckBox* czJa = nullptr;
+  QGroupBox* GroupBox2 = nullptr;
+  ShapeBar* szOn = nullptr;
+  QCheckBox* czOn = nullptr;
+  QLabel* IP = nullptr;
+  QLabel* Lae = nullptr;
+  QPlainTextEdit* Memo = nullptr;
+  QLineEdit* Edit1 = nullptr;
+  QPushButton* Button1 = nullptr;
+  QStatusBar* Status = nullptr;
+  QLabel* StatusPanel[2] = {nullptr, nullptr};  // 0: the server, 1: the link
+
+  // The menu items.
+  QAction* Nowagra = nullptr;  // the item that opens the "Nowa gra" submenu
+  QAction* N9x91 = nullptr;
+  QAction* N13x131 = nullptr;
+  QAction* N19x191 = nullptr;
+  QAction* Archiwumgier1 = nullptr;
+  QAction* Oczenapo = nullptr;
+  QAction* Poczz = nullptr;
+  QAction* Rozcz = nullptr;
+  QAction* N1 = nullptr;
+  QAction* Pasuj1 = nullptr;
+  QAction* Oprogramie1 = nullptr;
+
+ private slots:
+  void ImageMouseDown(int X, int Y);
+  void ImageMouseMove(int X, int Y);
+  void N9x91Click();
+  void Archiwumgier1Click();
+  void OczenapoClick();
+  void PoczzClick();
+  void RozczClick();
+  void Pasuj1Click();
+  void Oprogramie1Click();
+  void Button1Click();
+
+ private:
+  void CreateControls(QWidget* client);
+  void CreateSidePanel(QWidget* client);
+  void CreateStatusBar();
+  void CreateMenus();
+  // Puts every anchored control at its distances from the client's edges.
+  void AnchorControls();
+
+  BoardRenderer& renderer_;
+  WindowActions* actions_;
+  std::function<void()> about_;
+  bool acceptingChecked_ = false;
+};
+
+}  // namespace tavik

@@ -1,0 +1,102 @@
+#include "ui/tfpodaj.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPixmap>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStringEncoder>
+
+#include "ui/board_renderer.h"
+#include "ui/fonts.h"
+
+namespace tavik {
+
+namespace {
+
+void CentreOnScreen(QWidget* window) {
+  const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  QRect frame = window->frameGeometry();
+  frame.moveCenter(screen->availableGeometry().center());
+  window->move(frame.topLeft());
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text,
+                        const QString& glyph, const QRect& geometry) {
+  auto* button = new QPushButton(text, parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setIcon(LoadButtonGlyph(glyph));
+  button->setIconSize(QSize(18, 18));
+  button->setGeometry(geometry);
+  // A button with the focus takes Enter itself.
+  button->setAutoDefault(true);
+  return button;
+}
+
+}  // namespace
+
+QIcon LoadButtonGlyph(const QString& fileName) {
+  const QImage strip = LoadResourceImage(fileName);
+  QIcon icon;
+  if (strip.isNull()) return icon;
+  const int w = strip.width() / 2;
+  icon.addPixmap(QPixmap::fromImage(strip.copy(0, 0, w, strip.height())), QIcon::Normal);
+  icon.addPixmap(QPixmap::fromImage(strip.copy(w, 0, w, strip.height())), QIcon::Disabled);
+  return icon;
+}
+
+TFPodaj::TFPodaj(QWidget* owner)
+    : QDialog(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint) {
+  setObjectName(QStringLiteral("FPodaj"));
+  setWindowTitle(QStringLiteral("Podaj docelowy adres IP lub nazwę hosta"));
+  setFont(UiFont(11));
+  setFixedSize(241, 91);
+
+  // Created in the tab order: the edit, "Połącz", "Anuluj".
+  Edit1 = new QLineEdit(this);
+  Edit1->setObjectName(QStringLiteral("Edit1"));
+  Edit1->setGeometry(32, 16, 177, 21);
+
+  BitBtn1 = MakeButton(this, "BitBtn1", QStringLiteral("Połącz"), QStringLiteral("glyph_tick.png"),
+                       QRect(32, 48, 73, 25));
+  BitBtn1->setDefault(true);  // Enter in the edit presses it
+  BitBtn2 = MakeButton(this, "BitBtn2", QStringLiteral("Anuluj"),
+                       QStringLiteral("glyph_cross.png"), QRect(136, 48, 73, 25));
+
+  setTabOrder(Edit1, BitBtn1);
+  setTabOrder(BitBtn1, BitBtn2);
+  Edit1->setFocus();
+
+  connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+  connect(BitBtn2, &QPushButton::clicked, this, &TFPodaj::BitBtn2Click);
+}
+
+void TFPodaj::BitBtn2Click() { done(kAbort); }
+
+void TFPodaj::keyPressEvent(QKeyEvent* event) {
+  // Escape neither cancels nor closes the prompt.
+  if (event->matches(QKeySequence::Cancel)) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+bool TFPodaj::Ask(QWidget* owner, std::string& host) {
+  TFPodaj prompt(owner);
+  if (prompt.exec() != QDialog::Accepted) return false;
+  QStringEncoder encoder("windows-1250");
+  const QByteArray bytes = encoder.encode(prompt.Edit1->text());
+  host.assign(bytes.constData(), static_cast<size_t>(bytes.size()));
+  return true;
+}
+
+void TFPodaj::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // Here the window exists and its frame is known, so the frame is centred.
+  if (!event->spontaneous()) CentreOnScreen(this);
+}
+
+}  // namespace tavik

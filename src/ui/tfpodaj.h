@@ -1,0 +1,48 @@
+#pragma once
+// TFPodaj, the host prompt of "Połącz z...": one edit for the address and the
+// buttons "Połącz" (confirms) and "Anuluj". Created for each use and destroyed
+// afterwards, so it always opens empty. Enter in the edit confirms; Escape does
+// nothing; the close box does not confirm.
+
+#include <QDialog>
+#include <QIcon>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+#include <string>
+
+namespace tavik {
+
+// A button glyph from the resources: a strip of two 18 x 18 pictures side by
+// side, the normal one on the left and its greyed twin (for the disabled
+// button) on the right. Empty when there is no such file.
+QIcon LoadButtonGlyph(const QString& fileName);
+
+class TFPodaj : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TFPodaj(QWidget* owner = nullptr);
+
+  // Shows the prompt modally over owner; true when it was confirmed, and then
+  // host holds the typed text as Windows-1250 bytes (possibly empty).
+  static bool Ask(QWidget* owner, std::string& host);
+
+  QLineEdit* Edit1;
+  QPushButton* BitBtn1;  // "Połącz"
+  QPushButton* BitBtn2;  // "Anuluj"
+
+  // The result of "Anuluj"; neither it nor the close box's is Accepted.
+  static constexpr int kAbort = 3;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private slots:
+  void BitBtn2Click();
+};
+
+}  // namespace tavik

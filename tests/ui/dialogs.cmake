@@ -1,0 +1,5 @@
+# The secondary dialogs, the summary, the transfer dialog and the message boxes.
+find_package(Qt6 REQUIRED COMPONENTS Test)
+add_executable(dialogs_tests ${CMAKE_CURRENT_LIST_DIR}/dialogs_test.cpp)
+target_link_libraries(dialogs_tests PRIVATE tavik_ui tavik_platform tavik_qt_test_main Qt6::Test)
+gtest_discover_tests(dialogs_tests PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)

@@ -1,0 +1,738 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QWindow>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/board_image.h"
+#include "ui/board_renderer.h"
+#include "ui/shape_bar.h"
+#include "ui/tforma.h"
+
+namespace tavik {
+namespace {
+
+// Remembers every call of the window's handlers, in order.
+class RecordingActions : public WindowActions {
+ public:
+  void ImageMouseDown(int X, int Y) override {
+    calls.push_back("ImageMouseDown " + std::to_string(X) + " " + std::to_string(Y));
+  }
+  std::string HoverText(int X, int Y) const override {
+    hoverAsked.push_back(QPoint(X, Y));
+    return hover;
+  }
+  void N9x91Click(int tag) override { calls.push_back("N9x91Click " + std::to_string(tag)); }
+  void Pasuj1Click() override { calls.push_back("Pasuj1Click"); }
+  bool Button1Click(const std::string& text) override {
+    calls.push_back("Button1Click");
+    chat.push_back(text);
+    return emptyEdit;
+  }
+  void OczenapoClick() override {
+    calls.push_back("OczenapoClick");
+    if (onOczenapo) onOczenapo();
+  }
+  void PoczzClick() override { calls.push_back("PoczzClick"); }
+  void RozczClick() override { calls.push_back("RozczClick"); }
+  void Archiwumgier1Click() override { calls.push_back("Archiwumgier1Click"); }
+
+  std::vector<std::string> calls;
+  mutable std::vector<QPoint> hoverAsked;
+  std::string hover;           // what HoverText answers
+  std::vector<std::string> chat;  // the texts Button1Click received
+  bool emptyEdit = true;       // what Button1Click answers
+  std::function<void()> onOczenapo;
+};
+
+class TFormaTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    forma = std::make_unique<TForma>(renderer, &actions);
+    forma->SetAboutHandler([this] { actions.calls.push_back("About"); });
+    forma->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(forma.get()));
+  }
+
+  template <typename T = QWidget>
+  T* Control(const char* name) const {
+    return forma->findChild<T*>(QLatin1String(name));
+  }
+  QAction* Item(const char* name) const { return forma->findChild<QAction*>(QLatin1String(name)); }
+
+  // The client area becomes width x height; the window's layout follows.
+  void ResizeClient(int width, int height) {
+    forma->ResizeClient(width, height);
+    QCoreApplication::processEvents();
+  }
+
+  // A mouse event through the window, as the platform delivers it, at a point
+  // of the given control.
+  QPoint InWindow(QWidget* control, QPoint at) const { return control->mapTo(forma.get(), at); }
+  void Press(QWidget* control, Qt::MouseButton button, QPoint at) {
+    QTest::mousePress(forma->windowHandle(), button, Qt::NoModifier, InWindow(control, at));
+    QTest::mouseRelease(forma->windowHandle(), button, Qt::NoModifier, InWindow(control, at));
+  }
+  void Move(QWidget* control, QPoint at) {
+    QTest::mouseMove(forma->windowHandle(), InWindow(control, at));
+  }
+
+  // Typing, one key per character; Polish letters come as the text of a key
+  // the keyboard map does not name.
+  static void Type(QWidget* control, const QString& text) {
+    for (QChar ch : text) {
+      const Qt::Key key = ch.unicode() < 128 ? static_cast<Qt::Key>(ch.toUpper().unicode())
+                                             : Qt::Key_unknown;
+      QTest::sendKeyEvent(QTest::Click, control, key, QString(ch), Qt::NoModifier);
+    }
+  }
+
+  BoardRenderer renderer;
+  RecordingActions actions;
+  std::unique_ptr<TForma> forma;
+};
+
+TEST_F(TFormaTest, ControlsStartWithTheirNamesKindsAndRectangles) {
+  struct Row {
+    const char* name;
+    const char* kind;
+    const char* parent;
+    QRect rect;  // in the parent: the client area, the panel or a group box
+  };
+  const std::vector<Row> rows = {
+      {"Bevel1", "QFrame", "Client", QRect(0, 0, 454, 4)},
+      {"Image", "tavik::BoardImage", "Client", QRect(0, 3, 321, 271)},
+      {"Paniel", "QFrame", "Client", QRect(330, 3, 118, 271)},
+      {"Memo", "QPlainTextEdit", "Client", QRect(0, 276, 454, 65)},
+      {"Edit1", "QLineEdit", "Client", QRect(0, 340, 414, 21)},
+      {"Button1", "QPushButton", "Client", QRect(414, 341, 40, 20)},
+      {"GroupBox1", "QGroupBox", "Paniel", QRect(0, 8, 113, 57)},
+      {"szJa", "tavik::ShapeBar", "GroupBox1", QRect(8, 16, 97, 9)},
+      {"czJa", "QCheckBox", "GroupBox1", QRect(8, 32, 97, 17)},
+      {"GroupBox2", "QGroupBox", "Paniel", QRect(0, 80, 113, 81)},
+      {"szOn", "tavik::ShapeBar", "GroupBox2", QRect(8, 16, 97, 9)},
+      {"czOn", "QCheckBox", "GroupBox2", QRect(8, 32, 97, 17)},
+      {"Lae", "QLabel", "Paniel", QRect(0, 168, 113, 17)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    QWidget* control = Control(row.name);
+    ASSERT_NE(control, nullptr);
+    EXPECT_TRUE(control->inherits(row.kind)) << control->metaObject()->className();
+    ASSERT_NE(control->parentWidget(), nullptr);
+    EXPECT_EQ(control->parentWidget()->objectName().toStdString(), row.parent);
+    EXPECT_EQ(control->geometry(), row.rect);
+  }
+
+  // The client area is the central widget right below the menu bar, with the
+  // 19-pixel status bar under it.
+  EXPECT_EQ(forma->ClientSize(), QSize(454, 381));
+  QWidget* client = forma->centralWidget();
+  EXPECT_EQ(client->objectName(), QStringLiteral("Client"));
+  EXPECT_EQ(client->geometry(), QRect(0, forma->menuBar()->height(), 454, 362));
+  QStatusBar* status = Control<QStatusBar>("Status");
+  ASSERT_EQ(status, forma->statusBar());
+  EXPECT_EQ(status->geometry(), QRect(0, client->geometry().bottom() + 1, 454, 19));
+  EXPECT_EQ(forma->width(), 454);
+  EXPECT_EQ(forma->height(), forma->menuBar()->height() + 381);
+
+  // IP stands at (8, 56) of its group, exactly as large as its text.
+  QLabel* ip = Control<QLabel>("IP");
+  ASSERT_NE(ip, nullptr);
+  EXPECT_EQ(ip->parentWidget()->objectName(), QStringLiteral("GroupBox2"));
+  EXPECT_EQ(ip->pos(), QPoint(8, 56));
+  EXPECT_EQ(ip->size(), ip->sizeHint());
+}
+
+TEST_F(TFormaTest, WindowAndControlsStartInTheirStates) {
+  EXPECT_EQ(forma->windowTitle(), QStringLiteral("Quillmar Tavik v1.2"));
+  EXPECT_EQ(forma->palette().color(QPalette::Window), forma->palette().color(QPalette::Button));
+  EXPECT_TRUE(forma->centralWidget()->autoFillBackground());
+
+  // Captions.
+  EXPECT_EQ(Control<QGroupBox>("GroupBox1")->title(), QStringLiteral("Ja"));
+  EXPECT_EQ(Control<QGroupBox>("GroupBox2")->title(), QStringLiteral("Przeciwnik"));
+  EXPECT_EQ(Control<QCheckBox>("czJa")->text(), QStringLiteral("Aktualna tura"));
+  EXPECT_EQ(Control<QCheckBox>("czOn")->text(), QStringLiteral("Aktualna tura"));
+  EXPECT_EQ(Control<QLabel>("IP")->text(), QStringLiteral("IP"));
+  EXPECT_EQ(Control<QPushButton>("Button1")->text(), QStringLiteral(">"));
+  EXPECT_EQ(forma->IpCaption(), "IP");
+
+  // The side panel: hidden, displays only, its boxes not greyed.
+  QWidget* paniel = Control("Paniel");
+  EXPECT_TRUE(paniel->isHidden());
+  EXPECT_TRUE(paniel->testAttribute(Qt::WA_TransparentForMouseEvents));
+  for (const char* box : {"czJa", "czOn"}) {
+    SCOPED_TRACE(box);
+    QCheckBox* check = Control<QCheckBox>(box);
+    EXPECT_FALSE(check->isChecked());
+    EXPECT_TRUE(check->isEnabled());
+    EXPECT_EQ(check->focusPolicy(), Qt::NoFocus);
+  }
+  EXPECT_EQ(Control<ShapeBar>("szJa")->Colour(), QColor(Qt::black));
+  EXPECT_EQ(Control<ShapeBar>("szOn")->Colour(), QColor(Qt::white));
+  QLabel* lae = Control<QLabel>("Lae");
+  EXPECT_TRUE(lae->text().isEmpty());
+  EXPECT_TRUE(lae->wordWrap());
+
+  // The picture control is empty and has no tool tip.
+  EXPECT_TRUE(Control("Image")->toolTip().isEmpty());
+  const MatchDisplays::ImageGeometry g = forma->BoardImageGeometry();
+  EXPECT_EQ(g.controlWidth, 321);
+  EXPECT_EQ(g.controlHeight, 271);
+  EXPECT_EQ(g.pictureWidth, 0);
+  EXPECT_EQ(g.pictureHeight, 0);
+
+  // Chat area and edit line.
+  QPlainTextEdit* memo = Control<QPlainTextEdit>("Memo");
+  EXPECT_TRUE(memo->isReadOnly());
+  EXPECT_TRUE(memo->toPlainText().isEmpty());
+  EXPECT_EQ(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_FALSE(memo->focusPolicy() & Qt::TabFocus);
+  QLineEdit* edit = Control<QLineEdit>("Edit1");
+  EXPECT_EQ(edit->maxLength(), 255);
+  EXPECT_EQ(forma->focusWidget(), edit);
+  EXPECT_EQ(edit->nextInFocusChain(), Control("Button1"));
+  EXPECT_TRUE(Control<QPushButton>("Button1")->isDefault());
+
+  // Status bar panels.
+  struct Panel {
+    const char* name;
+    int width;
+    QString text;
+  };
+  const std::vector<Panel> panels = {{"StatusPanel0", 110, QStringLiteral("serwer odrzuca")},
+                                     {"StatusPanel1", 300, QString()}};
+  int left = -1;
+  for (const Panel& panel : panels) {
+    SCOPED_TRACE(panel.name);
+    QLabel* label = Control<QLabel>(panel.name);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->parentWidget(), forma->statusBar());
+    EXPECT_EQ(label->width(), panel.width);
+    EXPECT_EQ(label->text(), panel.text);
+    EXPECT_GT(label->x(), left);  // side by side, left to right
+    left = label->geometry().right();
+  }
+}
+
+TEST_F(TFormaTest, FontsAreTheOrdinaryOnesExceptTheHoverLabel) {
+  const std::vector<std::pair<const char*, int>> rows = {
+      {"Memo", 11},    {"Edit1", 11},     {"Button1", 11},      {"GroupBox1", 11},
+      {"czJa", 11},    {"GroupBox2", 11}, {"czOn", 11},         {"IP", 11},
+      {"Status", 11},  {"StatusPanel0", 11}, {"StatusPanel1", 11}, {"Lae", 9},
+  };
+  for (const auto& [name, pixels] : rows) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Control(name)->font().pixelSize(), pixels);
+  }
+  EXPECT_EQ(forma->menuBar()->font().pixelSize(), 11);
+  // The menus are windows of their own, which do not inherit the font.
+  for (const char* name : {"Gra", "NowagraMenu", "Polaczenie", "Informacje"}) {
+    SCOPED_TRACE(name);
+    QMenu* menu = Control<QMenu>(name);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->font().pixelSize(), 11);
+  }
+}
+
+TEST_F(TFormaTest, MenusHoldTheirItemsInOrderWithStartStates) {
+  struct ItemRow {
+    const char* name;
+    QString caption;
+    bool enabled;
+    int tag;  // 0: none
+  };
+  struct MenuRow {
+    QString title;
+    std::vector<ItemRow> items;
+  };
+  const std::vector<MenuRow> menus = {
+      {QStringLiteral("Gra"),
+       {{"Nowagra", QStringLiteral("Nowa gra"), false, 0},
+        {"Archiwumgier1", QStringLiteral("Archiwum gier..."), true, 0}}},
+      {QStringLiteral("Nowa gra"),
+       {{"N9x91", QStringLiteral("9 x 9"), true, 9},
+        {"N13x131", QStringLiteral("13 x 13"), true, 13},
+        {"N19x191", QStringLiteral("19 x 19"), true, 19}}},
+      {QStringLiteral("Połączenie"),
+       {{"Oczenapo", QStringLiteral("Oczekuj na połączenie..."), true, 0},
+        {"Poczz", QStringLiteral("Połącz z..."), true, 0},
+        {"Rozcz", QStringLiteral("Rozłącz"), false, 0},
+        {"N1", QString(), true, 0},
+        {"Pasuj1", QStringLiteral("Pasuj"), false, 0}}},
+      {QStringLiteral("Informacje"), {{"Oprogramie1", QStringLiteral("O programie"), true, 0}}},
+  };
+  // The menu bar holds the three menus; "Nowa gra" opens from "Gra".
+  QStringList barTitles;
+  for (QAction* a : forma->menuBar()->actions()) barTitles << a->text();
+  EXPECT_EQ(barTitles, (QStringList{QStringLiteral("Gra"), QStringLiteral("Połączenie"),
+                                    QStringLiteral("Informacje")}));
+  EXPECT_EQ(Item("Nowagra")->menu()->title(), QStringLiteral("Nowa gra"));
+
+  for (const MenuRow& menuRow : menus) {
+    SCOPED_TRACE(menuRow.title.toStdString());
+    QMenu* menu = nullptr;
+    for (QMenu* m : forma->findChildren<QMenu*>())
+      if (m->title() == menuRow.title) menu = m;
+    ASSERT_NE(menu, nullptr);
+    const QList<QAction*> actionsInMenu = menu->actions();
+    ASSERT_EQ(actionsInMenu.size(), static_cast<qsizetype>(menuRow.items.size()));
+    for (std::size_t i = 0; i < menuRow.items.size(); ++i) {
+      const ItemRow& row = menuRow.items[i];
+      SCOPED_TRACE(row.name);
+      QAction* action = actionsInMenu[static_cast<qsizetype>(i)];
+      EXPECT_EQ(action, Item(row.name));
+      EXPECT_EQ(action->objectName().toStdString(), row.name);
+      EXPECT_EQ(action->text(), row.caption);
+      EXPECT_EQ(action->isEnabled(), row.enabled);
+      EXPECT_EQ(action->isSeparator(), row.caption.isEmpty());
+      EXPECT_EQ(action->data().toInt(), row.tag);
+      EXPECT_EQ(action->isCheckable(), std::string(row.name) == "Oczenapo");
+      EXPECT_FALSE(action->isChecked());
+    }
+  }
+
+  // The disabled items do nothing when chosen.
+  for (const char* name : {"Rozcz", "Pasuj1"}) Item(name)->trigger();
+  EXPECT_TRUE(actions.calls.empty());
+}
+
+TEST_F(TFormaTest, MenuItemsCallTheirHandlers) {
+  for (MenuItem item : {MenuItem::Nowagra, MenuItem::Rozcz, MenuItem::Pasuj1})
+    forma->SetMenuEnabled(item, true);
+  const std::vector<std::pair<const char*, std::string>> rows = {
+      {"N9x91", "N9x91Click 9"},
+      {"N13x131", "N9x91Click 13"},
+      {"N19x191", "N9x91Click 19"},
+      {"Archiwumgier1", "Archiwumgier1Click"},
+      {"Oczenapo", "OczenapoClick"},
+      {"Poczz", "PoczzClick"},
+      {"Rozcz", "RozczClick"},
+      {"Pasuj1", "Pasuj1Click"},
+      {"Oprogramie1", "About"},
+  };
+  for (const auto& [name, call] : rows) {
+    SCOPED_TRACE(name);
+    actions.calls.clear();
+    Item(name)->trigger();
+    EXPECT_EQ(actions.calls, std::vector<std::string>{call});
+  }
+
+  // Without actions nothing is called and nothing breaks.
+  forma->SetActions(nullptr);
+  actions.calls.clear();
+  for (const auto& row : rows)
+    if (std::string(row.first) != "Oprogramie1") Item(row.first)->trigger();
+  EXPECT_TRUE(actions.calls.empty());
+}
+
+TEST_F(TFormaTest, WaitingItemIsCheckedOnlyByTheLogic) {
+  // Each step chooses the item; the logic answers by setting the mark or not.
+  struct Step {
+    int answer;  // -1: leaves the mark alone; 0 or 1: SetAcceptingChecked
+    bool checkedAfter;
+  };
+  const std::vector<Step> steps = {{-1, false}, {1, true}, {-1, true}, {0, false}, {-1, false}};
+  QAction* oczenapo = Item("Oczenapo");
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(i);
+    const int answer = steps[i].answer;
+    actions.onOczenapo = [this, answer] {
+      if (answer >= 0) forma->SetAcceptingChecked(answer == 1);
+    };
+    oczenapo->trigger();
+    EXPECT_EQ(oczenapo->isChecked(), steps[i].checkedAfter);
+  }
+  forma->SetAcceptingChecked(true);
+  EXPECT_TRUE(oczenapo->isChecked());
+  forma->SetAcceptingChecked(false);
+  EXPECT_FALSE(oczenapo->isChecked());
+}
+
+TEST_F(TFormaTest, SetMenuEnabledSwitchesOnlyItsItem) {
+  const std::vector<std::pair<MenuItem, const char*>> rows = {
+      {MenuItem::Nowagra, "Nowagra"}, {MenuItem::Oczenapo, "Oczenapo"}, {MenuItem::Poczz, "Poczz"},
+      {MenuItem::Rozcz, "Rozcz"},     {MenuItem::Pasuj1, "Pasuj1"},
+  };
+  for (const auto& [item, name] : rows) {
+    for (bool enabled : {true, false}) {
+      SCOPED_TRACE(std::string(name) + (enabled ? " on" : " off"));
+      std::vector<bool> before;
+      for (const auto& other : rows) before.push_back(Item(other.second)->isEnabled());
+      forma->SetMenuEnabled(item, enabled);
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        const bool expected = rows[i].first == item ? enabled : static_cast<bool>(before[i]);
+        EXPECT_EQ(Item(rows[i].second)->isEnabled(), expected) << rows[i].second;
+      }
+    }
+  }
+}
+
+TEST_F(TFormaTest, AnchoredControlsKeepTheirDistancesOnResize) {
+  struct Row {
+    QSize asked;   // client size asked for
+    QSize client;  // client size obtained
+    QRect bevel, image, paniel, memo, edit, button;
+  };
+  const std::vector<Row> rows = {
+      {{700, 520}, {700, 520}, {0, 0, 700, 4}, {0, 3, 567, 410}, {576, 3, 118, 410},
+       {0, 415, 700, 65}, {0, 479, 660, 21}, {660, 480, 40, 20}},
+      {{500, 600}, {500, 600}, {0, 0, 500, 4}, {0, 3, 367, 490}, {376, 3, 118, 490},
+       {0, 495, 500, 65}, {0, 559, 460, 21}, {460, 560, 40, 20}},
+      {{454, 381}, {454, 381}, {0, 0, 454, 4}, {0, 3, 321, 271}, {330, 3, 118, 271},
+       {0, 276, 454, 65}, {0, 340, 414, 21}, {414, 341, 40, 20}},
+      // The minimum, and below it.
+      {{342, 314}, {342, 314}, {0, 0, 342, 4}, {0, 3, 209, 204}, {218, 3, 118, 204},
+       {0, 209, 342, 65}, {0, 273, 302, 21}, {302, 274, 40, 20}},
+      {{100, 100}, {342, 314}, {0, 0, 342, 4}, {0, 3, 209, 204}, {218, 3, 118, 204},
+       {0, 209, 342, 65}, {0, 273, 302, 21}, {302, 274, 40, 20}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.asked.width()) + " x " + std::to_string(row.asked.height()));
+    ResizeClient(row.asked.width(), row.asked.height());
+    ASSERT_EQ(forma->ClientSize(), row.client);
+    EXPECT_EQ(Control("Bevel1")->geometry(), row.bevel);
+    EXPECT_EQ(Control("Image")->geometry(), row.image);
+    EXPECT_EQ(Control("Paniel")->geometry(), row.paniel);
+    EXPECT_EQ(Control("Memo")->geometry(), row.memo);
+    EXPECT_EQ(Control("Edit1")->geometry(), row.edit);
+    EXPECT_EQ(Control("Button1")->geometry(), row.button);
+    const QRect client = forma->centralWidget()->geometry();
+    EXPECT_EQ(forma->statusBar()->geometry(),
+              QRect(0, client.bottom() + 1, row.client.width(), 19));
+    // The panel's own controls stay where they are.
+    EXPECT_EQ(Control("Lae")->geometry(), QRect(0, 168, 113, 17));
+  }
+}
+
+TEST_F(TFormaTest, MinimumSizeKeepsEverythingInSightAndTheSmallBoardWhole) {
+  forma->ShowSidePanel(true);
+  renderer.DrawBoard(9);
+  ResizeClient(1, 1);
+  const QRect client = forma->centralWidget()->rect();
+  const QRect image = Control("Image")->geometry();
+  EXPECT_GE(image.width(), 209);
+  EXPECT_GE(image.height(), 204);
+  EXPECT_GE(image.width(), renderer.Picture().width());
+  EXPECT_GE(image.height(), renderer.Picture().height());
+  for (const char* name : {"Paniel", "Memo", "Edit1", "Button1"}) {
+    SCOPED_TRACE(name);
+    QWidget* control = Control(name);
+    EXPECT_TRUE(control->isVisible());
+    EXPECT_TRUE(client.contains(control->geometry()));
+  }
+  // Nothing of the panel overlaps the picture control or the chat area.
+  EXPECT_FALSE(Control("Paniel")->geometry().intersects(image));
+  EXPECT_FALSE(Control("Paniel")->geometry().intersects(Control("Memo")->geometry()));
+  EXPECT_TRUE(Control("Paniel")->geometry().contains(Control("Lae")->geometry().translated(
+      Control("Paniel")->pos())));
+}
+
+TEST_F(TFormaTest, AnyMouseButtonOnThePictureForwardsItsPoint) {
+  renderer.DrawBoard(9);
+  QWidget* image = Control("Image");
+  const std::vector<std::pair<Qt::MouseButton, QPoint>> rows = {
+      {Qt::LeftButton, {80, 55}},  {Qt::RightButton, {90, 55}}, {Qt::MiddleButton, {0, 0}},
+      {Qt::LeftButton, {320, 270}}, {Qt::RightButton, {5, 260}},
+  };
+  for (const auto& [button, at] : rows) {
+    SCOPED_TRACE(std::to_string(at.x()) + "," + std::to_string(at.y()));
+    actions.calls.clear();
+    Press(image, button, at);
+    EXPECT_EQ(actions.calls, std::vector<std::string>{"ImageMouseDown " + std::to_string(at.x()) +
+                                                      " " + std::to_string(at.y())});
+  }
+}
+
+TEST_F(TFormaTest, MouseMoveOverThePictureSetsTheHoverText) {
+  forma->ShowSidePanel(true);
+  QWidget* image = Control("Image");
+  QLabel* lae = Control<QLabel>("Lae");
+  struct Row {
+    QPoint at;
+    std::string hover;  // Windows-1250
+    QString shown;
+  };
+  const std::vector<Row> rows = {
+      {{100, 95}, "czarny kamie\xF1 na C3", QStringLiteral("czarny kamień na C3")},
+      {{150, 40}, "bia\xB3y kamie\xF1 na J10", QStringLiteral("biały kamień na J10")},
+      {{61, 36}, "puste przeci\xEA" "cie na E5", QStringLiteral("puste przecięcie na E5")},
+      {{3, 4}, "", QString()},
+      {{200, 200}, "puste przeci\xEA" "cie na I1", QStringLiteral("puste przecięcie na I1")},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.shown.toStdString());
+    actions.hover = row.hover;
+    actions.hoverAsked.clear();
+    Move(image, row.at);
+    ASSERT_FALSE(actions.hoverAsked.empty());
+    EXPECT_EQ(actions.hoverAsked.back(), row.at);
+    EXPECT_EQ(lae->text(), row.shown);
+  }
+
+  // Leaving the picture keeps the last text; moves elsewhere ask nothing.
+  actions.hover = "czarny kamie\xF1 na A9";
+  Move(image, QPoint(80, 55));
+  actions.hoverAsked.clear();
+  actions.hover = "something else";
+  Move(Control("Memo"), QPoint(20, 20));
+  Move(Control("Paniel"), QPoint(20, 20));
+  EXPECT_TRUE(actions.hoverAsked.empty());
+  EXPECT_EQ(lae->text(), QStringLiteral("czarny kamień na A9"));
+  EXPECT_TRUE(actions.calls.empty());  // no press was reported
+}
+
+TEST_F(TFormaTest, SidePanelTakesNoInput) {
+  forma->ShowSidePanel(true);
+  forma->SetTurnBoxes(true, false);
+  QCheckBox* czJa = Control<QCheckBox>("czJa");
+  QCheckBox* czOn = Control<QCheckBox>("czOn");
+  for (QCheckBox* box : {czJa, czOn}) {
+    Press(box, Qt::LeftButton, box->rect().center());
+  }
+  EXPECT_TRUE(czJa->isChecked());
+  EXPECT_FALSE(czOn->isChecked());
+  EXPECT_TRUE(actions.calls.empty());
+  // The Tab key goes from the edit line to the button and back, past the
+  // chat area and the panel.
+  QWidget* next = Control("Edit1");
+  std::vector<std::string> tabOrder;
+  for (int i = 0; i < 500 && tabOrder.size() < 3; ++i) {
+    next = next->nextInFocusChain();
+    if ((next->focusPolicy() & Qt::TabFocus) && next->isVisible() && next->isEnabled())
+      tabOrder.push_back(next->objectName().toStdString());
+  }
+  EXPECT_EQ(tabOrder, (std::vector<std::string>{"Button1", "Edit1", "Button1"}));
+}
+
+TEST_F(TFormaTest, EnterInTheEditLinePressesTheButton) {
+  QLineEdit* edit = Control<QLineEdit>("Edit1");
+  struct Row {
+    QString typed;
+    bool sent;           // what Button1Click answers
+    std::string passed;  // Windows-1250
+    QString left;        // in Edit1 afterwards
+  };
+  const std::vector<Row> rows = {
+      {QStringLiteral("żółw"), true, "\xBF\xF3\xB3\x77", QString()},
+      {QStringLiteral("żółw"), false, "\xBF\xF3\xB3\x77", QStringLiteral("żółw")},
+      {QStringLiteral("Ala ma kota"), true, "Ala ma kota", QString()},
+      {QString(), true, "", QString()},
+      {QString(), false, "", QString()},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.typed.toStdString() + (row.sent ? " sent" : " kept"));
+    edit->clear();
+    actions.calls.clear();
+    actions.chat.clear();
+    actions.emptyEdit = row.sent;
+    Type(edit, row.typed);
+    EXPECT_EQ(edit->text(), row.typed);
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(actions.calls, std::vector<std::string>{"Button1Click"});
+    EXPECT_EQ(actions.chat, std::vector<std::string>{row.passed});
+    EXPECT_EQ(edit->text(), row.left);
+  }
+
+  // The button itself, by the mouse.
+  actions.chat.clear();
+  edit->setText(QStringLiteral("cześć"));
+  actions.emptyEdit = true;
+  Press(Control("Button1"), Qt::LeftButton, QPoint(20, 10));
+  EXPECT_EQ(actions.chat, std::vector<std::string>{"cze\x9C\xE6"});
+  EXPECT_TRUE(edit->text().isEmpty());
+}
+
+TEST_F(TFormaTest, EditLineRefusesThe256thCharacter) {
+  QLineEdit* edit = Control<QLineEdit>("Edit1");
+  Type(edit, QString(254, QLatin1Char('a')));
+  EXPECT_EQ(edit->text().size(), 254);
+  Type(edit, QStringLiteral("ąb"));
+  EXPECT_EQ(edit->text(), QString(254, QLatin1Char('a')) + QStringLiteral("ą"));
+  Type(edit, QStringLiteral("c"));
+  EXPECT_EQ(edit->text().size(), 255);
+  QTest::keyClick(edit, Qt::Key_Return);
+  ASSERT_EQ(actions.chat.size(), 1u);
+  EXPECT_EQ(actions.chat[0], std::string(254, 'a') + "\xB9");
+}
+
+TEST_F(TFormaTest, DisplaysShowWhatTheLogicWrites) {
+  // Status panels, Windows-1250 in.
+  forma->SetStatusText(1, "Po\xB3\xB9" "czono z serwerem na lis.example");
+  forma->SetStatusText(0, "serwer nas\xB3uchuje");
+  forma->SetStatusText(2, "nowhere");
+  forma->SetStatusText(-1, "nowhere");
+  EXPECT_EQ(Control<QLabel>("StatusPanel0")->text(), QStringLiteral("serwer nasłuchuje"));
+  EXPECT_EQ(Control<QLabel>("StatusPanel1")->text(),
+            QStringLiteral("Połączono z serwerem na lis.example"));
+
+  // Turn boxes.
+  QCheckBox* czJa = Control<QCheckBox>("czJa");
+  QCheckBox* czOn = Control<QCheckBox>("czOn");
+  for (const auto& [mine, theirs] :
+       std::vector<std::pair<bool, bool>>{{true, false}, {false, true}, {false, false}, {true, true}}) {
+    forma->SetTurnBoxes(mine, theirs);
+    EXPECT_EQ(czJa->isChecked(), mine);
+    EXPECT_EQ(czOn->isChecked(), theirs);
+  }
+
+  // Colour bars; values other than 1 and 2 leave a bar as it was.
+  struct Bars {
+    std::uint8_t local, opponent;
+    QColor ja, on;
+  };
+  const std::vector<Bars> bars = {
+      {2, 1, Qt::white, Qt::black},
+      {1, 2, Qt::black, Qt::white},
+      {0, 3, Qt::black, Qt::white},
+      {2, 0, Qt::white, Qt::white},
+  };
+  for (const Bars& row : bars) {
+    SCOPED_TRACE(std::to_string(row.local) + "," + std::to_string(row.opponent));
+    forma->SetColourBars(row.local, row.opponent);
+    EXPECT_EQ(Control<ShapeBar>("szJa")->Colour(), row.ja);
+    EXPECT_EQ(Control<ShapeBar>("szOn")->Colour(), row.on);
+  }
+
+  // Side panel.
+  forma->ShowSidePanel(true);
+  EXPECT_TRUE(Control("Paniel")->isVisible());
+  forma->ShowSidePanel(false);
+  EXPECT_FALSE(Control("Paniel")->isVisible());
+
+  // Chat lines.
+  QPlainTextEdit* memo = Control<QPlainTextEdit>("Memo");
+  forma->AppendChatLine("Ja> cze\x9C\xE6");
+  forma->AppendChatLine("Przeciwnik> \xBF\xF3\xB3w");
+  EXPECT_EQ(memo->toPlainText(), QStringLiteral("Ja> cześć\nPrzeciwnik> żółw"));
+  forma->ClearChat();
+  EXPECT_TRUE(memo->toPlainText().isEmpty());
+  forma->AppendChatLine("Ja> a");
+  EXPECT_EQ(memo->toPlainText(), QStringLiteral("Ja> a"));
+
+  // The IP label grows with its text and gives it back as it was set.
+  QLabel* ip = Control<QLabel>("IP");
+  const int narrow = ip->width();
+  forma->SetIpCaption("IP 192.168.100.200");
+  EXPECT_EQ(ip->text(), QStringLiteral("IP 192.168.100.200"));
+  EXPECT_EQ(ip->size(), ip->sizeHint());
+  EXPECT_GT(ip->width(), narrow);
+  EXPECT_EQ(ip->pos(), QPoint(8, 56));
+  EXPECT_EQ(forma->IpCaption(), "IP 192.168.100.200");
+}
+
+// The picture control's pixels: the renderer's picture at the centring
+// offsets, the window's background around it.
+TEST_F(TFormaTest, PictureIsDrawnCentredAtNaturalSize) {
+  struct Row {
+    int boardSize;
+    QPoint offset;  // of the picture in the 321 x 271 control
+  };
+  const std::vector<Row> rows = {{9, {60, 35}}, {13, {20, -4}}, {19, {-39, -64}}};
+  QWidget* image = Control("Image");
+  QWidget* client = forma->centralWidget();
+  const QRgb face = forma->palette().color(QPalette::Button).rgb();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.boardSize);
+    renderer.DrawBoard(row.boardSize);
+    renderer.DrawPoint(2, 2, 1, false);
+    renderer.DrawPoint(3, 2, 2, true);
+    QCoreApplication::processEvents();
+    const MatchDisplays::ImageGeometry g = forma->BoardImageGeometry();
+    EXPECT_EQ(g.controlWidth, 321);
+    EXPECT_EQ(g.controlHeight, 271);
+    EXPECT_EQ(g.pictureWidth, 20 * (row.boardSize + 1));
+    EXPECT_EQ(g.pictureHeight, 20 * (row.boardSize + 1));
+
+    const QImage shown = client->grab(image->geometry()).toImage().convertToFormat(
+        QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), QSize(321, 271));
+    const QImage picture = renderer.Picture().convertToFormat(QImage::Format_RGB32);
+    int wrong = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+      for (int x = 0; x < shown.width(); ++x) {
+        const QPoint p(x - row.offset.x(), y - row.offset.y());
+        const QRgb expected = picture.rect().contains(p) ? picture.pixel(p) : face;
+        if (shown.pixel(x, y) != expected) ++wrong;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+
+  // Drawing one point shows it in the control: the crossing of A9 turns
+  // from a black grid pixel into the white stone's.
+  renderer.DrawBoard(9);
+  QCoreApplication::processEvents();
+  const QPoint a9(60 + 20, 35 + 20);
+  const QRgb before = client->grab(image->geometry()).toImage().pixel(a9);
+  renderer.DrawPoint(0, 0, 2, false);
+  QCoreApplication::processEvents();
+  const QRgb after = client->grab(image->geometry()).toImage().pixel(a9);
+  EXPECT_NE(after, before);
+  EXPECT_EQ(after, renderer.Picture().pixel(20, 20));
+
+  // An empty picture leaves only the background.
+  renderer.ClearBoardPicture();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(forma->BoardImageGeometry().pictureWidth, 0);
+  const QImage cleared = client->grab(image->geometry()).toImage().convertToFormat(
+      QImage::Format_RGB32);
+  int notFace = 0;
+  for (int y = 0; y < cleared.height(); ++y)
+    for (int x = 0; x < cleared.width(); ++x)
+      if (cleared.pixel(x, y) != face) ++notFace;
+  EXPECT_EQ(notFace, 0);
+}
+
+TEST_F(TFormaTest, RendererNotificationsRepaintThePictureControl) {
+  renderer.DrawBoard(9);
+  QCoreApplication::processEvents();
+  QWidget* image = Control("Image");
+
+  // The renderer asks for an immediate repaint while a capture is removed:
+  // the control is painted before control returns to the event loop.
+  int paints = 0;
+  struct Counter : QObject {
+    int* count;
+    explicit Counter(int* c) : count(c) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++*count;
+      return false;
+    }
+  } counter(&paints);
+  image->installEventFilter(&counter);
+  renderer.RepaintNow();
+  EXPECT_EQ(paints, 1);
+  paints = 0;
+  renderer.DrawPoint(4, 4, 2, false);
+  EXPECT_EQ(paints, 0);  // scheduled, not painted yet
+  QCoreApplication::processEvents();
+  EXPECT_GE(paints, 1);
+  image->removeEventFilter(&counter);
+
+  // A window gone leaves the renderer without handlers (the sanitizer
+  // catches a call into the freed window).
+  forma.reset();
+  renderer.DrawPoint(4, 4, 1, false);
+  renderer.RepaintNow();
+}
+
+}  // namespace
+}  // namespace tavik

@@ -1,0 +1,5 @@
+# The main window TForma; widget input is simulated with Qt Test.
+find_package(Qt6 REQUIRED COMPONENTS Test)
+add_executable(window_tests ${CMAKE_CURRENT_LIST_DIR}/tforma_test.cpp)
+target_link_libraries(window_tests PRIVATE tavik_ui tavik_qt_test_main Qt6::Test)
+gtest_discover_tests(window_tests PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
