@@ -1,0 +1,47 @@
+#include "program/program.h"
+
+#include "rules/geometry.h"
+#include "text/cp1250.h"
+
+namespace tavik {
+
+Program::Program(ProgramPorts ports)
+    : recorder(*ports.storage, *ports.clock, *ports.random, *ports.notices,
+               [this] {
+                 return HeaderFields{match.LocalColour, board.BoardSize, ports_.window->IpCaption()};
+               }),
+      board({ports.picture, ports.pause, ports.notices, &recorder}),
+      match(board, {ports.matchDisplays, ports.summary, ports.notices, &network, &link}),
+      link(board, match, {ports.window, ports.picture, &recorder}),
+      network(link, match, {ports.server, ports.clients, ports.timer, ports.prompt, ports.window, ports.notices}),
+      ports_(ports) {}
+
+void Program::ImageMouseDown(int X, int Y) { match.ImageMouseDown(X, Y); }
+
+std::string Program::HoverText(int X, int Y) const {
+  if (!link.IsLinked()) return {};
+  const MatchDisplays::ImageGeometry g = ports_.matchDisplays->BoardImageGeometry();
+  const int n = board.BoardGrid.Size();
+  const auto p = PointAtPixel(X, Y, g.controlWidth, g.controlHeight, g.pictureWidth, g.pictureHeight, n);
+  if (!p) return {};
+  static const std::string kPrefixes[3] = {Cp1250("puste przecięcie na "), Cp1250("czarny kamień na "),
+                                           Cp1250("biały kamień na ")};
+  const std::uint8_t v = board.BoardGrid.At(p->x, p->y);
+  return kPrefixes[v < 3 ? v : 0] + PointName(p->x, p->y, n);
+}
+
+void Program::N9x91Click(int tag) { match.N9x91Click(tag); }
+
+void Program::Pasuj1Click() { match.Pasuj1Click(); }
+
+bool Program::Button1Click(const std::string& text) { return network.Button1Click(text); }
+
+void Program::OczenapoClick() { network.OczenapoClick(); }
+
+void Program::PoczzClick() { network.PoczzClick(); }
+
+void Program::RozczClick() { network.RozczClick(); }
+
+void Program::Archiwumgier1Click() {}
+
+}  // namespace tavik

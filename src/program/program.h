@@ -1,0 +1,62 @@
+#pragma once
+// The program's logic root: exactly one instance of the board, the match,
+// the link, the network and the archive recorder, wired to the ports that the
+// platform and the windows provide. main creates one; tests create as many as
+// they need (two in one process can link over 127.0.0.1).
+
+#include <string>
+
+#include "archive/ports.h"
+#include "archive/recorder.h"
+#include "match/match.h"
+#include "net/link.h"
+#include "net/network.h"
+#include "net/ports.h"
+#include "program/window_actions.h"
+#include "program/window_displays.h"
+#include "rules/board.h"
+
+namespace tavik {
+
+struct ProgramPorts {
+  BoardPicture* picture;
+  Pause* pause;
+  Notices* notices;
+  MatchDisplays* matchDisplays;
+  SummaryDisplay* summary;
+  WindowDisplays* window;
+  ArchiveStorage* storage;
+  Clock* clock;
+  RandomSource* random;
+  ServerComponent* server;
+  ClientFactory* clients;
+  RefusalTimer* timer;
+  HostPrompt* prompt;
+};
+
+class Program : public WindowActions {
+ public:
+  explicit Program(ProgramPorts ports);
+
+  // WindowActions: the main window's handlers.
+  void ImageMouseDown(int X, int Y) override;
+  std::string HoverText(int X, int Y) const override;
+  void N9x91Click(int tag) override;
+  void Pasuj1Click() override;
+  bool Button1Click(const std::string& text) override;
+  void OczenapoClick() override;
+  void PoczzClick() override;
+  void RozczClick() override;
+  void Archiwumgier1Click() override;
+
+  Recorder recorder;
+  Board board;
+  Match match;
+  Link link;
+  Network network;
+
+ private:
+  ProgramPorts ports_;
+};
+
+}  // namespace tavik
