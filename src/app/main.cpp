@@ -1,46 +1,36 @@
-// For now a plain window showing the empty 19 x 19 board picture.
+// Tavik: Go for two players on two computers joined by one TCP connection.
 
 #include <QApplication>
-#include <QPainter>
-#include <QWidget>
+#include <QCommandLineParser>
 
-#include "ui/board_renderer.h"
+#include <cstdio>
 
-namespace {
-
-class BoardView : public QWidget {
- public:
-  explicit BoardView(const tavik::BoardRenderer& renderer) : renderer_(renderer) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    const QImage& picture = renderer_.Picture();
-    if (picture.isNull()) return;
-    // Centred at natural size; offsets truncate toward zero as the mouse
-    // mapping expects.
-    QPainter painter(this);
-    painter.drawImage(QPoint((width() - picture.width()) / 2, (height() - picture.height()) / 2),
-                      picture);
-  }
-
- private:
-  const tavik::BoardRenderer& renderer_;
-};
-
-}  // namespace
+#include "app/tavik_app.h"
+#include "ui/tforma.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tavik"));
 
-  tavik::BoardRenderer renderer;
-  BoardView view(renderer);
-  renderer.SetChangedHandler([&view] { view.update(); });
-  renderer.SetRepaintNowHandler([&view] { view.repaint(); });
-  renderer.DrawBoard(19);
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("Tavik: gra w go przez sieć dla dwóch graczy."));
+  parser.addHelpOption();
+  QCommandLineOption portOption(QStringList{QStringLiteral("port")},
+                                QStringLiteral("Port gry obu stron (domyślnie 997)."), QStringLiteral("N"),
+                                QStringLiteral("997"));
+  parser.addOption(portOption);
+  parser.process(app);
+  bool ok = false;
+  const uint port = parser.value(portOption).toUInt(&ok);
+  if (!ok || port == 0 || port > 65535) {
+    std::fprintf(stderr, "tavik: --port needs a number from 1 to 65535\n");
+    return 2;
+  }
 
-  view.setWindowTitle(QStringLiteral("Tavik"));
-  view.resize(440, 440);
-  view.show();
+  tavik::AppSettings settings;
+  settings.serverPort = static_cast<std::uint16_t>(port);
+  settings.clientPort = static_cast<std::uint16_t>(port);
+  tavik::TavikApp tavik(settings);
+  tavik.Window().show();
   return app.exec();
 }

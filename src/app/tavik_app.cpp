@@ -1,0 +1,74 @@
+#include "app/tavik_app.h"
+
+#include "platform/posix_archive_storage.h"
+#include "platform/qt_network.h"
+#include "platform/qt_notices.h"
+#include "platform/system_clock.h"
+#include "platform/thread_pause.h"
+#include "ui/board_renderer.h"
+#include "ui/tfczek.h"
+#include "ui/tfinfo.h"
+#include "ui/tforma.h"
+#include "ui/tfpodaj.h"
+#include "ui/tfpods.h"
+
+namespace tavik {
+
+// The server component reports to the network logic, which is created after
+// it; this hands its events on.
+class TavikApp::Relay : public ServerEvents {
+ public:
+  ServerEvents* to = nullptr;
+  void ServClientActive(Connection& c) override { to->ServClientActive(c); }
+  void ServClientRemoved(Connection& c) override { to->ServClientRemoved(c); }
+  void ServDataAvailable(Connection& c) override { to->ServDataAvailable(c); }
+  void ServPeerNameKnown(Connection& c) override { to->ServPeerNameKnown(c); }
+};
+
+namespace {
+
+class DialogHostPrompt : public HostPrompt {
+ public:
+  explicit DialogHostPrompt(QWidget* owner) : owner_(owner) {}
+  bool Ask(std::string& host) override { return TFPodaj::Ask(owner_, host); }
+
+ private:
+  QWidget* owner_;
+};
+
+}  // namespace
+
+TavikApp::TavikApp(const AppSettings& settings)
+    : renderer_(std::make_unique<BoardRenderer>()),
+      window_(std::make_unique<TForma>(*renderer_)),
+      summary_(std::make_unique<TFPods>(window_.get())),
+      transfer_(std::make_unique<TFCzek>(window_.get())),
+      notices_(std::make_unique<QtNotices>(window_.get())),
+      clock_(std::make_unique<SystemClock>()),
+      random_(std::make_unique<SeededRandom>()),
+      storage_(std::make_unique<PosixArchiveStorage>(settings.archiveDirectory)),
+      pause_(std::make_unique<ThreadPause>()),
+      relay_(std::make_unique<Relay>()),
+      server_(std::make_unique<QtServerComponent>(settings.serverPort, *relay_)),
+      clients_(std::make_unique<QtClientFactory>(settings.clientPort)),
+      timer_(std::make_unique<QtRefusalTimer>()),
+      prompt_(std::make_unique<DialogHostPrompt>(window_.get())) {
+  program_ = std::make_unique<Program>(ProgramPorts{
+      renderer_.get(), pause_.get(), notices_.get(), window_.get(), summary_.get(), window_.get(),
+      storage_.get(), clock_.get(), random_.get(), server_.get(), clients_.get(), timer_.get(),
+      prompt_.get()});
+  relay_->to = &program_->network;
+  timer_->SetTick([this] { program_->network.TimerTimer(); });
+  window_->SetActions(program_.get());
+  window_->SetAboutHandler([this] { TFInfo::Show(window_.get()); });
+}
+
+TavikApp::~TavikApp() {
+  // The window forwards to the logic: cut that before the logic goes.
+  window_->SetActions(nullptr);
+  relay_->to = nullptr;
+}
+
+std::uint16_t TavikApp::ListeningPort() const { return server_->ServerPort(); }
+
+}  // namespace tavik

@@ -1,0 +1,70 @@
+#pragma once
+// One whole copy of the program: the windows, the platform components and the
+// logic, wired together. main makes one; end-to-end tests make two in one
+// process and link them over 127.0.0.1.
+
+#include <QObject>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "net/ports.h"
+#include "program/program.h"
+
+namespace tavik {
+
+class BoardRenderer;
+class TForma;
+class TFPods;
+class TFCzek;
+class QtNotices;
+class SystemClock;
+class SeededRandom;
+class PosixArchiveStorage;
+class ThreadPause;
+class QtServerComponent;
+class QtClientFactory;
+class QtRefusalTimer;
+
+struct AppSettings {
+  std::uint16_t serverPort = 997;      // where the waiting role listens (0: the system picks)
+  std::uint16_t clientPort = 997;      // where the connecting role calls
+  std::string archiveDirectory = ".";  // where the archive files live
+};
+
+class TavikApp {
+ public:
+  explicit TavikApp(const AppSettings& settings);
+  ~TavikApp();
+
+  TForma& Window() { return *window_; }
+  TFPods& Summary() { return *summary_; }
+  TFCzek& TransferDialog() { return *transfer_; }
+  Program& Logic() { return *program_; }
+  QtNotices& Notices() { return *notices_; }
+  // The port the server listens on once started (the system's choice when 0
+  // was asked for).
+  std::uint16_t ListeningPort() const;
+
+ private:
+  class Relay;
+
+  std::unique_ptr<BoardRenderer> renderer_;
+  std::unique_ptr<TForma> window_;
+  std::unique_ptr<TFPods> summary_;
+  std::unique_ptr<TFCzek> transfer_;
+  std::unique_ptr<QtNotices> notices_;
+  std::unique_ptr<SystemClock> clock_;
+  std::unique_ptr<SeededRandom> random_;
+  std::unique_ptr<PosixArchiveStorage> storage_;
+  std::unique_ptr<ThreadPause> pause_;
+  std::unique_ptr<Relay> relay_;
+  std::unique_ptr<QtServerComponent> server_;
+  std::unique_ptr<QtClientFactory> clients_;
+  std::unique_ptr<QtRefusalTimer> timer_;
+  std::unique_ptr<HostPrompt> prompt_;
+  std::unique_ptr<Program> program_;
+};
+
+}  // namespace tavik

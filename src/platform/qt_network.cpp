@@ -1,0 +1,351 @@
+#include "platform/qt_network.h"
+
+#include <QMetaObject>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace tavik {
+namespace {
+
+std::string EncodeCp1250(const QString& text) {
+  QStringEncoder encoder("windows-1250");
+  const QByteArray bytes = encoder.encode(text);
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+QString DecodeHost(const std::string& bytes) {
+  QStringDecoder decoder("windows-1250");
+  return decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+// An IPv4 peer of a dual-stack socket arrives as ::ffff:a.b.c.d; the program
+// shows and looks up the plain a.b.c.d. A peer that came over IPv6 proper has
+// no IPv4 form and keeps its IPv6 text.
+QString DottedAddress(const QHostAddress& address) {
+  bool isIpv4 = false;
+  const quint32 ipv4 = address.toIPv4Address(&isIpv4);
+  return isIpv4 ? QHostAddress(ipv4).toString() : address.toString();
+}
+
+std::uint64_t NextConnectionId() {
+  static std::uint64_t last = 0;
+  return ++last;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// QtConnection
+
+QtConnection::QtConnection(QTcpSocket* socket) : id_(NextConnectionId()), socket_(socket) {
+  socket_->setParent(this);
+}
+
+QtConnection::~QtConnection() {
+  if (lookupId_ != -1) QHostInfo::abortHostLookup(lookupId_);
+  // Freeing the socket aborts a live connection, which would emit
+  // disconnected to handlers that no longer expect this connection.
+  socket_->disconnect();
+  delete socket_;
+}
+
+std::size_t QtConnection::BytesWaiting() const {
+  const qint64 n = socket_->bytesAvailable();
+  return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+std::size_t QtConnection::Read(std::uint8_t* buffer, std::size_t n) {
+  if (n == 0) return 0;
+  const qint64 got = socket_->read(reinterpret_cast<char*>(buffer), static_cast<qint64>(n));
+  return got > 0 ? static_cast<std::size_t>(got) : 0;
+}
+
+void QtConnection::Write(const std::uint8_t* data, std::size_t n) {
+  // The socket buffers what the system does not take at once and sends it in
+  // order from the event loop.
+  if (n == 0 || !socket_->isOpen()) return;
+  socket_->write(reinterpret_cast<const char*>(data), static_cast<qint64>(n));
+}
+
+void QtConnection::Close() {
+  if (!open_) return;
+  open_ = false;
+  // The owner queues its report first: abort() below emits disconnected
+  // synchronously, and that must not reach the logic from inside Close().
+  emit closeCalled();
+  socket_->abort();
+}
+
+void QtConnection::Established() {
+  address_ = DottedAddress(socket_->peerAddress()).toStdString();
+  socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+  // In the background: the window goes on while the resolver works.
+  lookupId_ = QHostInfo::lookupHost(QString::fromStdString(address_), this, &QtConnection::onLookedUp);
+}
+
+void QtConnection::onLookedUp(const QHostInfo& info) {
+  lookupId_ = -1;
+  const QString name = info.error() == QHostInfo::NoError ? info.hostName() : QString();
+  name_ = name.isEmpty() ? address_ : EncodeCp1250(name);
+  emit peerNameKnown();
+}
+
+void QtConnection::Release() {
+  released_ = true;
+  if (delivering_ == 0) deleteLater();
+}
+
+void QtConnection::Discard() {
+  if (delivering_ == 0) {
+    delete this;
+    return;
+  }
+  Release();
+}
+
+// ---------------------------------------------------------------------------
+// QtServerComponent
+
+QtServerComponent::QtServerComponent(quint16 port, ServerEvents& events, QObject* parent)
+    : QObject(parent), port_(port), events_(events) {
+  // Qt keeps at most one accepted socket of its own waiting for us; while ten
+  // connections are open the rest wait in the system's backlog.
+  server_.setMaxPendingConnections(1);
+  connect(&server_, &QTcpServer::newConnection, this, &QtServerComponent::onNewConnection);
+}
+
+QtServerComponent::~QtServerComponent() {
+  server_.disconnect(this);
+  server_.close();
+  for (QtConnection* c : connections_) {
+    c->Socket()->disconnect(this);
+    c->disconnect(this);
+    c->MarkClosed();
+    c->Discard();
+  }
+  connections_.clear();
+}
+
+bool QtServerComponent::Listen(std::string& error, bool& permissionDenied) {
+  permissionDenied = false;
+  if (server_.isListening()) return true;
+  bool listening = server_.listen(QHostAddress::Any, port_);
+  if (!listening && server_.serverError() != QAbstractSocket::AddressInUseError &&
+      server_.serverError() != QAbstractSocket::SocketAccessError) {
+    // A system without IPv6: IPv4 alone then.
+    listening = server_.listen(QHostAddress::AnyIPv4, port_);
+  }
+  if (listening) return true;
+  error = EncodeCp1250(server_.errorString());
+  permissionDenied = server_.serverError() == QAbstractSocket::SocketAccessError;
+  return false;
+}
+
+Connection* QtServerComponent::Find(std::uint64_t id) {
+  for (QtConnection* c : connections_) {
+    if (c->Id() == id && c->IsOpen()) return c;
+  }
+  return nullptr;
+}
+
+void QtServerComponent::onNewConnection() {
+  // The handler of one caller may run a nested loop that takes the next one;
+  // the count is tested again on every turn.
+  while (ConnectionCount() < kMaxConnections && server_.hasPendingConnections()) {
+    QTcpSocket* socket = server_.nextPendingConnection();
+    if (!socket) break;
+    auto* c = new QtConnection(socket);
+    connections_.push_back(c);
+    if (ConnectionCount() >= kMaxConnections && !paused_) {
+      paused_ = true;
+      server_.pauseAccepting();
+    }
+    connect(socket, &QTcpSocket::readyRead, this, [this, c] { onReadyRead(c); });
+    connect(socket, &QTcpSocket::disconnected, this, [this, c] { onDisconnected(c); });
+    connect(c, &QtConnection::closeCalled, this, [this, c] { onCloseCalled(c); });
+    connect(c, &QtConnection::peerNameKnown, this, [this, c] { onPeerNameKnown(c); });
+    c->MarkOpen();
+    c->Established();
+    c->Deliver([this, c] { events_.ServClientActive(*c); });
+    // What the socket did before its signals were connected (bytes that came
+    // with the caller, or a caller already gone) is looked at once more.
+    QMetaObject::invokeMethod(
+        this, [this, p = QPointer<QtConnection>(c)] { if (p) onStateSettled(p); }, Qt::QueuedConnection);
+  }
+}
+
+void QtServerComponent::onReadyRead(QtConnection* c) {
+  if (!c->IsOpen()) return;
+  c->Deliver([this, c] { events_.ServDataAvailable(*c); });
+}
+
+void QtServerComponent::onDisconnected(QtConnection* c) {
+  if (!c->IsOpen()) return;  // closed by Close(): its report is already queued
+  c->MarkClosed();
+  Remove(c);
+}
+
+void QtServerComponent::onCloseCalled(QtConnection* c) {
+  QMetaObject::invokeMethod(
+      this, [this, p = QPointer<QtConnection>(c)] { if (p) Remove(p); }, Qt::QueuedConnection);
+}
+
+void QtServerComponent::onPeerNameKnown(QtConnection* c) {
+  if (!c->IsOpen()) return;
+  c->Deliver([this, c] { events_.ServPeerNameKnown(*c); });
+}
+
+void QtServerComponent::onStateSettled(QtConnection* c) {
+  if (!c->IsOpen()) return;
+  if (c->Socket()->state() == QAbstractSocket::UnconnectedState) {
+    c->MarkClosed();
+    Remove(c);
+    return;
+  }
+  if (c->Socket()->bytesAvailable() > 0) onReadyRead(c);
+}
+
+void QtServerComponent::Remove(QtConnection* c) {
+  if (!c->TakeEnd()) return;
+  c->Socket()->disconnect(this);
+  c->disconnect(this);
+  // Still in the table and alive during the report, so the logic can tell it
+  // from the others.
+  c->Deliver([this, c] { events_.ServClientRemoved(*c); });
+  connections_.erase(std::remove(connections_.begin(), connections_.end(), c), connections_.end());
+  if (paused_ && ConnectionCount() < kMaxConnections) {
+    paused_ = false;
+    server_.resumeAccepting();
+    // A caller Qt took while we were full is handed out from the loop.
+    QMetaObject::invokeMethod(this, &QtServerComponent::onNewConnection, Qt::QueuedConnection);
+  }
+  c->Release();
+}
+
+// ---------------------------------------------------------------------------
+// QtClientComponent
+
+QtClientComponent::QtClientComponent(quint16 port, ClientEvents& events, QObject* parent)
+    : QObject(parent), port_(port), events_(events), conn_(new QtConnection(new QTcpSocket)) {
+  QTcpSocket* socket = conn_->Socket();
+  connect(socket, &QTcpSocket::connected, this, &QtClientComponent::onConnected);
+  connect(socket, &QTcpSocket::disconnected, this, &QtClientComponent::onDisconnected);
+  connect(socket, &QTcpSocket::errorOccurred, this, &QtClientComponent::onErrorOccurred);
+  connect(socket, &QTcpSocket::readyRead, this, &QtClientComponent::onReadyRead);
+  connect(conn_, &QtConnection::closeCalled, this, &QtClientComponent::onCloseCalled);
+  connect(conn_, &QtConnection::peerNameKnown, this, &QtClientComponent::onPeerNameKnown);
+}
+
+QtClientComponent::~QtClientComponent() {
+  conn_->Socket()->disconnect(this);
+  conn_->disconnect(this);
+  conn_->MarkClosed();
+  // Inside one of the socket's own signals the socket is left alone; it
+  // closes when it is freed, once that signal has returned.
+  if (!conn_->Delivering() && conn_->Socket()->state() != QAbstractSocket::UnconnectedState) {
+    conn_->Socket()->abort();
+  }
+  conn_->Discard();
+}
+
+void QtClientComponent::Connect(const std::string& host) {
+  if (phase_ != Phase::Idle) return;
+  phase_ = Phase::Connecting;
+  conn_->MarkOpen();
+  const QString name = DecodeHost(host).trimmed();
+  if (name.isEmpty()) {
+    EndQueued(Ending::ConnectFailed);
+    return;
+  }
+  // IPv4 only: the program shows and records its peer's dotted IPv4 address.
+  connecting_ = true;
+  conn_->Socket()->connectToHost(name, port_, QIODevice::ReadWrite, QAbstractSocket::IPv4Protocol);
+  connecting_ = false;
+}
+
+void QtClientComponent::EndQueued(Ending ending) {
+  if (!conn_->TakeEnd()) return;
+  phase_ = Phase::Ended;
+  conn_->MarkClosed();
+  due_ = ending;
+  QMetaObject::invokeMethod(this, &QtClientComponent::onEndDue, Qt::QueuedConnection);
+}
+
+void QtClientComponent::onEndDue() {
+  const Ending ending = std::exchange(due_, Ending::None);
+  if (ending == Ending::ConnectFailed) conn_->Deliver([this] { events_.SockConnectFailed(); });
+  else if (ending == Ending::Close) conn_->Deliver([this] { events_.SockClose(); });
+  // The handler may have discarded this component: nothing here after it.
+}
+
+void QtClientComponent::onConnected() {
+  if (phase_ != Phase::Connecting) return;
+  phase_ = Phase::Connected;
+  conn_->Established();
+}
+
+void QtClientComponent::onDisconnected() {
+  if (phase_ != Phase::Connected || !conn_->TakeEnd()) return;
+  phase_ = Phase::Ended;
+  conn_->MarkClosed();
+  conn_->Deliver([this] { events_.SockClose(); });
+}
+
+void QtClientComponent::onErrorOccurred(QAbstractSocket::SocketError) {
+  if (phase_ == Phase::Connected) {
+    // Normally disconnected follows; should it not, the socket's state
+    // tells once the error has been dealt with.
+    QMetaObject::invokeMethod(this, &QtClientComponent::onErrorSettled, Qt::QueuedConnection);
+    return;
+  }
+  if (phase_ != Phase::Connecting) return;
+  if (connecting_) {
+    // Failed inside Connect(): reported from the loop, not from that call.
+    EndQueued(Ending::ConnectFailed);
+    return;
+  }
+  if (!conn_->TakeEnd()) return;
+  phase_ = Phase::Ended;
+  conn_->MarkClosed();
+  conn_->Deliver([this] { events_.SockConnectFailed(); });
+}
+
+void QtClientComponent::onErrorSettled() {
+  if (phase_ == Phase::Connected && conn_->Socket()->state() == QAbstractSocket::UnconnectedState) {
+    onDisconnected();
+  }
+}
+
+void QtClientComponent::onReadyRead() {
+  if (phase_ != Phase::Connected) return;
+  conn_->Deliver([this] { events_.SockDataAvailable(); });
+}
+
+void QtClientComponent::onCloseCalled() {
+  // Called from inside Close(), before the abort: the event waits for the loop.
+  if (phase_ == Phase::Connecting) EndQueued(Ending::ConnectFailed);
+  else if (phase_ == Phase::Connected) EndQueued(Ending::Close);
+}
+
+void QtClientComponent::onPeerNameKnown() {
+  if (phase_ != Phase::Connected) return;
+  conn_->Deliver([this] { events_.SockPeerNameKnown(); });
+}
+
+std::unique_ptr<ClientComponent> QtClientFactory::CreateClient(ClientEvents& events) {
+  return std::make_unique<QtClientComponent>(port_, events);
+}
+
+// ---------------------------------------------------------------------------
+// QtRefusalTimer
+
+void QtRefusalTimer::Start() {
+  QTimer::singleShot(kIntervalMs, this, [this] {
+    if (tick_) tick_();
+  });
+}
+
+}  // namespace tavik

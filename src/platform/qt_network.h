@@ -1,0 +1,209 @@
+#pragma once
+// The TCP components of the network logic over Qt Network: the listening
+// server Serv (QTcpServer, up to ten connections at once), the client Sock
+// (QTcpSocket, one per connection attempt), the connection both hand out, and
+// the 50 ms refusal timer.
+//
+// Every event runs on the user-interface thread. The logic may open a modal
+// box inside any handler, so a nested event loop can deliver further events
+// (even the close of the very connection whose handler is still running), and
+// it may close any connection or discard Sock from inside any handler. Hence:
+//  - a connection object stays alive until no delivery of its own is running
+//    any more, and is only ever freed through deleteLater;
+//  - Close() never reports the close from inside itself: the report is queued;
+//  - after a connection's removal or close event nothing more is reported
+//    for it, and that event comes exactly once.
+
+#include <QHostInfo>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "net/ports.h"
+
+namespace tavik {
+
+// One TCP connection over a QTcpSocket, which it owns.
+class QtConnection : public QObject, public Connection {
+  Q_OBJECT
+
+ public:
+  explicit QtConnection(QTcpSocket* socket);
+  ~QtConnection() override;
+
+  std::uint64_t Id() const override { return id_; }
+  std::size_t BytesWaiting() const override;
+  std::size_t Read(std::uint8_t* buffer, std::size_t n) override;
+  void Write(const std::uint8_t* data, std::size_t n) override;
+  void Close() override;
+  std::string PeerAddress() const override { return address_; }
+  std::string PeerName() const override { return name_; }
+
+  QTcpSocket* Socket() const { return socket_; }
+  // Open: connected, and neither closed by Close() nor seen to close.
+  bool IsOpen() const { return open_; }
+  void MarkOpen() { open_ = true; }
+  void MarkClosed() { open_ = false; }
+  // True the first time only: the removal or close is reported once.
+  bool TakeEnd() { return !std::exchange(ended_, true); }
+  // Whether one of its events is being handled now.
+  bool Delivering() const { return delivering_ > 0; }
+
+  // Takes the peer's address from the connected socket, sets TCP_NODELAY
+  // and starts the reverse lookup, whose answer comes as peerNameKnown.
+  void Established();
+
+  // Runs one event handler of the logic for this connection. The object
+  // outlives the call even when the handler (or a nested loop inside it)
+  // releases it.
+  template <typename Handler>
+  void Deliver(Handler&& handler) {
+    ++delivering_;
+    handler();
+    if (--delivering_ == 0 && released_) deleteLater();
+  }
+  // The owner is done with this connection: it is freed once no delivery of
+  // its own is running, and never from inside this call.
+  void Release();
+  // The owner itself is going away: freed at once when no delivery of its
+  // own is running (so nothing is left behind at the end of the run),
+  // otherwise as Release().
+  void Discard();
+
+ signals:
+  // Close() was called on an open connection; emitted inside Close() just
+  // before the socket is aborted, so the owner can queue its report.
+  void closeCalled();
+  void peerNameKnown();
+
+ private slots:
+  void onLookedUp(const QHostInfo& info);
+
+ private:
+  const std::uint64_t id_;
+  QTcpSocket* socket_;
+  std::string address_;
+  std::string name_;
+  int lookupId_ = -1;
+  bool open_ = false;
+  bool ended_ = false;
+  int delivering_ = 0;
+  bool released_ = false;
+};
+
+// The listening server Serv.
+class QtServerComponent : public QObject, public ServerComponent {
+  Q_OBJECT
+
+ public:
+  static constexpr int kMaxConnections = 10;
+
+  QtServerComponent(quint16 port, ServerEvents& events, QObject* parent = nullptr);
+  ~QtServerComponent() override;
+
+  bool Active() const override { return server_.isListening(); }
+  bool Listen(std::string& error, bool& permissionDenied) override;
+  Connection* Find(std::uint64_t id) override;
+
+  // The port actually listened on (the system picks one when constructed
+  // with 0); 0 while not listening.
+  quint16 ServerPort() const { return server_.serverPort(); }
+  // Connections held now: open ones and those whose removal is not yet
+  // reported.
+  int ConnectionCount() const { return static_cast<int>(connections_.size()); }
+
+ private slots:
+  void onNewConnection();
+  void onReadyRead(QtConnection* c);
+  void onDisconnected(QtConnection* c);
+  void onCloseCalled(QtConnection* c);
+  void onPeerNameKnown(QtConnection* c);
+  void onStateSettled(QtConnection* c);
+
+ private:
+  // Reports c's removal (once), forgets it and frees it.
+  void Remove(QtConnection* c);
+
+  const quint16 port_;
+  ServerEvents& events_;
+  QTcpServer server_;
+  std::vector<QtConnection*> connections_;
+  bool paused_ = false;
+};
+
+// The client component Sock, made for one connection attempt.
+class QtClientComponent : public QObject, public ClientComponent {
+  Q_OBJECT
+
+ public:
+  QtClientComponent(quint16 port, ClientEvents& events, QObject* parent = nullptr);
+  // Safe from inside the handling of this component's own event: nothing
+  // more is reported, and the socket is freed later.
+  ~QtClientComponent() override;
+
+  // host: Windows-1250 bytes; a name or a dotted address. An empty host
+  // fails at once (reported queued).
+  void Connect(const std::string& host) override;
+  Connection& Conn() override { return *conn_; }
+
+ private slots:
+  void onConnected();
+  void onDisconnected();
+  void onErrorOccurred(QAbstractSocket::SocketError error);
+  void onErrorSettled();
+  void onReadyRead();
+  void onCloseCalled();
+  void onPeerNameKnown();
+  void onEndDue();
+
+ private:
+  enum class Phase { Idle, Connecting, Connected, Ended };
+  enum class Ending { None, ConnectFailed, Close };
+
+  // Ends the attempt or the connection; its one event is reported queued.
+  void EndQueued(Ending ending);
+
+  const quint16 port_;
+  ClientEvents& events_;
+  QtConnection* conn_;
+  Phase phase_ = Phase::Idle;
+  Ending due_ = Ending::None;
+  bool connecting_ = false;  // inside connectToHost()
+};
+
+class QtClientFactory : public ClientFactory {
+ public:
+  explicit QtClientFactory(quint16 port) : port_(port) {}
+  std::unique_ptr<ClientComponent> CreateClient(ClientEvents& events) override;
+
+ private:
+  const quint16 port_;
+};
+
+// The main window's 50 ms timer: every Start gives its own tick, so several
+// callers refused within 50 ms each get theirs.
+class QtRefusalTimer : public QObject, public RefusalTimer {
+  Q_OBJECT
+
+ public:
+  static constexpr int kIntervalMs = 50;
+
+  explicit QtRefusalTimer(QObject* parent = nullptr) : QObject(parent) {}
+  // The owner's handler (TimerTimer), run on each tick.
+  void SetTick(std::function<void()> tick) { tick_ = std::move(tick); }
+  void Start() override;
+
+ private:
+  std::function<void()> tick_;
+};
+
+}  // namespace tavik

@@ -1,0 +1,19 @@
+#pragma once
+// The blocking pause after each captured stone: the user-interface thread
+// sleeps and handles no event meanwhile.
+
+#include <chrono>
+#include <thread>
+
+#include "rules/ports.h"
+
+namespace tavik {
+
+class ThreadPause : public Pause {
+ public:
+  void Sleep(int milliseconds) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  }
+};
+
+}  // namespace tavik

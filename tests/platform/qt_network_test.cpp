@@ -1,0 +1,804 @@
+// The Qt Network components over real sockets on 127.0.0.1, with ports chosen
+// by the system. Peers are plain QTcpSocket / QTcpServer objects, or the other
+// component, so that what the components report can be held against what
+// really happened on the wire.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/qt_network.h"
+
+namespace tavik {
+namespace {
+
+// Turns the event loop until done() holds, for at most five seconds.
+bool WaitUntil(const std::function<bool()>& done) {
+  QDeadlineTimer deadline(5000);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QThread::msleep(1);
+  }
+  return true;
+}
+
+// Lets whatever is still queued or on its way be delivered, so that an event
+// that should not come has its chance to show up.
+void Settle() {
+  QDeadlineTimer deadline(200);
+  while (!deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QThread::msleep(1);
+  }
+}
+
+// A modal box in miniature: a nested event loop, run from inside a handler,
+// until done() holds (or five seconds pass).
+void RunNestedLoopUntil(const std::function<bool()>& done) {
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (done()) loop.quit();
+  });
+  QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+  poll.start(2);
+  loop.exec();
+}
+
+// Close() wrapped so that an event delivered from inside it is noticed.
+int g_insideClose = 0;
+void CloseNow(Connection& c) {
+  ++g_insideClose;
+  c.Close();
+  --g_insideClose;
+}
+
+std::string Bytes(const std::vector<std::uint8_t>& v) { return std::string(v.begin(), v.end()); }
+
+// Record i of a burst: 256 bytes that depend on i, so loss, duplication and
+// reordering all show.
+std::string BurstRecord(int i) {
+  std::string r(256, '\0');
+  r[0] = static_cast<char>(i & 0xFF);
+  r[1] = static_cast<char>((i >> 8) & 0xFF);
+  for (int k = 2; k < 256; ++k) r[k] = static_cast<char>((i * 7 + k) & 0xFF);
+  return r;
+}
+
+constexpr int kBurstRecords = 1000;
+
+std::string Burst() {
+  std::string all;
+  for (int i = 0; i < kBurstRecords; ++i) all += BurstRecord(i);
+  return all;
+}
+
+void WriteAll(Connection& c, const std::string& bytes) {
+  // One write per record, as the logic does.
+  for (std::size_t at = 0; at < bytes.size(); at += 256) {
+    c.Write(reinterpret_cast<const std::uint8_t*>(bytes.data() + at), std::min<std::size_t>(256, bytes.size() - at));
+  }
+}
+
+std::string Drain(Connection& c) {
+  std::string out;
+  std::uint8_t buffer[4096];
+  while (c.BytesWaiting() > 0) {
+    const std::size_t got = c.Read(buffer, sizeof buffer);
+    if (got == 0) break;
+    out.append(reinterpret_cast<const char*>(buffer), got);
+  }
+  return out;
+}
+
+QtConnection& Qt(Connection& c) { return dynamic_cast<QtConnection&>(c); }
+
+// ---------------------------------------------------------------------------
+// What the server reported, in order.
+
+enum class Ev { Active, Removed, Data, Name };
+
+class ServerLog : public ServerEvents {
+ public:
+  struct Entry {
+    Ev ev;
+    std::uint64_t id;
+    bool insideClose;
+  };
+
+  std::vector<Entry> entries;
+  std::map<std::uint64_t, Connection*> open;  // reported active, not yet removed
+  std::vector<std::uint64_t> activeOrder;
+  std::map<std::uint64_t, std::string> received;
+  std::map<std::uint64_t, std::string> nameAtActive;
+  std::size_t maxOpen = 0;
+  bool autoRead = true;
+  std::function<void(Connection&)> onActive, onData, onRemoved, onName;
+
+  void ServClientActive(Connection& c) override {
+    Log(Ev::Active, c);
+    open[c.Id()] = &c;
+    activeOrder.push_back(c.Id());
+    nameAtActive[c.Id()] = c.PeerName();
+    maxOpen = std::max(maxOpen, open.size());
+    if (onActive) onActive(c);
+  }
+  void ServClientRemoved(Connection& c) override {
+    Log(Ev::Removed, c);
+    open.erase(c.Id());
+    if (onRemoved) onRemoved(c);
+  }
+  void ServDataAvailable(Connection& c) override {
+    Log(Ev::Data, c);
+    if (autoRead) received[c.Id()] += Drain(c);
+    if (onData) onData(c);
+  }
+  void ServPeerNameKnown(Connection& c) override {
+    Log(Ev::Name, c);
+    if (onName) onName(c);
+  }
+
+  int Count(Ev ev, std::uint64_t id) const {
+    return static_cast<int>(std::count_if(entries.begin(), entries.end(),
+                                          [&](const Entry& e) { return e.ev == ev && e.id == id; }));
+  }
+  int Count(Ev ev) const {
+    return static_cast<int>(
+        std::count_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.ev == ev; }));
+  }
+
+  // Every connection: first its activation, at most one removal and nothing
+  // after it, and nothing ever from inside Close().
+  void ExpectConsistent() const {
+    std::set<std::uint64_t> active, removed;
+    for (const Entry& e : entries) {
+      EXPECT_FALSE(e.insideClose) << "event reported from inside Close() for " << e.id;
+      EXPECT_EQ(removed.count(e.id), 0u) << "event after removal for " << e.id;
+      if (e.ev == Ev::Active) {
+        EXPECT_EQ(active.count(e.id), 0u) << "activated twice: " << e.id;
+        active.insert(e.id);
+      } else {
+        EXPECT_EQ(active.count(e.id), 1u) << "event before activation for " << e.id;
+      }
+      if (e.ev == Ev::Removed) removed.insert(e.id);
+    }
+  }
+
+ private:
+  void Log(Ev ev, Connection& c) { entries.push_back({ev, c.Id(), g_insideClose > 0}); }
+};
+
+class ClientLog : public ClientEvents {
+ public:
+  int failed = 0, closed = 0, data = 0, names = 0;
+  int insideClose = 0;
+  std::string received;
+  ClientComponent* client = nullptr;  // set by the test, to read on arrival
+  std::function<void()> onFailed, onClose, onData;
+
+  void SockConnectFailed() override {
+    Note();
+    ++failed;
+    if (onFailed) onFailed();
+  }
+  void SockClose() override {
+    Note();
+    ++closed;
+    if (onClose) onClose();
+  }
+  void SockDataAvailable() override {
+    Note();
+    ++data;
+    if (client) received += Drain(client->Conn());
+    if (onData) onData();
+  }
+  void SockPeerNameKnown() override {
+    Note();
+    ++names;
+  }
+  int Ends() const { return failed + closed; }
+
+ private:
+  void Note() {
+    if (g_insideClose > 0) ++insideClose;
+  }
+};
+
+// A plain socket as the peer of the server.
+std::unique_ptr<QTcpSocket> Caller(quint16 port) {
+  auto s = std::make_unique<QTcpSocket>();
+  s->connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+  return s;
+}
+
+// A port on which nothing listens: taken from the system and given back.
+quint16 ClosedPort() {
+  QTcpServer probe;
+  EXPECT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+  const quint16 port = probe.serverPort();
+  probe.close();
+  return port;
+}
+
+class ServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    bool denied = true;
+    ASSERT_FALSE(server.Active());
+    ASSERT_TRUE(server.Listen(error, denied)) << error;
+    EXPECT_FALSE(denied);
+    ASSERT_TRUE(server.Active());
+    ASSERT_NE(server.ServerPort(), 0);
+  }
+  void TearDown() override {
+    Settle();
+    log.ExpectConsistent();
+  }
+
+  // Connects a caller and waits until the server has reported it.
+  QTcpSocket* Call() {
+    callers.push_back(Caller(server.ServerPort()));
+    const std::size_t before = log.activeOrder.size();
+    EXPECT_TRUE(WaitUntil([&] { return log.activeOrder.size() > before; }));
+    return callers.back().get();
+  }
+  std::uint64_t LastId() const { return log.activeOrder.empty() ? 0 : log.activeOrder.back(); }
+
+  ServerLog log;
+  QtServerComponent server{0, log};
+  std::vector<std::unique_ptr<QTcpSocket>> callers;
+};
+
+// ---------------------------------------------------------------------------
+// Server
+
+TEST_F(ServerTest, AcceptedCallerIsReportedWithItsDottedIpv4AddressAndNoDelay) {
+  QTcpSocket* caller = Call();
+  const std::uint64_t id = LastId();
+  ASSERT_EQ(log.Count(Ev::Active, id), 1);
+  Connection* c = server.Find(id);
+  ASSERT_NE(c, nullptr);
+  // Listening on both IPv6 and IPv4, an IPv4 caller still shows as a.b.c.d.
+  EXPECT_EQ(c->PeerAddress(), "127.0.0.1");
+  EXPECT_EQ(Qt(*c).Socket()->socketOption(QAbstractSocket::LowDelayOption).toInt(), 1);
+  EXPECT_TRUE(WaitUntil([&] { return caller->state() == QAbstractSocket::ConnectedState; }));
+  EXPECT_EQ(server.ConnectionCount(), 1);
+}
+
+TEST_F(ServerTest, ReverseLookupAnswersAfterTheCallerIsReported) {
+  Call();
+  const std::uint64_t id = LastId();
+  // The lookup runs in the background: nothing is known while the caller is
+  // being reported.
+  EXPECT_EQ(log.nameAtActive[id], "");
+  ASSERT_TRUE(WaitUntil([&] { return log.Count(Ev::Name, id) == 1; }));
+  Connection* c = server.Find(id);
+  ASSERT_NE(c, nullptr);
+  EXPECT_FALSE(c->PeerName().empty());
+  Settle();
+  EXPECT_EQ(log.Count(Ev::Name, id), 1);
+}
+
+TEST_F(ServerTest, ReadTakesOnlyWhatIsWaitingAndNeverWaits) {
+  log.autoRead = false;
+  QTcpSocket* caller = Call();
+  Connection* c = server.Find(LastId());
+  ASSERT_NE(c, nullptr);
+  caller->write("abcde", 5);
+  ASSERT_TRUE(WaitUntil([&] { return c->BytesWaiting() == 5; }));
+  EXPECT_GE(log.Count(Ev::Data, c->Id()), 1);
+  std::vector<std::uint8_t> buffer(256, 0);
+  ASSERT_EQ(c->Read(buffer.data(), buffer.size()), 5u);
+  EXPECT_EQ(Bytes(buffer).substr(0, 5), "abcde");
+  EXPECT_EQ(c->BytesWaiting(), 0u);
+  EXPECT_EQ(c->Read(buffer.data(), buffer.size()), 0u);
+}
+
+TEST_F(ServerTest, BurstsBothWaysArriveWholeAndInOrder) {
+  const std::string burst = Burst();
+  QtClientFactory factory(server.ServerPort());
+  ClientLog clientLog;
+  std::unique_ptr<ClientComponent> client = factory.CreateClient(clientLog);
+  clientLog.client = client.get();
+  log.onActive = [&](Connection& c) { WriteAll(c, burst); };
+  client->Connect("127.0.0.1");
+  ASSERT_TRUE(WaitUntil(
+      [&] { return Qt(client->Conn()).Socket()->state() == QAbstractSocket::ConnectedState; }));
+  WriteAll(client->Conn(), burst);
+
+  ASSERT_TRUE(WaitUntil([&] {
+    return clientLog.received.size() >= burst.size() && log.received[LastId()].size() >= burst.size();
+  }));
+  EXPECT_TRUE(clientLog.received == burst) << "the server's burst came back altered";
+  EXPECT_TRUE(log.received[LastId()] == burst) << "the client's burst came back altered";
+  EXPECT_EQ(clientLog.Ends(), 0);
+  EXPECT_EQ(client->Conn().PeerAddress(), "127.0.0.1");
+  EXPECT_EQ(Qt(client->Conn()).Socket()->socketOption(QAbstractSocket::LowDelayOption).toInt(), 1);
+}
+
+// However a connection ends, and wherever Close() is called from, its removal
+// is reported once, not from inside Close(), after which it is gone.
+TEST_F(ServerTest, EveryWayOfClosingReportsOneRemoval) {
+  enum class How { CloseFromOutside, CloseTwice, CloseInActive, CloseInData, CloseInName, PeerCloses, PeerAborts };
+  struct Row {
+    const char* name;
+    How how;
+    bool serverCloses;
+  };
+  const std::vector<Row> rows = {
+      {"Close from outside any handler", How::CloseFromOutside, true},
+      {"Close twice", How::CloseTwice, true},
+      {"Close inside ServClientActive", How::CloseInActive, true},
+      {"Close inside ServDataAvailable", How::CloseInData, true},
+      {"Close inside ServPeerNameKnown", How::CloseInName, true},
+      {"peer disconnects", How::PeerCloses, false},
+      {"peer aborts", How::PeerAborts, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    log.onActive = row.how == How::CloseInActive ? [](Connection& c) { CloseNow(c); } : std::function<void(Connection&)>();
+    log.onData = row.how == How::CloseInData ? [](Connection& c) { CloseNow(c); } : std::function<void(Connection&)>();
+    log.onName = row.how == How::CloseInName ? [](Connection& c) { CloseNow(c); } : std::function<void(Connection&)>();
+    QTcpSocket* caller = Call();
+    const std::uint64_t id = LastId();
+    if (row.how != How::CloseInActive && row.how != How::CloseInName) {
+      // Those two may be closed before the caller has even seen its connect.
+      ASSERT_TRUE(WaitUntil([&] { return caller->state() == QAbstractSocket::ConnectedState; }));
+    }
+    switch (row.how) {
+      case How::CloseFromOutside:
+        ASSERT_NE(server.Find(id), nullptr);
+        CloseNow(*server.Find(id));
+        break;
+      case How::CloseTwice: {
+        Connection* c = server.Find(id);
+        ASSERT_NE(c, nullptr);
+        CloseNow(*c);
+        EXPECT_EQ(server.Find(id), nullptr);
+        CloseNow(*c);  // still valid until its removal is reported
+        break;
+      }
+      case How::CloseInData:
+        caller->write("x", 1);
+        break;
+      case How::PeerCloses:
+        caller->disconnectFromHost();
+        break;
+      case How::PeerAborts:
+        caller->abort();
+        break;
+      case How::CloseInActive:
+      case How::CloseInName:
+        break;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return log.Count(Ev::Removed, id) == 1; }));
+    EXPECT_EQ(server.Find(id), nullptr);
+    if (row.serverCloses) {
+      EXPECT_TRUE(WaitUntil([&] { return caller->state() == QAbstractSocket::UnconnectedState; }))
+          << "the caller never saw the close";
+    }
+    Settle();
+    EXPECT_EQ(log.Count(Ev::Removed, id), 1);
+    EXPECT_EQ(server.ConnectionCount(), 0);
+  }
+}
+
+// A handler that runs a nested loop (a modal box) in which its own connection
+// goes away still finds the connection object intact afterwards, and hears
+// nothing more about it once its removal has been reported.
+TEST_F(ServerTest, ConnectionOutlivesANestedLoopInWhichItIsRemoved) {
+  enum class How { PeerAborts, CloseFromNestedLoop, CloseThenPeerSendsMore };
+  const std::vector<std::pair<const char*, How>> rows = {
+      {"peer aborts during the nested loop", How::PeerAborts},
+      {"Close from inside the nested loop", How::CloseFromNestedLoop},
+      {"Close, and the peer goes on sending", How::CloseThenPeerSendsMore},
+  };
+  for (const auto& [name, how] : rows) {
+    SCOPED_TRACE(name);
+    log.autoRead = false;
+    QTcpSocket* caller = Call();
+    const std::uint64_t id = LastId();
+    bool handled = false;
+    std::string afterLoop;
+    log.onData = [&, how = how](Connection& c) {
+      if (handled) return;
+      handled = true;
+      if (how == How::PeerAborts) caller->abort();
+      if (how == How::CloseFromNestedLoop) QTimer::singleShot(0, [&c] { CloseNow(c); });
+      if (how == How::CloseThenPeerSendsMore) {
+        CloseNow(c);
+        caller->write("more", 4);
+      }
+      RunNestedLoopUntil([&] { return log.Count(Ev::Removed, id) == 1; });
+      // Everything still answers after the loop: the object was not freed.
+      afterLoop = c.PeerAddress();
+      std::uint8_t buffer[16];
+      c.Read(buffer, c.BytesWaiting() < sizeof buffer ? c.BytesWaiting() : sizeof buffer);
+      EXPECT_EQ(c.Id(), id);
+    };
+    caller->write("first", 5);
+    ASSERT_TRUE(WaitUntil([&] { return handled && log.Count(Ev::Removed, id) == 1; }));
+    EXPECT_EQ(afterLoop, "127.0.0.1");
+    EXPECT_EQ(server.Find(id), nullptr);
+    log.onData = nullptr;
+    Settle();
+  }
+}
+
+TEST_F(ServerTest, AtMostTenConnectionsAtOnceAndTheRestWait) {
+  constexpr int kCallers = 12;
+  for (int i = 0; i < kCallers; ++i) {
+    callers.push_back(Caller(server.ServerPort()));
+    // Each caller names itself by its first byte.
+    const char tag = static_cast<char>('A' + i);
+    callers.back()->write(&tag, 1);
+  }
+  ASSERT_TRUE(WaitUntil([&] { return log.Count(Ev::Active) == QtServerComponent::kMaxConnections; }));
+  Settle();
+  EXPECT_EQ(log.Count(Ev::Active), QtServerComponent::kMaxConnections) << "an eleventh caller was taken";
+  EXPECT_EQ(server.ConnectionCount(), QtServerComponent::kMaxConnections);
+
+  // One closed by the server and one whose caller leaves let the two waiting
+  // callers in.
+  Connection* first = log.open.begin()->second;
+  Connection* second = std::next(log.open.begin())->second;
+  const quint16 leaving = Qt(*second).Socket()->peerPort();
+  CloseNow(*first);
+  ASSERT_TRUE(WaitUntil([&] { return log.Count(Ev::Active) == 11; }));
+  auto caller = std::find_if(callers.begin(), callers.end(), [&](const auto& s) { return s->localPort() == leaving; });
+  ASSERT_NE(caller, callers.end());
+  (*caller)->disconnectFromHost();
+  ASSERT_TRUE(WaitUntil([&] { return log.Count(Ev::Active) == kCallers; }));
+  EXPECT_EQ(log.Count(Ev::Removed), 2);
+  EXPECT_LE(log.maxOpen, static_cast<std::size_t>(QtServerComponent::kMaxConnections));
+
+  // Every caller was eventually served: all twelve tags arrived.
+  ASSERT_TRUE(WaitUntil([&] {
+    std::set<char> tags;
+    for (const auto& [id, bytes] : log.received)
+      for (char b : bytes) tags.insert(b);
+    return tags.size() == static_cast<std::size_t>(kCallers);
+  }));
+}
+
+TEST(ServerListenTest, APortInUseIsRefusedWithAReason) {
+  struct Row {
+    const char* name;
+    QHostAddress holder;
+  };
+  const std::vector<Row> rows = {
+      {"held on all addresses, IPv6 and IPv4", QHostAddress(QHostAddress::Any)},
+      {"held on all IPv4 addresses", QHostAddress(QHostAddress::AnyIPv4)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(row.holder, 0));
+    ServerLog log;
+    QtServerComponent server(holder.serverPort(), log);
+    std::string error;
+    bool denied = true;
+    EXPECT_FALSE(server.Listen(error, denied));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(denied);
+    EXPECT_FALSE(server.Active());
+  }
+}
+
+TEST(ServerListenTest, ListeningTwiceKeepsTheFirstPort) {
+  ServerLog log;
+  QtServerComponent server(0, log);
+  std::string error;
+  bool denied = false;
+  ASSERT_TRUE(server.Listen(error, denied));
+  const quint16 port = server.ServerPort();
+  EXPECT_TRUE(server.Listen(error, denied));
+  EXPECT_EQ(server.ServerPort(), port);
+}
+
+TEST(ServerListenTest, APrivilegedPortWithoutPermissionSaysSo) {
+  if (geteuid() == 0) GTEST_SKIP() << "running as root: every port may be bound";
+  int unprivilegedStart = 1024;
+  std::ifstream("/proc/sys/net/ipv4/ip_unprivileged_port_start") >> unprivilegedStart;
+  if (unprivilegedStart <= 1) GTEST_SKIP() << "this system lets anyone bind port 1";
+  ServerLog log;
+  QtServerComponent server(1, log);
+  std::string error;
+  bool denied = false;
+  EXPECT_FALSE(server.Listen(error, denied));
+  EXPECT_TRUE(denied);
+  EXPECT_FALSE(error.empty());
+}
+
+// ---------------------------------------------------------------------------
+// Client
+
+class ClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(peerServer.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&peerServer, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* s = peerServer.nextPendingConnection()) peers.push_back(s);
+    });
+  }
+  void TearDown() override {
+    client.reset();
+    Settle();
+    EXPECT_EQ(log.insideClose, 0) << "an event came from inside Close()";
+    EXPECT_LE(log.Ends(), 1) << "more than one end event";
+  }
+
+  void Create(quint16 port) {
+    client = QtClientFactory(port).CreateClient(log);
+    log.client = client.get();
+  }
+  // Connects to the peer server and waits until both ends are connected.
+  QTcpSocket* Link() {
+    Create(peerServer.serverPort());
+    client->Connect("127.0.0.1");
+    EXPECT_TRUE(WaitUntil([&] {
+      return !peers.empty() && Qt(client->Conn()).Socket()->state() == QAbstractSocket::ConnectedState;
+    }));
+    return peers.empty() ? nullptr : peers.back();
+  }
+
+  QTcpServer peerServer;
+  std::vector<QTcpSocket*> peers;  // children of peerServer
+  ClientLog log;
+  std::unique_ptr<ClientComponent> client;
+};
+
+TEST_F(ClientTest, AttemptsThatCannotSucceedFailOnce) {
+  struct Row {
+    const char* name;
+    std::string host;
+    bool closedPort;
+  };
+  const std::vector<Row> rows = {
+      {"nothing listens on the port", "127.0.0.1", true},
+      {"empty host", "", false},
+      {"blank host", "   ", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    log = ClientLog();
+    Create(row.closedPort ? ClosedPort() : peerServer.serverPort());
+    client->Connect(row.host);
+    // Never from inside Connect().
+    EXPECT_EQ(log.failed, 0);
+    ASSERT_TRUE(WaitUntil([&] { return log.failed == 1; }));
+    Settle();
+    EXPECT_EQ(log.failed, 1);
+    EXPECT_EQ(log.closed, 0);
+    client.reset();
+  }
+}
+
+TEST_F(ClientTest, ConnectedClientGetsDataAndItsPeersAddressAndName) {
+  QTcpSocket* peer = Link();
+  ASSERT_NE(peer, nullptr);
+  EXPECT_EQ(client->Conn().PeerAddress(), "127.0.0.1");
+  EXPECT_EQ(Qt(client->Conn()).Socket()->socketOption(QAbstractSocket::LowDelayOption).toInt(), 1);
+  peer->write("greeting", 8);
+  ASSERT_TRUE(WaitUntil([&] { return log.received == "greeting"; }));
+  ASSERT_TRUE(WaitUntil([&] { return log.names == 1; }));
+  EXPECT_FALSE(client->Conn().PeerName().empty());
+  const char reply[] = "reply";
+  client->Conn().Write(reinterpret_cast<const std::uint8_t*>(reply), 5);
+  ASSERT_TRUE(WaitUntil([&] { return peer->bytesAvailable() == 5; }));
+  EXPECT_EQ(peer->readAll(), QByteArray("reply"));
+  EXPECT_EQ(log.Ends(), 0);
+}
+
+// A connection that ends after being made reports SockClose once, whoever
+// closed it, and never from inside Close().
+TEST_F(ClientTest, EndOfAnEstablishedConnectionReportsOneClose) {
+  enum class How { Close, CloseTwice, PeerCloses, PeerAborts, CloseInData };
+  const std::vector<std::pair<const char*, How>> rows = {
+      {"Close", How::Close},
+      {"Close twice", How::CloseTwice},
+      {"peer disconnects", How::PeerCloses},
+      {"peer aborts", How::PeerAborts},
+      {"Close inside SockDataAvailable", How::CloseInData},
+  };
+  for (const auto& [name, how] : rows) {
+    SCOPED_TRACE(name);
+    log = ClientLog();
+    QTcpSocket* peer = Link();
+    ASSERT_NE(peer, nullptr);
+    switch (how) {
+      case How::Close:
+        CloseNow(client->Conn());
+        EXPECT_EQ(log.closed, 0) << "reported from inside Close()";
+        break;
+      case How::CloseTwice:
+        CloseNow(client->Conn());
+        CloseNow(client->Conn());
+        break;
+      case How::PeerCloses:
+        peer->disconnectFromHost();
+        break;
+      case How::PeerAborts:
+        peer->abort();
+        break;
+      case How::CloseInData:
+        log.onData = [&] { CloseNow(client->Conn()); };
+        peer->write("x", 1);
+        break;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return log.closed == 1; }));
+    if (how != How::PeerCloses && how != How::PeerAborts) {
+      EXPECT_TRUE(WaitUntil([&] { return peer->state() == QAbstractSocket::UnconnectedState; }))
+          << "the peer never saw the close";
+    }
+    Settle();
+    EXPECT_EQ(log.closed, 1);
+    EXPECT_EQ(log.failed, 0);
+    EXPECT_EQ(log.insideClose, 0);
+    client.reset();
+    log.onData = nullptr;
+  }
+}
+
+TEST_F(ClientTest, CloseWhileStillConnectingReportsOneFailure) {
+  const std::vector<std::string> hosts = {"127.0.0.1", "localhost"};
+  for (const std::string& host : hosts) {
+    SCOPED_TRACE(host);
+    log = ClientLog();
+    Create(peerServer.serverPort());
+    client->Connect(host);
+    ASSERT_NE(Qt(client->Conn()).Socket()->state(), QAbstractSocket::ConnectedState);
+    CloseNow(client->Conn());
+    EXPECT_EQ(log.Ends(), 0) << "reported from inside Close()";
+    ASSERT_TRUE(WaitUntil([&] { return log.Ends() == 1; }));
+    Settle();
+    EXPECT_EQ(log.failed, 1);
+    EXPECT_EQ(log.closed, 0);
+    EXPECT_EQ(log.data, 0);
+    client.reset();
+  }
+}
+
+// The logic discards Sock from inside the handling of its own events; that
+// must neither crash (the test build runs under AddressSanitizer) nor let
+// any further event through.
+TEST_F(ClientTest, DiscardingTheClientInsideItsOwnEventIsSafe) {
+  enum class How {
+    InCloseAfterClose,
+    InCloseAfterPeerClose,
+    InConnectFailed,
+    InDataWithMoreComing,
+    InNestedClose,
+    WhileLinkedOutsideAnyEvent
+  };
+  const std::vector<std::pair<const char*, How>> rows = {
+      {"in SockClose after Close()", How::InCloseAfterClose},
+      {"in SockClose after the peer closed", How::InCloseAfterPeerClose},
+      {"in SockConnectFailed", How::InConnectFailed},
+      {"in SockDataAvailable while more is coming", How::InDataWithMoreComing},
+      {"in a SockClose nested inside SockDataAvailable", How::InNestedClose},
+      {"while linked, outside any event", How::WhileLinkedOutsideAnyEvent},
+  };
+  for (const auto& [name, how] : rows) {
+    SCOPED_TRACE(name);
+    log = ClientLog();
+    int eventsWhenDiscarded = -1;
+    auto discard = [&] {
+      client.reset();
+      log.client = nullptr;
+      eventsWhenDiscarded = log.failed + log.closed + log.data + log.names;
+    };
+    log.onClose = discard;
+    log.onFailed = discard;
+    QTcpSocket* peer = nullptr;
+    if (how == How::InConnectFailed) {
+      Create(ClosedPort());
+      client->Connect("127.0.0.1");
+    } else {
+      peer = Link();
+      ASSERT_NE(peer, nullptr);
+    }
+    switch (how) {
+      case How::InCloseAfterClose:
+        CloseNow(client->Conn());
+        break;
+      case How::InCloseAfterPeerClose:
+        peer->abort();
+        break;
+      case How::InConnectFailed:
+        break;
+      case How::WhileLinkedOutsideAnyEvent:
+        discard();
+        // Going away is not an end to be reported.
+        EXPECT_EQ(log.Ends(), 0);
+        break;
+      case How::InDataWithMoreComing:
+        log.onData = [&] {
+          if (client) discard();
+        };
+        peer->write(QByteArray(64 * 1024, 'a'));
+        break;
+      case How::InNestedClose:
+        // A modal box opened on arrival; the peer leaves while it is open,
+        // and the close handler discards the client under it.
+        log.onData = [&] {
+          if (log.data != 1) return;
+          peer->abort();
+          RunNestedLoopUntil([&] { return !client; });
+        };
+        peer->write("x", 1);
+        break;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return eventsWhenDiscarded >= 0; }));
+    if (how == How::InDataWithMoreComing) peer->write(QByteArray(64 * 1024, 'b'));
+    Settle();
+    EXPECT_EQ(log.failed + log.closed + log.data + log.names, eventsWhenDiscarded) << "an event after the discard";
+    if (peer && how != How::InCloseAfterPeerClose) {
+      EXPECT_TRUE(WaitUntil([&] { return peer->state() == QAbstractSocket::UnconnectedState; }))
+          << "the discarded client left its connection open";
+    }
+    log.onClose = log.onFailed = log.onData = nullptr;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Refusal timer
+
+TEST(RefusalTimerTest, EveryStartGivesItsOwnTick) {
+  QtRefusalTimer timer;
+  int ticks = 0;
+  timer.SetTick([&] { ++ticks; });
+  for (int i = 0; i < 3; ++i) timer.Start();
+  EXPECT_EQ(ticks, 0) << "a tick came from inside Start()";
+  ASSERT_TRUE(WaitUntil([&] { return ticks == 3; }));
+  Settle();
+  EXPECT_EQ(ticks, 3);
+}
+
+TEST(RefusalTimerTest, NoTickAfterTheTimerIsGone) {
+  int ticks = 0;
+  {
+    QtRefusalTimer timer;
+    timer.SetTick([&] { ++ticks; });
+    timer.Start();
+  }
+  QtRefusalTimer witness;
+  bool witnessed = false;
+  witness.SetTick([&] { witnessed = true; });
+  witness.Start();
+  ASSERT_TRUE(WaitUntil([&] { return witnessed; }));
+  EXPECT_EQ(ticks, 0);
+}
+
+}  // namespace
+}  // namespace tavik
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
