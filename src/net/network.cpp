@@ -31,7 +31,10 @@ bool ParseTransferStart(const std::string& text, int& colour, int& size) {
 
 Network::Network(Link& link, Match& match, NetworkPorts ports)
     : link_(link), match_(match), ports_(ports) {
-  link_.onIdle = [this] { TransferMode = false; };
+  link_.onIdle = [this] {
+    TransferMode = false;
+    if (transfer.linkEnded) transfer.linkEnded();
+  };
 }
 
 Network::~Network() { link_.onIdle = nullptr; }
@@ -206,6 +209,12 @@ void Network::ReceiveRecords(Connection& c, bool clientEnd) {
       continue;
     }
     DispatchRecord(text);
+    if (TransferMode) {
+      // A transfer-start record switched the link over: what follows on the
+      // stream belongs to the transfer.
+      if (StillCurrent(id, clientEnd) && c.BytesWaiting() > 0 && transfer.handleBytes) transfer.handleBytes(c);
+      return;
+    }
   }
 }
 

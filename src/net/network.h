@@ -33,6 +33,8 @@ struct TransferHooks {
   std::function<void(int colour, int size)> startIncoming;
   // An arrival of data while TransferMode is set, on the current connection.
   std::function<void(Connection&)> handleBytes;
+  // The link has ended while a transfer may have been running.
+  std::function<void()> linkEnded;
 };
 
 class Network : public ServerEvents, public ClientEvents, public MessageSender {
