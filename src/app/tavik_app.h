@@ -40,7 +40,7 @@ class TavikApp {
 
   TForma& Window() { return *window_; }
   TFPods& Summary() { return *summary_; }
-  TFCzek& TransferDialog() { return *transfer_; }
+  TFCzek& WaitDialog() { return *transfer_; }
   Program& Logic() { return *program_; }
   QtNotices& Notices() { return *notices_; }
   // The port the server listens on once started (the system's choice when 0
@@ -64,6 +64,7 @@ class TavikApp {
   std::unique_ptr<QtClientFactory> clients_;
   std::unique_ptr<QtRefusalTimer> timer_;
   std::unique_ptr<HostPrompt> prompt_;
+  std::unique_ptr<tavik::TransferDialog> waitDialog_;
   std::unique_ptr<Program> program_;
 };
 

@@ -12,6 +12,7 @@
 #include "net/link.h"
 #include "net/network.h"
 #include "net/ports.h"
+#include "net/transfer.h"
 #include "program/window_actions.h"
 #include "program/window_displays.h"
 #include "rules/board.h"
@@ -32,6 +33,7 @@ struct ProgramPorts {
   ClientFactory* clients;
   RefusalTimer* timer;
   HostPrompt* prompt;
+  TransferDialog* transferDialog;
 };
 
 class Program : public WindowActions {
@@ -54,6 +56,7 @@ class Program : public WindowActions {
   Match match;
   Link link;
   Network network;
+  Transfer transfer;
 
  private:
   ProgramPorts ports_;

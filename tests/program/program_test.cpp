@@ -51,6 +51,15 @@ class CountingSummary : public SummaryDisplay {
   TFPods& dialog_;
 };
 
+class HiddenDialog : public TransferDialog {
+ public:
+  void ShowInProgress() override { visible = true; }
+  void ShowFinished() override {}
+  void Close() override { visible = false; }
+  bool IsVisible() const override { return visible; }
+  bool visible = false;
+};
+
 class NoPause : public Pause {
  public:
   void Sleep(int) override {}
@@ -75,7 +84,7 @@ class ProgramTest : public ::testing::Test {
     summary = std::make_unique<CountingSummary>(*pods);
     program = std::make_unique<Program>(ProgramPorts{&renderer, &pause, &notices, window.get(), summary.get(),
                                                      window.get(), storage.get(), &clock, &random, &server,
-                                                     &clients, &timer, &prompt});
+                                                     &clients, &timer, &prompt, &dialog});
     window->SetActions(program.get());
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -138,6 +147,7 @@ class ProgramTest : public ::testing::Test {
   FakeClients clients;
   FakeTimer timer;
   FakePrompt prompt;
+  HiddenDialog dialog;
   std::unique_ptr<PosixArchiveStorage> storage;
   std::unique_ptr<TForma> window;
   std::unique_ptr<TFPods> pods;
