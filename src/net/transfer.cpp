@@ -23,8 +23,8 @@ std::uint8_t PassesAtEnd(const std::vector<PositionSnapshot>& history) {
   return static_cast<std::uint8_t>(passes > 255 ? 255 : passes);
 }
 
-Transfer::Transfer(Board& board, Match& match, Link& link, Network& network, TransferPorts ports)
-    : board_(board), match_(match), link_(link), network_(network), ports_(ports) {
+Transfer::Transfer(Board& board, Match& match, Network& network, TransferPorts ports)
+    : board_(board), match_(match), network_(network), ports_(ports) {
   network_.transfer.startIncoming = [this](int colour, int size) { StartIncomingTransfer(colour, size); };
   network_.transfer.handleBytes = [this](Connection& c) { HandleTransferBytes(c); };
   network_.transfer.linkEnded = [this] {

@@ -44,7 +44,7 @@ std::uint8_t PassesAtEnd(const std::vector<PositionSnapshot>& history);
 
 class Transfer {
  public:
-  Transfer(Board& board, Match& match, Link& link, Network& network, TransferPorts ports);
+  Transfer(Board& board, Match& match, Network& network, TransferPorts ports);
   ~Transfer();
 
   // The number of entries sent so far: the index of the next one to send.
@@ -75,7 +75,6 @@ class Transfer {
 
   Board& board_;
   Match& match_;
-  Link& link_;
   Network& network_;
   TransferPorts ports_;
   Role role_ = Role::None;

@@ -14,7 +14,7 @@ Program::Program(ProgramPorts ports)
       match(board, {ports.matchDisplays, ports.summary, ports.notices, &network, &link}),
       link(board, match, {ports.window, ports.picture, &recorder}),
       network(link, match, {ports.server, ports.clients, ports.timer, ports.prompt, ports.window, ports.notices}),
-      transfer(board, match, link, network, {ports.transferDialog, ports.notices, &recorder}),
+      transfer(board, match, network, {ports.transferDialog, ports.notices, &recorder}),
       ports_(ports) {}
 
 void Program::ImageMouseDown(int X, int Y) { match.ImageMouseDown(X, Y); }

@@ -44,7 +44,7 @@ struct Side {
   Match match{board, {&window, &window, &rules, &forward, &link}};
   Link link{board, match, {&window, &rules, &rules}};
   Network net{link, match, {&server, &clients, &timer, &prompt, &window, &rules}};
-  Transfer transfer{board, match, link, net, {&dialog, &rules, &rules}};
+  Transfer transfer{board, match, net, {&dialog, &rules, &rules}};
   Side() { forward.to = &net; }
 };
 

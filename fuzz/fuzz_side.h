@@ -1,0 +1,88 @@
+#pragma once
+// One side of a link with the whole logic behind it (board, match, link,
+// network, transfer) over stand-in components: what a fuzz target feeds
+// arrives on its connection as if from the peer.
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include "fake_net.h"
+#include "fake_ports.h"
+#include "fake_window.h"
+#include "net/record.h"
+#include "net/transfer.h"
+
+namespace tavik::fuzz {
+
+using namespace tavik::test;
+
+class Dialog : public TransferDialog {
+ public:
+  void ShowInProgress() override { visible = true; }
+  void ShowFinished() override {}
+  void Close() override { visible = false; }
+  bool IsVisible() const override { return visible; }
+  bool visible = false;
+};
+
+struct Forward : MessageSender {
+  MessageSender* to = nullptr;
+  void SendRecord(const std::string& text) override { to->SendRecord(text); }
+};
+
+struct Side {
+  FakePorts rules;
+  FakeWindow window;
+  FakeServer server;
+  FakeClients clients;
+  FakeTimer timer;
+  FakePrompt prompt;
+  Dialog dialog;
+  Forward forward;
+  Board board{rules.Ports()};
+  Match match{board, {&window, &window, &rules, &forward, &link}};
+  Link link{board, match, {&window, &rules, &rules}};
+  Network net{link, match, {&server, &clients, &timer, &prompt, &window, &rules}};
+  Transfer transfer{board, match, net, {&dialog, &rules, &rules}};
+  FakeConnection peer{1, "10.0.0.2", "peer"};
+
+  Side() { forward.to = &net; }
+
+  void LinkAsServer() {
+    net.OczenapoClick();
+    server.open[1] = &peer;
+    net.ServClientActive(peer);
+  }
+  FakeConnection& LinkAsClient(bool greeted) {
+    net.PoczzClick();
+    FakeConnection& c = clients.created.at(0)->conn;
+    if (greeted) {
+      const MessageRecord g = BuildRecord(std::string(kGreetingText));
+      c.Arrive(std::string(reinterpret_cast<const char*>(g.data()), g.size()));
+      net.SockDataAvailable();
+    }
+    return c;
+  }
+  // The bytes still to come, cut at points the input chooses into arrivals.
+  template <typename Deliver>
+  static void Arrivals(FuzzedDataProvider& in, Deliver deliver) {
+    while (in.remaining_bytes() > 0) {
+      const std::size_t n = in.ConsumeIntegralInRange<std::size_t>(1, 600);
+      deliver(in.ConsumeBytesAsString(n));
+    }
+  }
+  // Whatever the bytes did, the state must still be a consistent game.
+  // The history belongs to the game of BoardSize (while a transfer runs the
+  // board still shows the game before it).
+  void CheckInvariants() const {
+    if (!IsPlayableBoardSize(board.BoardSize)) __builtin_trap();
+    const int n = board.BoardGrid.Size();
+    if (n != 0 && !IsPlayableBoardSize(n)) __builtin_trap();
+    for (int x = 0; x < n; ++x)
+      for (int y = 0; y < n; ++y)
+        if (board.BoardGrid.At(x, y) > 2) __builtin_trap();
+    for (const PositionSnapshot& s : board.PositionHistory)
+      if (!IsValidSnapshot(s, board.BoardSize)) __builtin_trap();
+  }
+};
+
+}  // namespace tavik::fuzz

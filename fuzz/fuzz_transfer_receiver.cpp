@@ -1,0 +1,20 @@
+// The receiving side of a game state transfer: after a transfer-start record,
+// whatever the sender's bytes are, cut into arrivals at random points.
+
+#include "fuzz_side.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider in(data, size);
+  tavik::fuzz::Side side;
+  side.LinkAsServer();
+  static const char* kStarts[] = {"+09", "+113", "+019", "+19"};
+  const tavik::MessageRecord start = tavik::BuildRecord(kStarts[in.ConsumeIntegralInRange(0, 3)]);
+  side.peer.Arrive(std::string(reinterpret_cast<const char*>(start.data()), start.size()));
+  side.net.ServDataAvailable(side.peer);
+  tavik::fuzz::Side::Arrivals(in, [&](const std::string& bytes) {
+    side.peer.Arrive(bytes);
+    side.net.ServDataAvailable(side.peer);
+  });
+  side.CheckInvariants();
+  return 0;
+}
