@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "archive/recorder.h"
+#include "fake_net.h"
+#include "fake_ports.h"
+#include "fake_window.h"
+#include "net/record.h"
+#include "net/transfer.h"
+#include "platform/posix_archive_storage.h"
+#include "platform/system_clock.h"
+#include "temp_dir.h"
+#include "text/cp1250.h"
+
+namespace tavik::test {
+namespace {
+
+class NoDialog : public TransferDialog {
+ public:
+  void ShowInProgress() override { visible = true; }
+  void ShowFinished() override {}
+  void Close() override { visible = false; }
+  bool IsVisible() const override { return visible; }
+  bool visible = false;
+};
+
+struct Forward : MessageSender {
+  MessageSender* to = nullptr;
+  void SendRecord(const std::string& text) override { to->SendRecord(text); }
+};
+
+// The logic of one side with real archive files in a directory and the link
+// faked: the waiting side, linked to a peer.
+struct RecordingSide {
+  explicit RecordingSide(const std::string& directory) : storage(directory) {
+    forward.to = &net;
+    net.OczenapoClick();
+    server.open[1] = &peer;
+    net.ServClientActive(peer);
+  }
+  FakePorts rules;
+  FakeWindow window;
+  FakeServer server;
+  FakeClients clients;
+  FakeTimer timer;
+  FakePrompt prompt;
+  NoDialog dialog;
+  Forward forward;
+  PosixArchiveStorage storage;
+  SystemClock clock;
+  SeededRandom random;
+  Recorder recorder{storage, clock, random, rules,
+                    [this] { return HeaderFields{match.LocalColour, board.BoardSize, window.ip}; }};
+  Board board{{&rules, &rules, &rules, &recorder}};
+  Match match{board, {&window, &window, &rules, &forward, &link}};
+  Link link{board, match, {&window, &rules, &recorder}};
+  Network net{link, match, {&server, &clients, &timer, &prompt, &window, &rules}};
+  Transfer transfer{board, match, net, {&dialog, &rules, &recorder}};
+  FakeConnection peer{1, "10.0.0.2", "peer"};
+
+  void Receive(const std::string& text) {
+    const MessageRecord r = BuildRecord(text);
+    peer.Arrive(std::string(reinterpret_cast<const char*>(r.data()), r.size()));
+    net.ServDataAvailable(peer);
+  }
+};
+
+std::vector<char> OnlyArchiveFile(const std::string& directory) {
+  std::vector<char> bytes;
+  int found = 0;
+  for (const auto& e : std::filesystem::directory_iterator(directory)) {
+    if (e.path().extension() != ".tvk") continue;
+    ++found;
+    std::ifstream in(e.path(), std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  EXPECT_EQ(found, 1);
+  return bytes;
+}
+
+// Black's moves from the peer and white's answers, eight turns without
+// captures, as record texts and points.
+const char* const kPeerMoves[] = {"*AA", "*CA", "*EA", "*GA"};
+
+TEST(Faults, DiskFullWhileRecordingKeepsEveryWholeRecord) {
+  TempDir dir;
+  ASSERT_TRUE(dir.Ok());
+  // A file may grow to the header and three records and half a fourth: the
+  // fourth record hits the limit in the middle.
+  const rlim_t limit = 32 + 3 * 100 + 50;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit r{limit, limit};
+    setrlimit(RLIMIT_FSIZE, &r);
+    RecordingSide side(dir.Path());
+    int y = 8;
+    for (const char* move : kPeerMoves) {
+      side.Receive(move);
+      side.match.ImageMouseDown(60 + 20 * (1 + y % 2), 35 + 20 * (y + 1));  // white in column A or B
+      --y;
+    }
+    // The write error is shown once; the game went on through all eight turns.
+    const auto& errors = side.rules.errors;
+    if (errors.size() != 1 || errors[0].find(Cp1250("Błąd zapisu")) != 0) _exit(1);
+    if (side.board.PositionHistory.size() != 8) _exit(2);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::vector<char> bytes = OnlyArchiveFile(dir.Path());
+  EXPECT_EQ(bytes.size(), 32u + 3 * 100u);  // every whole record, nothing of the fourth
+}
+
+TEST(Faults, PeerSilentInTheMiddleOfARecordCanStillBeLeft) {
+  TempDir dir;
+  ASSERT_TRUE(dir.Ok());
+  RecordingSide side(dir.Path());
+  const MessageRecord r = BuildRecord("*EE");
+  side.peer.Arrive(std::string(reinterpret_cast<const char*>(r.data()), 120));
+  side.net.ServDataAvailable(side.peer);
+  EXPECT_EQ(side.board.BoardGrid.At(4, 4), 0);  // the half record waits
+  // The user still chats and leaves.
+  EXPECT_TRUE(side.net.Button1Click("halo?"));
+  side.net.RozczClick();
+  EXPECT_EQ(side.peer.closes, 1);
+  side.net.ServClientRemoved(side.peer);
+  EXPECT_EQ(side.link.State(), ConnectionState::Idle);
+  EXPECT_EQ(OnlyArchiveFile(dir.Path()).size(), 32u);
+}
+
+TEST(Faults, PeerSilentInTheMiddleOfATransferCanStillBeLeft) {
+  struct Case {
+    const char* what;
+    bool sender;
+  };
+  for (const Case& c : {Case{"sender waits for the next request", true}, Case{"receiver waits for a snapshot", false}}) {
+    TempDir dir;
+    ASSERT_TRUE(dir.Ok());
+    RecordingSide side(dir.Path());
+    if (c.sender) {
+      side.board.PositionHistory.assign(3, PositionSnapshot{});
+      side.transfer.StartSending();
+    } else {
+      side.Receive("+09");
+      side.peer.Arrive(std::string(60, '\0'));  // part of the first snapshot, then silence
+      side.net.ServDataAvailable(side.peer);
+    }
+    ASSERT_TRUE(side.net.TransferMode) << c.what;
+    ASSERT_TRUE(side.dialog.visible) << c.what;
+    // Closing the wait dialog ends the link, as "Rozłącz" would.
+    EXPECT_TRUE(side.transfer.DialogCloseRequested()) << c.what;
+    EXPECT_EQ(side.peer.closes, 1) << c.what;
+    side.net.ServClientRemoved(side.peer);
+    EXPECT_EQ(side.link.State(), ConnectionState::Idle) << c.what;
+    EXPECT_FALSE(side.net.TransferMode) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace tavik::test
