@@ -7,22 +7,6 @@
 
 namespace tavik {
 
-std::uint8_t PassesAtEnd(const std::vector<PositionSnapshot>& history) {
-  if (history.empty()) return 0;
-  const PositionSnapshot& last = history.back();
-  int passes = 0;
-  std::size_t i = history.size() - 1;
-  while (i > 0 && history[i - 1] == last) {
-    ++passes;
-    --i;
-  }
-  // Every entry from i on is the same position. When that is the empty board
-  // even the first of them was a pass (a move always leaves a stone), so the
-  // game's first turn counts too: one all-zero entry is one pass, two are two.
-  if (i == 0 && last == PositionSnapshot{}) ++passes;
-  return static_cast<std::uint8_t>(passes > 255 ? 255 : passes);
-}
-
 Transfer::Transfer(Board& board, Match& match, Network& network, TransferPorts ports)
     : board_(board), match_(match), network_(network), ports_(ports) {
   network_.transfer.startIncoming = [this](int colour, int size) { StartIncomingTransfer(colour, size); };

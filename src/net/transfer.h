@@ -37,11 +37,6 @@ struct TransferPorts {
 constexpr std::uint8_t kTransferNext = '.';
 constexpr std::uint8_t kTransferEnd = '=';
 
-// The passes that ended a history: the entries before the last that repeat
-// it, counted back to the first that differs; a single all-zero entry is one
-// pass.
-std::uint8_t PassesAtEnd(const std::vector<PositionSnapshot>& history);
-
 class Transfer {
  public:
   Transfer(Board& board, Match& match, Network& network, TransferPorts ports);

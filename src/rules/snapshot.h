@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "rules/grid.h"
 
@@ -29,5 +30,10 @@ bool IsValidSnapshot(const PositionSnapshot& s, int n);
 // The inverse of PackBoard onto a board already sized n x n. A snapshot that
 // is not valid for that size is refused and the board is left unchanged.
 bool UnpackSnapshot(const PositionSnapshot& s, Grid<std::uint8_t>& board);
+
+// The passes that ended a history: the entries before the last that repeat
+// it, counted back to the first that differs. When every entry is the empty
+// board the first was a pass too (a move always leaves a stone).
+std::uint8_t PassesAtEnd(const std::vector<PositionSnapshot>& history);
 
 }  // namespace tavik

@@ -11,4 +11,8 @@ namespace tavik {
 // Characters with no Windows-1250 byte become '?'; broken UTF-8 too.
 std::string Cp1250(std::string_view utf8);
 
+// The other way, for what leaves the program as UTF-8 (terminal output, SGF
+// files); every byte has a character.
+std::string Utf8FromCp1250(std::string_view bytes);
+
 }  // namespace tavik

@@ -23,6 +23,7 @@ TEST(Cp1250, AgreesWithQtForEveryByte) {
     const QString unicode = decode(QByteArray(&byte, 1));
     const std::string utf8 = unicode.toUtf8().toStdString();
     EXPECT_EQ(Cp1250(utf8), std::string(1, byte)) << "byte " << b;
+    EXPECT_EQ(Utf8FromCp1250(std::string(1, byte)), utf8) << "byte " << b;
   }
 }
 
