@@ -1,11 +1,14 @@
 #include "app/tavik_app.h"
 
+#include "platform/posix_archive_directory.h"
 #include "platform/posix_archive_storage.h"
+#include "platform/qt_date_text.h"
 #include "platform/qt_network.h"
 #include "platform/qt_notices.h"
 #include "platform/system_clock.h"
 #include "platform/thread_pause.h"
 #include "ui/board_renderer.h"
+#include "ui/tfarch.h"
 #include "ui/tfczek.h"
 #include "ui/tfinfo.h"
 #include "ui/tforma.h"
@@ -49,6 +52,22 @@ class DialogHostPrompt : public HostPrompt {
   QWidget* owner_;
 };
 
+// TFArch as the restore's browser, over the archive directory. A child of the
+// main window, which outlives the logic that uses it and frees it.
+class DialogArchiveBrowser : public QObject, public ArchiveBrowser {
+ public:
+  DialogArchiveBrowser(QWidget* owner, const std::string& directory)
+      : QObject(owner), owner_(owner), directory_(directory) {}
+  int ShowBrowser(const std::function<bool()>& mayRestore, std::string& selectedFile) override {
+    return TFArch::Browse(owner_, directory_, dates_, mayRestore, selectedFile);
+  }
+
+ private:
+  QWidget* owner_;
+  PosixArchiveDirectory directory_;
+  QtDateTextFormatter dates_;
+};
+
 }  // namespace
 
 TavikApp::TavikApp(const AppSettings& settings)
@@ -70,7 +89,7 @@ TavikApp::TavikApp(const AppSettings& settings)
   program_ = std::make_unique<Program>(ProgramPorts{
       renderer_.get(), pause_.get(), notices_.get(), window_.get(), summary_.get(), window_.get(),
       storage_.get(), clock_.get(), random_.get(), server_.get(), clients_.get(), timer_.get(),
-      prompt_.get(), waitDialog_.get()});
+      prompt_.get(), waitDialog_.get(), new DialogArchiveBrowser(window_.get(), settings.archiveDirectory)});
   relay_->to = &program_->network;
   timer_->SetTick([this] { program_->network.TimerTimer(); });
   window_->SetActions(program_.get());

@@ -1,5 +1,7 @@
 #include "program/program.h"
 
+#include <utility>
+
 #include "rules/geometry.h"
 #include "text/cp1250.h"
 
@@ -43,6 +45,35 @@ void Program::PoczzClick() { network.PoczzClick(); }
 
 void Program::RozczClick() { network.RozczClick(); }
 
-void Program::Archiwumgier1Click() {}
+void Program::Archiwumgier1Click() {
+  if (ports_.browser == nullptr) return;
+  std::string name;
+  if (ports_.browser->ShowBrowser([this] { return MayRestore(); }, name) != kRestoreChosen) return;
+  RestoreGame(name);
+}
+
+bool Program::MayRestore() const { return link.IsLinked() && match.MyTurn(); }
+
+void Program::RestoreGame(const std::string& name) {
+  if (!MayRestore()) return;
+  // The whole file is read and checked before anything changes: a broken one
+  // leaves the running game, its history and its archive file as they were.
+  RestoredGame restored;
+  std::string error;
+  if (!LoadSavedGame(*ports_.storage, name, restored, error)) {
+    ports_.notices->ShowError(error);
+    return;
+  }
+  // The continued game is appended to the restored file, after its last
+  // record; its header stays as it was written.
+  recorder.CloseArchive();
+  recorder.AdoptArchive(std::move(restored.file), name);
+  board.PositionHistory = std::move(restored.game.history);
+  // The restoring side plays the colour it had in the saved game, whatever
+  // its role in this link.
+  match.LocalColour = restored.game.header.LocalColour;
+  board.BoardSize = restored.game.header.BoardSize;
+  transfer.StartSending();
+}
 
 }  // namespace tavik

@@ -8,6 +8,7 @@
 
 #include "archive/ports.h"
 #include "archive/recorder.h"
+#include "archive/restore.h"
 #include "match/match.h"
 #include "net/link.h"
 #include "net/network.h"
@@ -34,6 +35,8 @@ struct ProgramPorts {
   RefusalTimer* timer;
   HostPrompt* prompt;
   TransferDialog* transferDialog;
+  // The archive browser TFArch; without one "Archiwum gier..." does nothing.
+  ArchiveBrowser* browser = nullptr;
 };
 
 class Program : public WindowActions {
@@ -59,6 +62,12 @@ class Program : public WindowActions {
   Transfer transfer;
 
  private:
+  // Restoring is for the player whose turn it is in a link.
+  bool MayRestore() const;
+  // Loads the saved game of that file and sends it to the opponent; a file
+  // that fails its checks is reported and changes nothing.
+  void RestoreGame(const std::string& name);
+
   ProgramPorts ports_;
 };
 

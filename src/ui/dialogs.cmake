@@ -1,5 +1,5 @@
 # The secondary dialogs, the summary with its pie gauges, the transfer dialog,
-# and the fonts every window uses.
+# the archive browser, and the fonts every window uses.
 set(TAVIK_UI_DIALOG_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/fonts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pie_gauge.cpp
@@ -7,4 +7,5 @@ set(TAVIK_UI_DIALOG_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tfpodaj.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tfinfo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tfczek.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tfarch.cpp
 )

@@ -1,0 +1,59 @@
+#include "archive/listing.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "archive/ole_date.h"
+#include "text/cp1250.h"
+
+namespace tavik {
+
+bool IsArchiveName(const std::string& name) {
+  constexpr std::string_view kExtension = ".tvk";
+  return std::string_view(name).ends_with(kExtension);
+}
+
+std::string DateText(double startedAt, const DateTextFormatter& dates) {
+  const std::optional<Clock::LocalTime> t = LocalTimeFromOleDate(startedAt);
+  if (!t) return kUnknownDateText;
+  std::string text = dates.ShortDate(*t);
+  // Milliseconds do not count: a game started at midnight shows no time.
+  if (t->hour != 0 || t->minute != 0 || t->second != 0) text += " " + dates.LongTime(*t);
+  return text;
+}
+
+std::string ListLine(const ArchiveHeader& header, std::uint64_t size, const std::string& fileName,
+                     const DateTextFormatter& dates) {
+  return DateText(header.StartedAt, dates) + ", " + header.OpponentAddress + ", " + std::to_string(size) +
+         Cp1250(" bajtów (") + Cp1250(fileName) + ")";
+}
+
+std::vector<ArchiveEntry> ListArchive(ArchiveDirectory& directory, const DateTextFormatter& dates) {
+  std::vector<ArchiveEntry> entries;
+  for (const std::string& name : directory.EntryNames()) {
+    if (!IsArchiveName(name)) continue;
+    const std::unique_ptr<SharedArchiveFile> file = directory.OpenShared(name);
+    if (!file) continue;
+    std::uint64_t size = 0;
+    if (!file->Size(size)) continue;
+    if (size < kMinimumArchiveBytes) {
+      // Left behind by a game that ended before its first stone or pass.
+      file->Remove();
+      continue;
+    }
+    HeaderBytes bytes{};
+    if (!file->ReadStart(bytes.data(), bytes.size())) continue;
+    const std::optional<ArchiveHeader> header = DecodeHeader(bytes.data(), bytes.size());
+    if (!header) continue;
+    entries.push_back({ListLine(*header, size, name, dates), name, size});
+  }
+  // Like a sorted list box; the file names make equal lines impossible, the
+  // tie-break only keeps the order the same from one run to the next.
+  std::sort(entries.begin(), entries.end(), [](const ArchiveEntry& a, const ArchiveEntry& b) {
+    if (a.line != b.line) return a.line < b.line;
+    return a.fileName < b.fileName;
+  });
+  return entries;
+}
+
+}  // namespace tavik

@@ -1,0 +1,86 @@
+#pragma once
+// The archive browser's list: one line per saved game in the working
+// directory, built from the file's header and size. Files too short to hold a
+// position are deleted on the way; files that cannot be opened for reading
+// (the game in progress, here or in another copy of the program) are skipped.
+//
+// A line reads
+//   <date text>, <opponent address>, <size> bajtów (<file name>)
+// and each line keeps its file name beside it, so a name with "(" in it is
+// still found.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archive/header.h"
+#include "archive/ports.h"
+
+namespace tavik {
+
+struct ArchiveEntry {
+  std::string line;      // Windows-1250, as the list shows it
+  std::string fileName;  // as found in the directory (system encoding)
+  std::uint64_t size = 0;
+  friend bool operator==(const ArchiveEntry&, const ArchiveEntry&) = default;
+};
+
+// One directory entry opened for reading, others being allowed to read it
+// too. Closed when destroyed.
+class SharedArchiveFile {
+ public:
+  virtual ~SharedArchiveFile() = default;
+  virtual bool Size(std::uint64_t& size) = 0;
+  // The first n bytes; false when the file holds fewer or cannot be read.
+  virtual bool ReadStart(std::uint8_t* out, std::size_t n) = 0;
+  // Deletes the file while it is held open, but only while its name still
+  // names this very file (not one that took the name meanwhile).
+  virtual bool Remove() = 0;
+};
+
+// The working directory as the browser sees it.
+class ArchiveDirectory {
+ public:
+  virtual ~ArchiveDirectory() = default;
+  // The names of all entries, in the order the directory gives them; empty
+  // when it cannot be read.
+  virtual std::vector<std::string> EntryNames() = 0;
+  // Null when the entry cannot be opened for reading, is no regular file, or
+  // someone holds it exclusively.
+  virtual std::unique_ptr<SharedArchiveFile> OpenShared(const std::string& name) = 0;
+  // Deletes a file the user picked; false when it is in use or cannot be
+  // deleted. Nobody is told either way.
+  virtual bool Remove(const std::string& name) = 0;
+};
+
+// The system's date and time formats, giving Windows-1250 text.
+class DateTextFormatter {
+ public:
+  virtual ~DateTextFormatter() = default;
+  // The date in the system's short date format.
+  virtual std::string ShortDate(const Clock::LocalTime& t) const = 0;
+  // The time of day in the system's long time format.
+  virtual std::string LongTime(const Clock::LocalTime& t) const = 0;
+};
+
+// Names the "*.tvk" mask matches.
+bool IsArchiveName(const std::string& name);
+
+// StartedAt as the list shows it: the short date, then a blank and the long
+// time unless the time is 00:00:00. A value that is no date (not a number, or
+// outside the years 100 to 9999, as a damaged header may hold) gives
+// kUnknownDateText.
+inline constexpr const char* kUnknownDateText = "nieznana data";
+std::string DateText(double startedAt, const DateTextFormatter& dates);
+
+std::string ListLine(const ArchiveHeader& header, std::uint64_t size, const std::string& fileName,
+                     const DateTextFormatter& dates);
+
+// The list of saved games, sorted by line text in byte order. Files shorter
+// than kMinimumArchiveBytes are deleted; any entry that fails on the way is
+// neither listed nor deleted.
+std::vector<ArchiveEntry> ListArchive(ArchiveDirectory& directory, const DateTextFormatter& dates);
+
+}  // namespace tavik

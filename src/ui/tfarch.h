@@ -1,0 +1,64 @@
+#pragma once
+// TFArch, the archive browser of "Archiwum gier...": the saved games of the
+// working directory, one line each, with "Przywróć zaznaczoną" (choose the
+// selected game for restoring; only on one's own turn in a link) and "Usuń
+// zaznaczoną" (delete its file). Created for each use and destroyed
+// afterwards, so the list is always read afresh. The lines, and the deletion
+// of empty files, come from the archive's listing; the dialog only shows them.
+
+#include <QDialog>
+#include <QIcon>
+#include <QListWidget>
+#include <QPushButton>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+#include "archive/listing.h"
+#include "archive/restore.h"
+
+namespace tavik {
+
+class TFArch : public QDialog {
+  Q_OBJECT
+
+ public:
+  // mayRestore tells whether the main window is linked and it is the local
+  // player's turn; it is asked now, to enable BitBtn1, and again on its click.
+  TFArch(ArchiveDirectory& directory, const DateTextFormatter& dates, std::function<bool()> mayRestore,
+         QWidget* owner = nullptr);
+
+  // Shows the browser modally over owner and returns its result;
+  // selectedFile is set when it is kRestoreChosen.
+  static int Browse(QWidget* owner, ArchiveDirectory& directory, const DateTextFormatter& dates,
+                    std::function<bool()> mayRestore, std::string& selectedFile);
+
+  QListWidget* ListBox;
+  QPushButton* BitBtn1;  // "Przywróć zaznaczoną"
+  QPushButton* BitBtn2;  // "Usuń zaznaczoną"
+
+  // The file chosen for restoring; empty until BitBtn1Click sets it.
+  std::string SelectedFile;
+
+  static constexpr int kItemHeight = 13;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private slots:
+  void BitBtn1Click();
+  void BitBtn2Click();
+
+ private:
+  void FormCreate();
+  // The row of the selected line, or -1.
+  int SelectedRow() const;
+
+  ArchiveDirectory& directory_;
+  const DateTextFormatter& dates_;
+  std::function<bool()> mayRestore_;
+};
+
+}  // namespace tavik
