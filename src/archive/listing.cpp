@@ -18,7 +18,10 @@ std::string DateText(double startedAt, const DateTextFormatter& dates) {
   if (!t) return kUnknownDateText;
   std::string text = dates.ShortDate(*t);
   // Milliseconds do not count: a game started at midnight shows no time.
-  if (t->hour != 0 || t->minute != 0 || t->second != 0) text += " " + dates.LongTime(*t);
+  if (t->hour != 0 || t->minute != 0 || t->second != 0) {
+    text += ' ';
+    text += dates.LongTime(*t);
+  }
   return text;
 }
 

@@ -31,9 +31,12 @@ void Match::ImageMouseDown(int X, int Y) {
   // The Ko box may have run a nested event loop; a link lost meanwhile ends it.
   if (!Linked()) return;
   ports_.sender->SendRecord(std::string{'*', WireLetter(x), WireLetter(y)});
-  board_.PlayMove(x, y, LocalStone());
+  // The turn passes before the stone is played: playing it may open the
+  // archive's error box, and the opponent's answer may arrive while it is
+  // open; handing over the turn after it would undo that answer's turn.
   board_.PassCount = 0;
   SetTurn(false);
+  board_.PlayMove(x, y, LocalStone());
 }
 
 void Match::N9x91Click(int tag) {
@@ -45,8 +48,15 @@ void Match::N9x91Click(int tag) {
   }
   board_.BoardSize = static_cast<std::uint8_t>(tag);
   ports_.sender->SendRecord(std::string{'!', WireLetter(tag)});
-  board_.NewGame();
+  StartGameWithBlackToMove();
+}
+
+void Match::StartGameWithBlackToMove() {
+  // The turn is set before the new game starts: starting its archive file may
+  // open an error box, during which black's first move can already arrive.
+  board_.PassCount = 0;
   SetTurn(LocalColour == 0);
+  board_.NewGame();
 }
 
 void Match::Pasuj1Click() {
@@ -61,8 +71,9 @@ void Match::Pasuj1Click() {
     return;
   }
   ports_.sender->SendRecord("*");
+  // HandlePass hands the turn over before its boxes open; the opponent may
+  // start a new game while the summary is open, so nothing is set after it.
   HandlePass();
-  SetTurn(false);
 }
 
 void Match::HandlePass() {
@@ -97,8 +108,7 @@ void Match::OpponentPass() {
 void Match::OpponentNewGame(int size) {
   if (!IsPlayableBoardSize(size)) return;
   board_.BoardSize = static_cast<std::uint8_t>(size);
-  board_.NewGame();
-  SetTurn(LocalColour == 0);
+  StartGameWithBlackToMove();
 }
 
 }  // namespace tavik

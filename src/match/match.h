@@ -60,6 +60,7 @@ class Match {
 
  private:
   bool Linked() const { return ports_.link->IsLinked(); }
+  void StartGameWithBlackToMove();
 
   Board& board_;
   MatchPorts ports_;

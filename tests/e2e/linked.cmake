@@ -1,0 +1,7 @@
+# Two whole programs in one test process, linked over 127.0.0.1, with their
+# real windows, modal boxes and archive files.
+find_package(Qt6 REQUIRED COMPONENTS Test Network)
+add_executable(linked_tests ${CMAKE_CURRENT_LIST_DIR}/linked_test.cpp)
+target_include_directories(linked_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests/platform)
+target_link_libraries(linked_tests PRIVATE tavik_app tavik_qt_test_main Qt6::Test Qt6::Network)
+gtest_discover_tests(linked_tests PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen DISCOVERY_TIMEOUT 30)
