@@ -1,0 +1,143 @@
+#include "archive/sgf.h"
+
+#include <cstdio>
+
+#include "archive/ole_date.h"
+#include "rules/board.h"
+#include "rules/scoring.h"
+#include "text/cp1250.h"
+
+namespace tavik {
+namespace {
+
+// A board for replaying positions: nothing is drawn, recorded or shown.
+class Silent : public BoardPicture, public Pause, public Notices, public GameRecorder {
+ public:
+  void DrawBoard(int) override {}
+  void DrawPoint(int, int, std::uint8_t, bool) override {}
+  void ShadeCell(int, int, std::uint8_t) override {}
+  void ShadeHalfCell(int, int, std::uint8_t, int) override {}
+  void ClearBoardPicture() override {}
+  void RepaintNow() override {}
+  void Sleep(int) override {}
+  void ShowNotice(const std::string&, const std::string&) override {}
+  void ShowError(const std::string&) override {}
+  void ShowInformation(const std::string&) override {}
+  void StartArchive() override {}
+  void RecordSnapshot(const PositionSnapshot&) override {}
+  void CloseArchive() override {}
+  BoardPorts Ports() { return {this, this, this, this}; }
+};
+
+Grid<std::uint8_t> Unpacked(int n, const PositionSnapshot& s) {
+  Grid<std::uint8_t> g;
+  g.Resize(n);
+  g.Fill(0);
+  UnpackSnapshot(s, g);
+  return g;
+}
+
+std::string SgfPoint(int x, int y) {
+  return std::string{static_cast<char>('a' + x), static_cast<char>('a' + y)};
+}
+
+// SGF text values escape "]" and "\".
+std::string SgfText(const std::string& utf8) {
+  std::string out;
+  for (const char c : utf8) {
+    if (c == ']' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+// AB, AW and AE for every point that differs between two positions.
+std::string Setup(int n, const PositionSnapshot& before, const PositionSnapshot& after) {
+  const Grid<std::uint8_t> a = Unpacked(n, before);
+  const Grid<std::uint8_t> b = Unpacked(n, after);
+  std::string black, white, empty;
+  for (int x = 0; x < n; ++x) {
+    for (int y = 0; y < n; ++y) {
+      if (a.At(x, y) == b.At(x, y)) continue;
+      std::string& list = b.At(x, y) == 1 ? black : b.At(x, y) == 2 ? white : empty;
+      list += "[" + SgfPoint(x, y) + "]";
+    }
+  }
+  std::string out;
+  if (!black.empty()) out += "AB" + black;
+  if (!white.empty()) out += "AW" + white;
+  if (!empty.empty()) out += "AE" + empty;
+  return out;
+}
+
+}  // namespace
+
+std::optional<Point> FindMove(int n, const PositionSnapshot& before, const PositionSnapshot& after, std::uint8_t c) {
+  if (!IsValidSnapshot(before, n) || !IsValidSnapshot(after, n)) return std::nullopt;
+  const Grid<std::uint8_t> a = Unpacked(n, before);
+  const Grid<std::uint8_t> b = Unpacked(n, after);
+  std::optional<Point> placed;
+  for (int x = 0; x < n; ++x) {
+    for (int y = 0; y < n; ++y) {
+      if (a.At(x, y) != 0 || b.At(x, y) != c) continue;
+      if (placed) return std::nullopt;  // two new stones: no single move
+      placed = Point{x, y};
+    }
+  }
+  if (!placed) return std::nullopt;
+  // Play it by the rules and see whether the captures match too.
+  Silent silent;
+  Board board(silent.Ports());
+  board.BoardSize = static_cast<std::uint8_t>(n);
+  board.NewGame();
+  board.BoardGrid = a;
+  board.PlayMove(placed->x, placed->y, c);
+  PositionSnapshot replayed;
+  PackBoard(board.BoardGrid, replayed);
+  if (replayed != after) return std::nullopt;
+  return placed;
+}
+
+std::string ExportSgf(const SavedGame& game) {
+  const int n = game.header.BoardSize;
+  std::string sgf = "(;FF[4]GM[1]CA[UTF-8]AP[Tavik:1.2]SZ[" + std::to_string(n) + "]RU[Chinese]KM[0]";
+  if (const auto t = LocalTimeFromOleDate(game.header.StartedAt)) {
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d", t->year, t->month, t->day);
+    sgf += "DT[" + std::string(date) + "]";
+  }
+  const std::string address = Utf8FromCp1250(game.header.OpponentAddress);
+  const std::string side = game.header.LocalColour == 0 ? "czarnymi" : "białymi";
+  sgf += "GC[" + SgfText("Zapisano grając " + side + " przeciwko " + address) + "]";
+  const auto& history = game.history;
+  if (!history.empty() && PassesAtEnd(history) >= 2) {
+    Silent silent;
+    Board board(silent.Ports());
+    board.BoardSize = static_cast<std::uint8_t>(n);
+    board.NewGame();
+    UnpackSnapshot(history.back(), board.BoardGrid);
+    const GameScore score = ScoreGame(board, 0);
+    if (score.BlackArea == score.WhiteArea) sgf += "RE[0]";
+    else if (score.BlackArea > score.WhiteArea) sgf += "RE[B+" + std::to_string(score.BlackArea - score.WhiteArea) + "]";
+    else sgf += "RE[W+" + std::to_string(score.WhiteArea - score.BlackArea) + "]";
+  }
+  PositionSnapshot previous{};
+  for (std::size_t k = 0; k < history.size(); ++k) {
+    const PositionSnapshot& entry = history[k];
+    const bool blackToPlay = k % 2 == 0;
+    const std::string colour = blackToPlay ? "B" : "W";
+    sgf += "\n;";
+    if (entry == previous) {
+      sgf += colour + "[]";
+    } else if (const auto move = FindMove(n, previous, entry, blackToPlay ? 1 : 2)) {
+      sgf += colour + "[" + SgfPoint(move->x, move->y) + "]";
+    } else {
+      sgf += Setup(n, previous, entry) + "PL[" + (blackToPlay ? "W" : "B") + "]";
+    }
+    previous = entry;
+  }
+  sgf += ")\n";
+  return sgf;
+}
+
+}  // namespace tavik

@@ -1,0 +1,26 @@
+#pragma once
+// Saved games for review tools: an archive file's positions as an SGF game
+// record (FF[4], UTF-8). The archive holds positions, not moves; each move is
+// found again by comparing an entry with the one before it.
+
+#include <optional>
+#include <string>
+
+#include "archive/restore.h"
+#include "rules/grid.h"
+
+namespace tavik {
+
+// The stone of colour c (1 black, 2 white) that turns position `before` into
+// `after` on an n x n board, captures included; none when no single move of
+// that colour does.
+std::optional<Point> FindMove(int n, const PositionSnapshot& before, const PositionSnapshot& after, std::uint8_t c);
+
+// The whole game as SGF text in UTF-8. Entry k is black's turn for even k;
+// an entry equal to the one before is a pass; an entry that no move of the
+// side to play explains is written as setup (AB, AW, AE) on its node, so the
+// record always ends in the file's last position. RE is the area count when
+// the game ended with two passes.
+std::string ExportSgf(const SavedGame& game);
+
+}  // namespace tavik
