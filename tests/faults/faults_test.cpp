@@ -123,6 +123,54 @@ TEST(Faults, DiskFullWhileRecordingKeepsEveryWholeRecord) {
   EXPECT_EQ(bytes.size(), 32u + 3 * 100u);  // every whole record, nothing of the fourth
 }
 
+TEST(Faults, KilledInTheMiddleOfAGameLeavesOnlyWholeRecords) {
+  TempDir dir;
+  ASSERT_TRUE(dir.Ok());
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipeFds[0]);
+    RecordingSide side(dir.Path());
+    // Fifty turns, one byte to the parent after each, then the program idles
+    // until it is killed somewhere after the fortieth.
+    for (int i = 0; i < 50; ++i) {
+      if (i % 2 == 0) {
+        side.Receive(std::string{'*', static_cast<char>('A' + (i / 2) % 9), static_cast<char>('A' + (i / 2) / 9 * 2)});
+      } else {
+        side.match.ImageMouseDown(60 + 20 * (1 + (i / 2) % 9), 35 + 20 * (2 + (i / 2) / 9 * 2));
+      }
+      const char tick = 1;
+      if (write(pipeFds[1], &tick, 1) != 1) _exit(3);
+    }
+    for (;;) pause();
+  }
+  close(pipeFds[1]);
+  char ticks[40];
+  std::size_t got = 0;
+  while (got < sizeof ticks) {
+    const ssize_t n = read(pipeFds[0], ticks + got, sizeof ticks - got);
+    ASSERT_GT(n, 0);
+    got += static_cast<std::size_t>(n);
+  }
+  kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  close(pipeFds[0]);
+  const std::vector<char> bytes = OnlyArchiveFile(dir.Path());
+  EXPECT_GE(bytes.size(), 32u + 40u * 100u);
+  EXPECT_EQ((bytes.size() - 32) % 100, 0u) << bytes.size();
+  EXPECT_LE(bytes.size(), 32u + 50u * 100u);
+  // Every record is a whole position of the game.
+  for (std::size_t at = 32; at + 100 <= bytes.size(); at += 100) {
+    PositionSnapshot s;
+    std::copy_n(bytes.begin() + static_cast<long>(at), 100, s.begin());
+    EXPECT_TRUE(IsValidSnapshot(s, 9)) << at;
+  }
+}
+
 TEST(Faults, PeerSilentInTheMiddleOfARecordCanStillBeLeft) {
   TempDir dir;
   ASSERT_TRUE(dir.Ok());
