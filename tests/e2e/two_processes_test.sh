@@ -1,0 +1,618 @@
+#!/usr/bin/env bash
+# Two real tavik processes on one private X display, linked over 127.0.0.1 and
+# played from outside the way two people would: menu clicks, a typed host name,
+# board clicks and key presses, all through xdotool.  What is checked is what
+# the players and their computers end up with: the archive files in each
+# process's working directory, byte for byte, and screenshots of both windows.
+#
+#   two_processes_test.sh TAVIK_EXECUTABLE OUTPUT_DIR
+#
+# A (the waiting side, white) runs in its own directory with its window at
+# (0,0); B (the connecting side, black) in another with its window at (500,0).
+# The screenshots land in OUTPUT_DIR; on a failure the program logs and the
+# archive directories are copied there too.
+
+set -u -o pipefail
+
+if [ $# -ne 2 ]; then
+  echo "usage: $0 TAVIK_EXECUTABLE OUTPUT_DIR" >&2
+  exit 2
+fi
+# absolute, since each program runs in a directory of its own
+tavik=$(readlink -f "$1")
+out=$(readlink -m "$2")
+
+say() { echo "two_processes: $*"; }
+
+for tool in Xvfb xdotool import convert od cmp awk timeout; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "two_processes: FAIL: '$tool' is not installed (scripts/setup installs it)" >&2
+    exit 1
+  fi
+done
+if [ ! -x "$tavik" ]; then
+  echo "two_processes: FAIL: no executable at $tavik" >&2
+  exit 1
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tavik-two-processes.XXXXXX")
+dir_a=$work/a
+dir_b=$work/b
+shots=$work/shots
+mkdir -p "$dir_a" "$dir_b" "$shots" "$work/runtime"
+chmod 700 "$work/runtime"
+rm -rf "$out"
+mkdir -p "$out"
+
+xvfb_pid=""
+pid_a=""
+pid_b=""
+win_a=""
+win_b=""
+failed=0
+why=""
+
+alive() {
+  local state
+  [ -n "$1" ] && [ -r "/proc/$1/stat" ] || return 1
+  state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) || return 1
+  [ -n "$state" ] && [ "$state" != Z ]
+}
+
+stop_process() {  # pid: SIGTERM, then SIGKILL if it will not go
+  local pid=$1 i
+  [ -n "$pid" ] || return 0
+  if alive "$pid"; then
+    kill -TERM "$pid" 2>/dev/null
+    for ((i = 0; i < 100; i++)); do
+      alive "$pid" || break
+      sleep 0.1
+    done
+    alive "$pid" && kill -KILL "$pid" 2>/dev/null
+  fi
+  wait "$pid" 2>/dev/null
+}
+
+cleanup() {
+  local rc=$?
+  trap - EXIT INT TERM
+  stop_process "$pid_b"
+  stop_process "$pid_a"
+  stop_process "$xvfb_pid"
+  if [ "$failed" -ne 0 ] || [ "$rc" -ne 0 ]; then
+    cp -r "$dir_a" "$out/archive_a" 2>/dev/null
+    cp -r "$dir_b" "$out/archive_b" 2>/dev/null
+    cp "$work"/*.log "$out/" 2>/dev/null
+    say "screenshots, logs and archive files of this run are in $out" >&2
+  fi
+  cp "$shots"/*.png "$out/" 2>/dev/null
+  rm -rf "$work"
+  exit "$rc"
+}
+trap cleanup EXIT
+trap 'say "interrupted" >&2; failed=1; exit 130' INT TERM
+
+shoot() {  # name: screenshot of the whole screen into the shots directory
+  import -window root "$shots/$1.png" 2>>"$work/import.log"
+}
+
+fail() {
+  failed=1
+  echo "two_processes: FAIL: $*" >&2
+  if [ -n "$xvfb_pid" ] && alive "$xvfb_pid"; then
+    shoot failure && echo "  screen at the failure: $out/failure.png" >&2
+  fi
+  local side dir pid
+  for side in A B; do
+    if [ $side = A ]; then dir=$dir_a pid=$pid_a; else dir=$dir_b pid=$pid_b; fi
+    echo "  $side: process ${pid:-not started} $(alive "$pid" && echo running || echo 'not running')" >&2
+    ls -l "$dir" 2>/dev/null | sed 's/^/    /' >&2
+  done
+  exit 1
+}
+
+# Fails at once, with the log, when a tavik process has gone away.
+check_alive() {
+  local side pid log
+  for side in A B; do
+    if [ $side = A ]; then pid=$pid_a log=$work/a.log; else pid=$pid_b log=$work/b.log; fi
+    if [ -n "$pid" ] && ! alive "$pid"; then
+      echo "two_processes: tavik $side (pid $pid) is gone; its output:" >&2
+      sed 's/^/    /' "$log" >&2
+      fail "tavik $side ended on its own"
+    fi
+  done
+}
+
+# xdotool for one action; its --sync waits are cut short rather than left to hang.
+xdo() {
+  timeout 15 xdotool "$@" || fail "xdotool $* did not succeed"
+}
+
+wait_for() {  # seconds description command...: poll until the command succeeds
+  local limit=$1 what=$2
+  shift 2
+  local end=$((SECONDS + limit))
+  why=""
+  until "$@"; do
+    check_alive
+    if ((SECONDS >= end)); then
+      fail "waited ${limit}s for $what${why:+ -$why}"
+    fi
+    sleep 0.1
+  done
+}
+
+# ---------------------------------------------------------------- X display
+
+start_display() {
+  local end=$((SECONDS + 30)) n=""
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  while ((SECONDS < end)); do
+    n=$(tr -dc '0-9' <"$work/display")
+    [ -n "$n" ] && break
+    alive "$xvfb_pid" || break
+    sleep 0.1
+  done
+  if [ -z "$n" ]; then
+    sed 's/^/    /' "$work/xvfb.log" >&2
+    fail "Xvfb did not start"
+  fi
+  export DISPLAY=:$n
+  unset XAUTHORITY
+  say "Xvfb on display $DISPLAY"
+}
+
+# ---------------------------------------------------------------- helpers
+
+# Whether process $1 holds a listening TCP socket on port $2.
+listening_by() {
+  local hex inode
+  hex=$(printf ':%04X' "$2")
+  for inode in $(awk -v p="$hex" '$4 == "0A" && substr($2, length($2) - 4) == p {print $10}' \
+      /proc/net/tcp /proc/net/tcp6 2>/dev/null); do
+    find "/proc/$1/fd" -lname "socket:\[$inode\]" 2>/dev/null | grep -q . && return 0
+  done
+  return 1
+}
+
+port_taken() {
+  local hex
+  hex=$(printf ':%04X' "$1")
+  awk -v p="$hex" 'substr($2, length($2) - 4) == p {found = 1} END {exit !found}' \
+    /proc/net/tcp /proc/net/tcp6 2>/dev/null
+}
+
+pick_port() {
+  local p
+  while :; do
+    # below the usual range of ephemeral ports, so no outgoing connection holds it
+    p=$((20000 + RANDOM % 12000))
+    port_taken "$p" || break
+  done
+  echo "$p"
+}
+
+start_tavik() {  # side dir port: starts the program with dir as its working directory
+  local side=$1 dir=$2 port=$3 log
+  log=$work/$(echo "$side" | tr AB ab).log
+  (cd "$dir" && exec env QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" "$tavik" --port "$port") \
+    >>"$log" 2>&1 &
+  if [ "$side" = A ]; then pid_a=$!; else pid_b=$!; fi
+}
+
+main_window_of() {  # pid: the visible window with the program's caption
+  xdotool search --all --onlyvisible --pid "$1" --name '^Quillmar Tavik v1\.2$' 2>/dev/null | head -1
+}
+
+found_main_window() {  # pid variable
+  local w
+  w=$(main_window_of "$1")
+  [ -n "$w" ] || return 1
+  printf -v "$2" '%s' "$w"
+}
+
+at_position() {  # window x y
+  local X Y
+  eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null | grep -E '^[XY]=')"
+  [ "${X:-}" = "$2" ] && [ "${Y:-}" = "$3" ] || {
+    why=" it is at (${X:-?},${Y:-?})"
+    return 1
+  }
+}
+
+# Visible windows of process $1 other than its main window $2 (menus, dialogs).
+other_windows() {
+  xdotool search --onlyvisible --pid "$1" 2>/dev/null | grep -vx "$2"
+}
+popup_open() { other_windows "$1" "$2" | grep -q .; }
+no_popup() { ! popup_open "$1" "$2"; }
+
+dialog_of() {  # pid caption-regex
+  xdotool search --all --onlyvisible --pid "$1" --name "$2" 2>/dev/null | head -1
+}
+dialog_open() { [ -n "$(dialog_of "$1" "$2")" ]; }
+dialog_closed() { ! dialog_open "$1" "$2"; }
+
+# Chooses an item of the "Połączenie" menu of one window.  The item offsets are
+# those of the menu as the program shows it, from the window's left edge.
+connection_menu() {  # side item
+  local side=$1 item=$2 pid win x0 ix iy
+  if [ "$side" = A ]; then pid=$pid_a win=$win_a x0=0; else pid=$pid_b win=$win_b x0=500; fi
+  case $item in
+    wait) ix=120 iy=28 ;;
+    connect) ix=100 iy=48 ;;
+    disconnect) ix=90 iy=68 ;;
+    pass) ix=80 iy=90 ;;
+    *) fail "no menu item $item" ;;
+  esac
+  wait_for 10 "no menu or dialog open over window $side before choosing '$item'" no_popup "$pid" "$win"
+  xdo mousemove --sync $((x0 + 70)) 8 click 1
+  wait_for 10 "the menu 'Połączenie' of window $side to open" popup_open "$pid" "$win"
+  shoot "menu_${side}_$item"
+  xdo mousemove --sync $((x0 + ix)) "$iy" click 1
+}
+
+# Presses a key in a dialog of one process, given by the regex of its caption.
+key_in_dialog() {  # pid caption-regex key what
+  local w
+  w=$(dialog_of "$1" "$2")
+  [ -n "$w" ] || fail "no window '$2' to press $3 in ($4)"
+  xdo windowfocus --sync "$w"
+  xdo key "$3"
+  wait_for 10 "$4 to close after $3" dialog_closed "$1" "$2"
+}
+
+# ---------------------------------------------------------------- archive files
+
+tvk_files() { find "$1" -maxdepth 1 -name '*.tvk' | sort; }
+
+the_file() {  # dir: the one archive file in it, or nothing
+  local f
+  f=$(tvk_files "$1")
+  [ -n "$f" ] && [ "$(echo "$f" | wc -l)" -eq 1 ] && echo "$f"
+}
+
+size_of() { stat -c %s "$1" 2>/dev/null; }
+
+one_file_of_size() {  # dir size
+  local f n s
+  n=$(tvk_files "$1" | wc -l)
+  f=$(the_file "$1")
+  s=$([ -n "$f" ] && size_of "$f")
+  [ "$n" -eq 1 ] && [ "$s" = "$2" ] || {
+    why=" $1 holds $n archive file(s)${s:+, of $s bytes}"
+    return 1
+  }
+}
+both_of_size() { one_file_of_size "$dir_a" "$1" && one_file_of_size "$dir_b" "$1"; }
+
+holds_archive_open() {  # pid
+  local f
+  for f in "/proc/$1/fd"/*; do
+    case $(readlink "$f" 2>/dev/null) in *.tvk) return 0 ;; esac
+  done
+  return 1
+}
+no_archive_open() { ! holds_archive_open "$pid_a" && ! holds_archive_open "$pid_b"; }
+
+bytes() {  # file offset count: decimal byte values, one line
+  od -An -tu1 -v -j "$2" -N "$3" "$1" | tr -s ' \n' '  ' | sed 's/^ //; s/ $//'
+}
+
+# OLE Automation date of a moment in seconds since 1970, in local time.
+ole_date() {
+  local z sign hh mm off
+  z=$(date -d "@$1" +%z)
+  sign=${z:0:1} hh=$((10#${z:1:2})) mm=$((10#${z:3:2}))
+  off=$(((hh * 60 + mm) * 60))
+  [ "$sign" = - ] && off=$((-off))
+  awk -v t="$1" -v o="$off" 'BEGIN {printf "%.8f", (t + o) / 86400 + 25569}'
+}
+
+check_header() {  # file colour side
+  local f=$1 colour=$2 side=$3 name
+  local -a h
+  name=$(basename "$f")
+  [[ $name =~ ^[1-9][0-9]{6}\.tvk$ ]] || fail "$side: archive file name '$name' is not seven digits from 1000000 with .tvk"
+  read -ra h <<<"$(bytes "$f" 0 32)"
+  [ "${#h[@]}" -eq 32 ] || fail "$side: header of $name has ${#h[@]} bytes"
+  [ "${h[8]}" -eq 9 ] || fail "$side: address length byte is ${h[8]}, expected 9 for 127.0.0.1"
+  local addr
+  addr=$(tail -c +10 "$f" | head -c 9)
+  [ "$addr" = 127.0.0.1 ] || fail "$side: address in the header is '$addr', expected 127.0.0.1"
+  local i
+  for ((i = 18; i < 24; i++)); do
+    [ "${h[i]}" -eq 0 ] || fail "$side: header byte $i after the address is ${h[i]}, expected 0 (header: ${h[*]})"
+  done
+  [ "${h[24]}" -eq "$colour" ] || fail "$side: colour byte is ${h[24]}, expected $colour (header: ${h[*]})"
+  [ "${h[25]}" -eq 9 ] || fail "$side: board size byte is ${h[25]}, expected 9 (header: ${h[*]})"
+  for ((i = 26; i < 32; i++)); do
+    [ "${h[i]}" -eq 0 ] || fail "$side: reserved header byte $i is ${h[i]}, expected 0 (header: ${h[*]})"
+  done
+  local started lo hi
+  started=$(od -An -tf8 -N 8 "$f" | tr -d ' ')
+  lo=$(ole_date $((t_start - 5)))
+  hi=$(ole_date $(($(date +%s) + 5)))
+  awk -v s="$started" -v lo="$lo" -v hi="$hi" 'BEGIN {exit !(s + 0 >= lo + 0 && s + 0 <= hi + 0)}' ||
+    fail "$side: start date in the header is $started, not between $lo and $hi (the test's run, local time)"
+}
+
+# Stones of record k (from 0) of a file, as "x,y:v" in order of x, then y,
+# read from every point the 100 bytes can hold.
+stones() {  # file k
+  local -a b
+  local x y v s=""
+  read -ra b <<<"$(bytes "$1" $((32 + 100 * $2)) 100)"
+  if [ "${#b[@]}" -ne 100 ]; then
+    echo "(record $2 has ${#b[@]} bytes)"
+    return
+  fi
+  for ((x = 0; x < 20; x++)); do
+    for ((y = 0; y < 20; y++)); do
+      v=$(((b[10 * (x / 2) + y / 2] >> (2 * (x % 2) + 4 * (y % 2))) & 3))
+      ((v)) && s+="$x,$y:$v "
+    done
+  done
+  echo "${s% }"
+}
+
+check_record() {  # file k expected side
+  local got
+  got=$(stones "$1" "$2")
+  [ "$got" = "$3" ] || fail "$4: record $2 of $(basename "$1") holds stones '$got', expected '$3'"
+}
+
+same_records() {
+  cmp -s <(tail -c +33 "$1") <(tail -c +33 "$2") ||
+    fail "the records of A's $(basename "$1") and B's $(basename "$2") differ"
+}
+
+# ---------------------------------------------------------------- screenshots
+
+# Pixel (x,y) of a screenshot into R G B.
+rgb() {  # shot x y
+  local out
+  out=$(convert "$shots/$1.png" -format \
+    "%[fx:int(255*p{$2,$3}.r+.5)] %[fx:int(255*p{$2,$3}.g+.5)] %[fx:int(255*p{$2,$3}.b+.5)]" info: 2>/dev/null) ||
+    return 1
+  read -r R G B <<<"$out"
+}
+
+# Whether pixel (x,y) looks like: a black stone's dark half, a white stone's
+# light half or the white colour bar, the red last-move mark, the wood of the
+# board, or the window background at (bx,by) of the same screenshot.
+px() {  # kind shot x y [bx by]
+  local kind=$1 shot=$2 x=$3 y=$4 ok=1 r g b
+  if [ "$kind" = background ]; then
+    rgb "$shot" "$5" "$6" || return 1
+    r=$R g=$G b=$B
+  fi
+  rgb "$shot" "$x" "$y" || { why+=" no pixel ($x,$y) in $shot;"; return 1; }
+  case $kind in
+    black) ((R < 60 && G < 60 && B < 60)) && ok=0 ;;
+    white) ((R >= 200 && G >= 200 && B >= 200 && R - B <= 12 && B - R <= 12)) && ok=0 ;;
+    red) ((R >= 200 && G < 80 && B < 80)) && ok=0 ;;
+    wood) ((R >= 200 && R - B >= 12)) && ok=0 ;;
+    background) ((R == r && G == g && B == b)) && ok=0 ;;
+  esac
+  ((ok == 0)) || why+=" ($x,$y) is rgb($R,$G,$B), not $kind;"
+  return $ok
+}
+
+# Screen pixel of point (x,y) of the 9 x 9 board in the window whose left edge is at x0.
+point_px() { echo $(($1 + 60 + 20 * ($2 + 1))) $((56 + 20 * ($3 + 1))); }
+
+# The board picture with its wood margin, and the colour bars "Ja" and
+# "Przeciwnik" of the side panel.
+board_shown() {  # shot x0 ja-colour opponent-colour
+  local shot=$1 x0=$2 ok=0
+  px wood "$shot" $((x0 + 65)) 61 || ok=1
+  px wood "$shot" $((x0 + 255)) 61 || ok=1
+  px wood "$shot" $((x0 + 65)) 251 || ok=1
+  px wood "$shot" $((x0 + 255)) 251 || ok=1
+  px "$3" "$shot" $((x0 + 386)) 49 || ok=1
+  px "$4" "$shot" $((x0 + 386)) 121 || ok=1
+  return $ok
+}
+
+# Black stone on C4 = (2,5), white stone with the last-move mark on G8 = (6,1).
+# The dark upper left of the black stone, the light lower right of the white one.
+stones_shown() {  # shot x0
+  local shot=$1 x0=$2 ok=0
+  px black "$shot" $((x0 + 116)) 172 || ok=1
+  px black "$shot" $((x0 + 120)) 176 || ok=1
+  px white "$shot" $((x0 + 205)) 101 || ok=1
+  px red "$shot" $((x0 + 200)) 96 || ok=1
+  return $ok
+}
+empty_points_shown() {  # shot x0: the same places before the stones
+  local shot=$1 x0=$2 ok=0
+  px wood "$shot" $((x0 + 116)) 172 || ok=1
+  px wood "$shot" $((x0 + 205)) 101 || ok=1
+  return $ok
+}
+
+# Neither the board nor the side panel: the pixels where they were show the
+# window background, taken right of the board inside the picture control.
+board_gone() {  # shot x0
+  local shot=$1 x0=$2 ok=0 xy
+  for xy in "65 61" "255 61" "65 251" "255 251" "120 176" "200 96" "160 156" "386 49" "386 121"; do
+    set -- $xy
+    px background "$shot" $((x0 + $1)) "$2" $((x0 + 300)) 250 || ok=1
+  done
+  return $ok
+}
+
+linked_screen() {
+  shoot linked_empty || return 1
+  board_shown linked_empty 0 white black && board_shown linked_empty 500 black white &&
+    empty_points_shown linked_empty 0 && empty_points_shown linked_empty 500
+}
+stones_screen() {
+  shoot linked_stones || return 1
+  board_shown linked_stones 0 white black && board_shown linked_stones 500 black white &&
+    stones_shown linked_stones 0 && stones_shown linked_stones 500
+}
+unlinked_screen() {
+  shoot unlinked || return 1
+  board_gone unlinked 0 && board_gone unlinked 500
+}
+
+# ================================================================ the test
+
+t_start=$(date +%s)
+start_display
+
+# --- A, the waiting side, at (0,0), listening on a free port
+port=""
+for attempt in 1 2 3; do
+  port=$(pick_port)
+  say "starting A in $dir_a with --port $port"
+  start_tavik A "$dir_a" "$port"
+  wait_for 30 "the window of A" found_main_window "$pid_a" win_a
+  xdo windowmove --sync "$win_a" 0 0
+  wait_for 10 "window A to move to (0,0)" at_position "$win_a" 0 0
+  shoot start_a
+  connection_menu A wait
+  end=$((SECONDS + 10))
+  while ((SECONDS < end)) && ! listening_by "$pid_a" "$port"; do
+    check_alive
+    sleep 0.1
+  done
+  listening_by "$pid_a" "$port" && break
+  # Somebody else may have taken the port in the meantime: then A shows its
+  # error and gets another try with a new port.
+  if port_taken "$port" && [ "$attempt" -lt 3 ]; then
+    say "port $port was taken by another program; trying another"
+    stop_process "$pid_a"
+    pid_a="" win_a=""
+    rm -f "$dir_a"/*
+    continue
+  fi
+  fail "A does not listen on port $port after 'Oczekuj na połączenie...'"
+done
+wait_for 10 "the menu of A to close" no_popup "$pid_a" "$win_a"
+shoot listening_a
+tvk_files "$dir_a" | grep -q . && fail "A wrote an archive file before any link"
+
+# --- B, the connecting side, at (500,0)
+say "starting B in $dir_b"
+start_tavik B "$dir_b" "$port"
+wait_for 30 "the window of B" found_main_window "$pid_b" win_b
+xdo windowmove --sync "$win_b" 500 0
+wait_for 10 "window B to move to (500,0)" at_position "$win_b" 500 0
+shoot start_b
+
+prompt_caption='^Podaj docelowy adres IP lub nazw'
+connection_menu B connect
+wait_for 10 "B's host prompt" dialog_open "$pid_b" "$prompt_caption"
+prompt=$(dialog_of "$pid_b" "$prompt_caption")
+xdo windowfocus --sync "$prompt"
+xdo type --delay 30 127.0.0.1
+shoot prompt_b
+xdo key Return
+wait_for 10 "B's host prompt to close on Return" dialog_closed "$pid_b" "$prompt_caption"
+
+# --- the link: one 32-byte file on each side, white on A, black on B
+say "waiting for the link"
+wait_for 30 "a 32-byte archive file on both sides after the link" both_of_size 32
+file_a=$(the_file "$dir_a")
+file_b=$(the_file "$dir_b")
+check_header "$file_a" 1 A
+check_header "$file_b" 0 B
+for f in "$dir_a" "$dir_b"; do
+  extra=$(find "$f" -mindepth 1 ! -name '*.tvk')
+  [ -z "$extra" ] || fail "the program left more than its archive file in its directory: $extra"
+done
+holds_archive_open "$pid_a" || fail "A does not hold its archive file open during the game"
+holds_archive_open "$pid_b" || fail "B does not hold its archive file open during the game"
+wait_for 20 "both empty boards, A's bars white/black and B's black/white" linked_screen
+say "linked: A $(basename "$file_a") (white), B $(basename "$file_b") (black)"
+
+# --- B (black) clicks C4 = (2,5); A (white) right-clicks G8 = (6,1)
+read -r x y < <(point_px 500 2 5)
+xdo mousemove --sync "$x" "$y" click 1
+wait_for 20 "B's stone in both files (132 bytes each)" both_of_size 132
+check_record "$file_b" 0 "2,5:1" B
+check_record "$file_a" 0 "2,5:1" A
+read -r x y < <(point_px 0 6 1)
+xdo mousemove --sync "$x" "$y" click 3
+wait_for 20 "A's stone in both files (232 bytes each)" both_of_size 232
+same_records "$file_a" "$file_b"
+check_record "$file_a" 0 "2,5:1" A
+check_record "$file_a" 1 "2,5:1 6,1:2" A
+check_record "$file_b" 1 "2,5:1 6,1:2" B
+wait_for 20 "black C4 and white G8 with the last-move mark on both boards" stones_screen
+say "two stones placed and recorded alike on both sides"
+
+# --- B passes: A is told, and records the pass once its player closes the notice
+notice='^Przeciwnik pasuje$'
+summary='^Podsumowanie gry$'
+connection_menu B pass
+wait_for 20 "B's pass in B's file (332 bytes)" one_file_of_size "$dir_b" 332
+wait_for 20 "the notice 'Przeciwnik pasuje' on A" dialog_open "$pid_a" "$notice"
+shoot pass_notice_a
+one_file_of_size "$dir_a" 232 || fail "A recorded B's pass before its player closed the notice:$why"
+key_in_dialog "$pid_a" "$notice" Return "A's notice of B's pass"
+wait_for 20 "B's pass in A's file (332 bytes)" one_file_of_size "$dir_a" 332
+
+# --- A passes: the game ends; A's summary at once, B's after its notice
+connection_menu A pass
+wait_for 20 "A's pass in A's file (432 bytes)" one_file_of_size "$dir_a" 432
+wait_for 20 "the game summary on A" dialog_open "$pid_a" "$summary"
+wait_for 20 "the notice 'Przeciwnik pasuje' on B" dialog_open "$pid_b" "$notice"
+shoot game_over
+one_file_of_size "$dir_b" 332 || fail "B recorded A's pass before its player closed the notice:$why"
+key_in_dialog "$pid_a" "$summary" Escape "A's game summary"
+key_in_dialog "$pid_b" "$notice" Return "B's notice of A's pass"
+wait_for 20 "A's pass in B's file (432 bytes)" one_file_of_size "$dir_b" 432
+wait_for 20 "the game summary on B" dialog_open "$pid_b" "$summary"
+key_in_dialog "$pid_b" "$summary" Escape "B's game summary"
+shoot after_summaries
+same_records "$file_a" "$file_b"
+for k in 2 3; do
+  check_record "$file_a" "$k" "2,5:1 6,1:2" A
+  [ "$(bytes "$file_a" $((32 + 100 * k)) 100)" = "$(bytes "$file_a" 132 100)" ] ||
+    fail "A: pass record $k is not a copy of the position before it"
+done
+say "both passes recorded alike on both sides; summaries closed"
+
+# --- A disconnects: both go back to no board, keep running, close their files
+connection_menu A disconnect
+wait_for 20 "both processes to let go of their archive files" no_archive_open
+wait_for 20 "both boards and side panels to disappear" unlinked_screen
+check_alive
+alive "$pid_a" || fail "A stopped after the disconnect"
+alive "$pid_b" || fail "B stopped after the disconnect"
+pgrep -x "$(basename "$tavik")" | grep -qx "$pid_a" || fail "pgrep does not find A"
+pgrep -x "$(basename "$tavik")" | grep -qx "$pid_b" || fail "pgrep does not find B"
+both_of_size 432 || fail "the archive files changed at the disconnect:$why"
+[ "$(the_file "$dir_a")" = "$file_a" ] && [ "$(the_file "$dir_b")" = "$file_b" ] ||
+  fail "the disconnect replaced an archive file"
+same_records "$file_a" "$file_b"
+say "disconnected; both programs still running"
+
+# --- the end: SIGTERM to both, which must end them by that signal and nothing else
+for side in B A; do
+  if [ $side = A ]; then pid=$pid_a; else pid=$pid_b; fi
+  kill -TERM "$pid"
+  end=$((SECONDS + 20))
+  while alive "$pid" && ((SECONDS < end)); do sleep 0.1; done
+  alive "$pid" && fail "tavik $side does not end on SIGTERM"
+  wait "$pid"
+  rc=$?
+  [ "$rc" -eq 143 ] || fail "tavik $side ended with status $rc on SIGTERM, expected 143"
+  if [ $side = A ]; then pid_a=""; else pid_b=""; fi
+done
+for log in "$work/a.log" "$work/b.log"; do
+  if grep -qE 'AddressSanitizer|LeakSanitizer|runtime error:' "$log"; then
+    sed 's/^/    /' "$log" >&2
+    fail "sanitizer report in $(basename "$log")"
+  fi
+done
+stop_process "$xvfb_pid"
+xvfb_pid=""
+
+say "PASS (screenshots in $out)"
