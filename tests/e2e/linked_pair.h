@@ -96,14 +96,18 @@ class LinkedPair {
   // False when some step did not happen within its time. whenServerLinked
   // runs as soon as the waiting side counts itself linked, which is before
   // the greeting has reached the other side.
+  // clientPortFor, when given, says where the client calls once the server's
+  // port is known (a relay in front of it, say).
   bool Link(const QString& host = QStringLiteral("127.0.0.1"), bool spin = false,
-            const std::function<void()>& whenServerLinked = {}) {
+            const std::function<void()>& whenServerLinked = {},
+            const std::function<std::uint16_t(std::uint16_t)>& clientPortFor = {}) {
     if (!serverDir_.Ok() || !clientDir_.Ok()) return false;
     server_ = std::make_unique<TavikApp>(AppSettings{0, 997, serverDir_.Path()});
     server_->Window().show();
     server_->Window().Oczenapo->trigger();
     if (server_->ListeningPort() == 0) return false;
-    client_ = std::make_unique<TavikApp>(AppSettings{0, server_->ListeningPort(), clientDir_.Path()});
+    const std::uint16_t port = clientPortFor ? clientPortFor(server_->ListeningPort()) : server_->ListeningPort();
+    client_ = std::make_unique<TavikApp>(AppSettings{0, port, clientDir_.Path()});
     client_->Window().show();
     driver_.SetHost(host);
     // Returns once the prompt has been answered and the attempt started.
