@@ -7,27 +7,10 @@
 
 #include "rules/board.h"
 #include "rules/scoring.h"
+#include "rules/silent_ports.h"
 
 namespace tavik {
 namespace {
-
-class NullPorts : public BoardPicture, public Pause, public Notices, public GameRecorder {
- public:
-  void DrawBoard(int) override {}
-  void DrawPoint(int, int, std::uint8_t, bool) override {}
-  void ShadeCell(int, int, std::uint8_t) override {}
-  void ShadeHalfCell(int, int, std::uint8_t, int) override {}
-  void ClearBoardPicture() override {}
-  void RepaintNow() override {}
-  void Sleep(int) override {}
-  void ShowNotice(const std::string&, const std::string&) override {}
-  void ShowError(const std::string&) override {}
-  void ShowInformation(const std::string&) override {}
-  void StartArchive() override {}
-  void RecordSnapshot(const PositionSnapshot&) override {}
-  void CloseArchive() override {}
-  BoardPorts Ports() { return {this, this, this, this}; }
-};
 
 // Plays one random legal move for colour c; passes when none is found.
 void PlayRandomTurn(Board& board, std::mt19937& rng, std::uint8_t c) {
@@ -57,7 +40,7 @@ void PlayGameTo(Board& board, std::mt19937& rng, std::size_t entries) {
 }
 
 void BM_CheckMoveWith400Positions(benchmark::State& state) {
-  NullPorts ports;
+  SilentPorts ports;
   Board board(ports.Ports());
   std::mt19937 rng(1);
   PlayGameTo(board, rng, 400);
@@ -77,7 +60,7 @@ void BM_CheckMoveWith400Positions(benchmark::State& state) {
 BENCHMARK(BM_CheckMoveWith400Positions);
 
 void BM_RandomGame19(benchmark::State& state) {
-  NullPorts ports;
+  SilentPorts ports;
   Board board(ports.Ports());
   std::mt19937 rng(2);
   for (auto _ : state) PlayGameTo(board, rng, 300);
@@ -86,7 +69,7 @@ void BM_RandomGame19(benchmark::State& state) {
 BENCHMARK(BM_RandomGame19)->Unit(benchmark::kMillisecond);
 
 void BM_ScoreGameFullBoard(benchmark::State& state) {
-  NullPorts ports;
+  SilentPorts ports;
   Board board(ports.Ports());
   board.BoardSize = 19;
   board.NewGame();

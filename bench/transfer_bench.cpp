@@ -22,6 +22,7 @@
 #include "e2e_modal_driver.h"
 #include "linked_pair.h"
 #include "rules/board.h"
+#include "rules/silent_ports.h"
 
 namespace tavik::e2e {
 namespace {
@@ -61,22 +62,8 @@ class DelayRelay : public QObject {
 
 // A 19 x 19 history of kPositions entries from random legal play.
 std::vector<PositionSnapshot> RandomHistory() {
-  struct Quiet : BoardPicture, Pause, Notices, GameRecorder {
-    void DrawBoard(int) override {}
-    void DrawPoint(int, int, std::uint8_t, bool) override {}
-    void ShadeCell(int, int, std::uint8_t) override {}
-    void ShadeHalfCell(int, int, std::uint8_t, int) override {}
-    void ClearBoardPicture() override {}
-    void RepaintNow() override {}
-    void Sleep(int) override {}
-    void ShowNotice(const std::string&, const std::string&) override {}
-    void ShowError(const std::string&) override {}
-    void ShowInformation(const std::string&) override {}
-    void StartArchive() override {}
-    void RecordSnapshot(const PositionSnapshot&) override {}
-    void CloseArchive() override {}
-  } quiet;
-  Board board({&quiet, &quiet, &quiet, &quiet});
+  SilentPorts quiet;
+  Board board(quiet.Ports());
   board.BoardSize = 19;
   board.NewGame();
   std::mt19937 rng(5);

@@ -5,29 +5,11 @@
 #include "archive/ole_date.h"
 #include "rules/board.h"
 #include "rules/scoring.h"
+#include "rules/silent_ports.h"
 #include "text/cp1250.h"
 
 namespace tavik {
 namespace {
-
-// A board for replaying positions: nothing is drawn, recorded or shown.
-class Silent : public BoardPicture, public Pause, public Notices, public GameRecorder {
- public:
-  void DrawBoard(int) override {}
-  void DrawPoint(int, int, std::uint8_t, bool) override {}
-  void ShadeCell(int, int, std::uint8_t) override {}
-  void ShadeHalfCell(int, int, std::uint8_t, int) override {}
-  void ClearBoardPicture() override {}
-  void RepaintNow() override {}
-  void Sleep(int) override {}
-  void ShowNotice(const std::string&, const std::string&) override {}
-  void ShowError(const std::string&) override {}
-  void ShowInformation(const std::string&) override {}
-  void StartArchive() override {}
-  void RecordSnapshot(const PositionSnapshot&) override {}
-  void CloseArchive() override {}
-  BoardPorts Ports() { return {this, this, this, this}; }
-};
 
 Grid<std::uint8_t> Unpacked(int n, const PositionSnapshot& s) {
   Grid<std::uint8_t> g;
@@ -86,12 +68,17 @@ std::optional<Point> FindMove(int n, const PositionSnapshot& before, const Posit
   }
   if (!placed) return std::nullopt;
   // Play it by the rules and see whether the captures match too.
-  Silent silent;
+  SilentPorts silent;
   Board board(silent.Ports());
   board.BoardSize = static_cast<std::uint8_t>(n);
   board.NewGame();
   board.BoardGrid = a;
   board.PlayMove(placed->x, placed->y, c);
+  // A stone left without a liberty is no move of ours (suicide is refused),
+  // and review programs disagree on what such a move does: setup says it
+  // plainly.
+  board.VisitedMarks[0].Fill(false);
+  if (!board.GroupHasLiberty(0, *placed, 0)) return std::nullopt;
   PositionSnapshot replayed;
   PackBoard(board.BoardGrid, replayed);
   if (replayed != after) return std::nullopt;
@@ -100,6 +87,7 @@ std::optional<Point> FindMove(int n, const PositionSnapshot& before, const Posit
 
 std::string ExportSgf(const SavedGame& game) {
   const int n = game.header.BoardSize;
+  if (!IsPlayableBoardSize(n)) return {};
   std::string sgf = "(;FF[4]GM[1]CA[UTF-8]AP[Tavik:1.2]SZ[" + std::to_string(n) + "]RU[Chinese]KM[0]";
   if (const auto t = LocalTimeFromOleDate(game.header.StartedAt)) {
     char date[16];
@@ -111,7 +99,7 @@ std::string ExportSgf(const SavedGame& game) {
   sgf += "GC[" + SgfText("Zapisano grając " + side + " przeciwko " + address) + "]";
   const auto& history = game.history;
   if (!history.empty() && PassesAtEnd(history) >= 2) {
-    Silent silent;
+    SilentPorts silent;
     Board board(silent.Ports());
     board.BoardSize = static_cast<std::uint8_t>(n);
     board.NewGame();
