@@ -5,9 +5,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include "fake_net.h"
-#include "fake_ports.h"
-#include "fake_window.h"
+#include "logic_side.h"
 #include "net/record.h"
 #include "net/transfer.h"
 
@@ -15,37 +13,8 @@ namespace tavik::fuzz {
 
 using namespace tavik::test;
 
-class Dialog : public TransferDialog {
- public:
-  void ShowInProgress() override { visible = true; }
-  void ShowFinished() override {}
-  void Close() override { visible = false; }
-  bool IsVisible() const override { return visible; }
-  bool visible = false;
-};
-
-struct Forward : MessageSender {
-  MessageSender* to = nullptr;
-  void SendRecord(const std::string& text) override { to->SendRecord(text); }
-};
-
-struct Side {
-  FakePorts rules;
-  FakeWindow window;
-  FakeServer server;
-  FakeClients clients;
-  FakeTimer timer;
-  FakePrompt prompt;
-  Dialog dialog;
-  Forward forward;
-  Board board{rules.Ports()};
-  Match match{board, {&window, &window, &rules, &forward, &link}};
-  Link link{board, match, {&window, &rules, &rules}};
-  Network net{link, match, {&server, &clients, &timer, &prompt, &window, &rules}};
-  Transfer transfer{board, match, net, {&dialog, &rules, &rules}};
+struct Side : LogicSide {
   FakeConnection peer{1, "10.0.0.2", "peer"};
-
-  Side() { forward.to = &net; }
 
   void LinkAsServer() {
     net.OczenapoClick();

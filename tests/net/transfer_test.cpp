@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "fake_net.h"
-#include "fake_ports.h"
-#include "fake_window.h"
+#include "logic_side.h"
 #include "net/record.h"
 #include "net/transfer.h"
 #include "text/cp1250.h"
@@ -10,43 +8,7 @@
 namespace tavik::test {
 namespace {
 
-class FakeDialog : public TransferDialog {
- public:
-  void ShowInProgress() override {
-    visible = true;
-    running = true;
-    ++shown;
-  }
-  void ShowFinished() override { running = false; }
-  void Close() override { visible = false; }
-  bool IsVisible() const override { return visible; }
-  bool visible = false;
-  bool running = false;
-  int shown = 0;
-};
-
-struct ForwardSender : MessageSender {
-  MessageSender* to = nullptr;
-  void SendRecord(const std::string& text) override { to->SendRecord(text); }
-};
-
-// One side of a link: the whole logic over fake components.
-struct Side {
-  FakePorts rules;
-  FakeWindow window;
-  FakeServer server;
-  FakeClients clients;
-  FakeTimer timer;
-  FakePrompt prompt;
-  FakeDialog dialog;
-  ForwardSender forward;
-  Board board{rules.Ports()};
-  Match match{board, {&window, &window, &rules, &forward, &link}};
-  Link link{board, match, {&window, &rules, &rules}};
-  Network net{link, match, {&server, &clients, &timer, &prompt, &window, &rules}};
-  Transfer transfer{board, match, net, {&dialog, &rules, &rules}};
-  Side() { forward.to = &net; }
-};
+using Side = LogicSide;
 
 // Two sides joined: the server side A and the client side B. Bytes written on
 // one end arrive at the other when the test pumps them.
