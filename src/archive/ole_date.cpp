@@ -15,7 +15,7 @@ constexpr double kEndDay = 2958466.0;
 // Days from 1970-01-01 to a date of the proleptic Gregorian calendar, counted
 // in 400-year eras of 146097 days, each year starting on 1 March so that the
 // leap day falls at its end.
-std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
+constexpr std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
   y -= m <= 2 ? 1 : 0;
   const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
   const std::int64_t yoe = y - era * 400;
@@ -36,7 +36,8 @@ void CivilFromDays(std::int64_t z, Clock::LocalTime& t) {
   t.year = static_cast<int>(yoe + era * 400 + (t.month <= 2 ? 1 : 0));
 }
 
-const std::int64_t kOleEpoch = DaysFromCivil(1899, 12, 30);
+// Known when the program is compiled, so no other start-up code can see it unset.
+constexpr std::int64_t kOleEpoch = DaysFromCivil(1899, 12, 30);
 
 }  // namespace
 

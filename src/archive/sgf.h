@@ -13,14 +13,16 @@ namespace tavik {
 
 // The stone of colour c (1 black, 2 white) that turns position `before` into
 // `after` on an n x n board, captures included; none when no single move of
-// that colour does.
+// that colour does, and none when the new stone would have no liberty left.
 std::optional<Point> FindMove(int n, const PositionSnapshot& before, const PositionSnapshot& after, std::uint8_t c);
 
 // The whole game as SGF text in UTF-8. Entry k is black's turn for even k;
 // an entry equal to the one before is a pass; an entry that no move of the
 // side to play explains is written as setup (AB, AW, AE) on its node, so the
 // record always ends in the file's last position. RE is the area count when
-// the game ended with two passes.
+// the game ended with two passes. A stone that would be left without a
+// liberty is never written as a move. Empty for a board size other than 9,
+// 13 or 19; the game is one that ParseSavedGame accepted.
 std::string ExportSgf(const SavedGame& game);
 
 }  // namespace tavik

@@ -1,13 +1,23 @@
 #include "ui/tfarch.h"
 
+#include <QAbstractButton>
 #include <QByteArray>
+#include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSaveFile>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStringDecoder>
 #include <QStyledItemDelegate>
 
+#include <memory>
+#include <vector>
+
+#include "archive/sgf.h"
 #include "ui/fonts.h"
 #include "ui/tfpodaj.h"
 
@@ -53,6 +63,55 @@ QString DecodeCp1250(const std::string& bytes) {
   return decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
+QString FileDialogSavePath(QWidget* parent, const QString& suggested) {
+  return QFileDialog::getSaveFileName(parent, QStringLiteral("Eksportuj do SGF"), suggested,
+                                      QStringLiteral("Zapis gry SGF (*.sgf);;Wszystkie pliki (*)"));
+}
+
+// The toolkit's error dialog, as the program shows its other refusals.
+void ErrorBox(QWidget* parent, const QString& text) {
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Ok, parent);
+  box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+  box.exec();
+}
+
+// "1234567.tvk" becomes "1234567.sgf"; another name just gains ".sgf".
+QString SgfNameFor(const QString& archiveName) {
+  const QString extension = QStringLiteral(".tvk");
+  QString base = archiveName;
+  if (base.endsWith(extension, Qt::CaseInsensitive)) base.chop(extension.size());
+  return base + QStringLiteral(".sgf");
+}
+
+// Far more than any game fills (a position is 100 bytes); a larger file is
+// not read into memory.
+constexpr std::uint64_t kLargestExport = 64u << 20;
+
+// The whole file, opened shared as for listing; false with the reason.
+bool ReadShared(ArchiveDirectory& directory, const std::string& name, std::vector<std::uint8_t>& bytes,
+                QString& reason) {
+  const std::unique_ptr<SharedArchiveFile> file = directory.OpenShared(name);
+  if (!file) {
+    reason = QStringLiteral("nie można otworzyć pliku do odczytu (gra w toku, plik usunięty albo zajęty)");
+    return false;
+  }
+  std::uint64_t size = 0;
+  if (!file->Size(size)) {
+    reason = QStringLiteral("nie można odczytać pliku");
+    return false;
+  }
+  if (size > kLargestExport) {
+    reason = QStringLiteral("plik jest zbyt duży, by był zapisem gry");
+    return false;
+  }
+  bytes.resize(static_cast<std::size_t>(size));
+  if (!bytes.empty() && !file->ReadStart(bytes.data(), bytes.size())) {
+    reason = QStringLiteral("nie można odczytać pliku");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 TFArch::TFArch(ArchiveDirectory& directory, const DateTextFormatter& dates, std::function<bool()> mayRestore,
@@ -61,6 +120,8 @@ TFArch::TFArch(ArchiveDirectory& directory, const DateTextFormatter& dates, std:
       directory_(directory),
       dates_(dates),
       mayRestore_(std::move(mayRestore)) {
+  ChooseSavePath = FileDialogSavePath;
+  ShowExportError = ErrorBox;
   setObjectName(QStringLiteral("FArch"));
   setWindowTitle(QStringLiteral("Archiwum gier"));
   setFont(UiFont(11));
@@ -87,6 +148,8 @@ TFArch::TFArch(ArchiveDirectory& directory, const DateTextFormatter& dates, std:
 
   connect(BitBtn1, &QPushButton::clicked, this, &TFArch::BitBtn1Click);
   connect(BitBtn2, &QPushButton::clicked, this, &TFArch::BitBtn2Click);
+  ListBox->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(ListBox, &QWidget::customContextMenuRequested, this, &TFArch::ListBoxContextMenu);
 
   FormCreate();
 }
@@ -125,6 +188,51 @@ void TFArch::BitBtn2Click() {
   directory_.Remove(std::string(name.constData(), static_cast<std::size_t>(name.size())));
   delete ListBox->takeItem(row);
   ListBox->clearSelection();
+}
+
+void TFArch::ListBoxContextMenu(const QPoint& pos) {
+  // pos is in the coordinates of the list's viewport.
+  QListWidgetItem* item = ListBox->itemAt(pos);
+  if (item == nullptr) return;
+  const int row = ListBox->row(item);
+  QMenu menu(this);
+  QAction* exportSgf = menu.addAction(QStringLiteral("Eksportuj do SGF..."));
+  if (menu.exec(ListBox->viewport()->mapToGlobal(pos)) != exportSgf) return;
+  // The line may have gone while the menu was open.
+  if (row < ListBox->count() && ListBox->item(row) == item) ExportSgfOf(row);
+}
+
+void TFArch::ExportSgfOf(int row) {
+  const QByteArray stored = ListBox->item(row)->data(kFileNameRole).toByteArray();
+  const std::string name(stored.constData(), static_cast<std::size_t>(stored.size()));
+  const QString shownName = QFile::decodeName(stored);
+  auto fail = [&](const QString& text) {
+    if (ShowExportError) ShowExportError(this, text);
+  };
+
+  // A file that cannot be exported is reported before the user is asked
+  // where to put it.
+  std::vector<std::uint8_t> bytes;
+  QString reason;
+  if (!ReadShared(directory_, name, bytes, reason)) {
+    fail(QStringLiteral("Nie można wyeksportować gry z pliku %1: %2").arg(shownName, reason));
+    return;
+  }
+  SavedGame game;
+  std::string invalid;
+  if (!ParseSavedGame(bytes, game, invalid)) {
+    fail(QStringLiteral("Nie można wyeksportować gry z pliku %1: %2").arg(shownName, DecodeCp1250(invalid)));
+    return;
+  }
+  const std::string sgf = ExportSgf(game);
+
+  const QString path = ChooseSavePath ? ChooseSavePath(this, SgfNameFor(shownName)) : QString();
+  if (path.isEmpty()) return;
+  QSaveFile out(path);
+  const bool written = out.open(QIODevice::WriteOnly) &&
+                       out.write(sgf.data(), static_cast<qint64>(sgf.size())) == static_cast<qint64>(sgf.size()) &&
+                       out.commit();
+  if (!written) fail(QStringLiteral("Nie można zapisać pliku %1: %2").arg(path, out.errorString()));
 }
 
 int TFArch::Browse(QWidget* owner, ArchiveDirectory& directory, const DateTextFormatter& dates,

@@ -5,11 +5,15 @@
 // zaznaczoną" (delete its file). Created for each use and destroyed
 // afterwards, so the list is always read afresh. The lines, and the deletion
 // of empty files, come from the archive's listing; the dialog only shows them.
+// A right click on a line offers "Eksportuj do SGF...", which writes that
+// game as an SGF record to a file the user names.
 
 #include <QDialog>
 #include <QIcon>
 #include <QListWidget>
+#include <QPoint>
 #include <QPushButton>
+#include <QString>
 #include <QWidget>
 
 #include <functional>
@@ -43,6 +47,12 @@ class TFArch : public QDialog {
 
   static constexpr int kItemHeight = 13;
 
+  // Asks where an exported record goes, suggesting a file name; an empty
+  // text when the user gives up. A file dialog unless replaced (tests do).
+  std::function<QString(QWidget* parent, const QString& suggested)> ChooseSavePath;
+  // Tells why an export failed: the toolkit's error box unless replaced.
+  std::function<void(QWidget* parent, const QString& text)> ShowExportError;
+
  protected:
   void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -50,11 +60,14 @@ class TFArch : public QDialog {
  private slots:
   void BitBtn1Click();
   void BitBtn2Click();
+  void ListBoxContextMenu(const QPoint& pos);
 
  private:
   void FormCreate();
   // The row of the selected line, or -1.
   int SelectedRow() const;
+  // Writes the game of that line as SGF where the user chooses.
+  void ExportSgfOf(int row);
 
   ArchiveDirectory& directory_;
   const DateTextFormatter& dates_;

@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QFileDialog>
 #include <QLocale>
+#include <QMenu>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -14,15 +19,20 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <tuple>
 #include <string>
 #include <vector>
 
 #include "archive/header.h"
 #include "archive/ole_date.h"
+#include "archive/restore.h"
+#include "archive/sgf.h"
 #include "platform/posix_archive_directory.h"
 #include "platform/posix_archive_storage.h"
 #include "platform/qt_date_text.h"
+#include "rules/snapshot.h"
 #include "temp_dir.h"
 #include "ui/tfarch.h"
 #include "ui/tfpodaj.h"
@@ -281,6 +291,273 @@ TEST_F(TFArchFixture, AFileThatCannotBeDeletedLosesOnlyItsLine) {
   EXPECT_TRUE(Exists(dir.File("1000000.tvk")));
   held.reset();
   EXPECT_EQ(Open()->ListBox->count(), 1);  // listed again next time
+}
+
+// ------------------------------------------------ "Eksportuj do SGF..."
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A right click as the platform reports it: a context menu event on the
+// list's viewport, at pos in its coordinates.
+void RightClick(TFArch& d, QPoint pos) {
+  QContextMenuEvent event(QContextMenuEvent::Mouse, pos, d.ListBox->viewport()->mapToGlobal(pos));
+  QApplication::sendEvent(d.ListBox->viewport(), &event);
+}
+
+QPoint CentreOfLine(const TFArch& d, int row) { return d.ListBox->visualItemRect(d.ListBox->item(row)).center(); }
+
+// Runs act on the popup menu once it is open.
+class WhenMenu {
+ public:
+  explicit WhenMenu(std::function<void(QMenu*)> act) : act_(std::move(act)) {
+    timer_.setInterval(0);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (menu == nullptr || !menu->isVisible()) return;
+      timer_.stop();
+      ran_ = true;
+      act_(menu);
+    });
+    timer_.start();
+  }
+  bool Ran() const { return ran_; }
+
+ private:
+  std::function<void(QMenu*)> act_;
+  QTimer timer_;
+  bool ran_ = false;
+};
+
+std::vector<QString> Texts(const QMenu* menu) {
+  std::vector<QString> texts;
+  for (const QAction* a : menu->actions()) texts.push_back(a->text());
+  return texts;
+}
+
+// Chooses the menu's one entry with the mouse.
+void ClickExport(QMenu* menu) {
+  ASSERT_EQ(Texts(menu), std::vector<QString>{U("Eksportuj do SGF...")});
+  QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().front()).center());
+}
+
+struct ExportFixture : TFArchFixture {
+  // A game of four entries: a black stone, a white one, a black pass, a
+  // white stone; as the recorder writes it.
+  void WriteGame(const std::string& name, int day, std::uint8_t boardSize = 9) {
+    const ArchiveHeader header{OleDateFromLocalTime({2024, 3, day, 10, 0, 0, 0}), "10.0.0.7", 1, boardSize};
+    const HeaderBytes h = EncodeHeader(header);
+    std::string bytes(h.begin(), h.end());
+    Grid<std::uint8_t> grid;
+    grid.Resize(boardSize);
+    grid.Fill(0);
+    PositionSnapshot s{};
+    for (const auto& [x, y, v] : std::vector<std::tuple<int, int, std::uint8_t>>{
+             {2, 2, 1}, {6, 6, 2}, {-1, -1, 0}, {2, 6, 2}}) {
+      if (x >= 0) grid.At(x, y) = v;
+      PackBoard(grid, s);
+      bytes.append(s.begin(), s.end());
+    }
+    std::ofstream(dir.File(name), std::ios::binary) << bytes;
+  }
+  // The record the export must write for a file.
+  std::string ExpectedSgf(const std::string& name) {
+    const std::string bytes = ReadAll(dir.File(name));
+    SavedGame game;
+    std::string reason;
+    EXPECT_TRUE(ParseSavedGame(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), game, reason));
+    return ExportSgf(game);
+  }
+  // The dialog shown, with the chooser and the error box replaced.
+  std::unique_ptr<TFArch> OpenShown() {
+    std::unique_ptr<TFArch> d = Open();
+    d->ChooseSavePath = [this](QWidget* parent, const QString& suggested) {
+      asked.push_back({parent, suggested});
+      return answer;
+    };
+    d->ShowExportError = [this](QWidget* parent, const QString& text) { errors.push_back({parent, text}); };
+    d->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+    return d;
+  }
+
+  QString answer;
+  std::vector<std::pair<QWidget*, QString>> asked;
+  std::vector<std::pair<QWidget*, QString>> errors;
+};
+
+TEST_F(ExportFixture, TheLineUnderTheMouseIsWrittenAsSgfWhereTheUserChooses) {
+  WriteGame("1000000.tvk", 1);
+  WriteGame("gra (kopia).tvk", 2, 13);
+  mayRestore = false;  // exporting needs neither link nor turn
+  const std::unique_ptr<TFArch> d = OpenShown();
+  ASSERT_EQ(d->ListBox->count(), 2);
+  struct Case {
+    int row;
+    std::string file;
+    QString suggested;
+    std::string target;
+  };
+  const std::vector<Case> cases = {
+      {0, "1000000.tvk", U("1000000.sgf"), "pierwsza.sgf"},
+      {1, "gra (kopia).tvk", U("gra (kopia).sgf"), "druga.sgf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    asked.clear();
+    answer = QString::fromStdString(dir.File(c.target));
+    WhenMenu menu(ClickExport);
+    RightClick(*d, CentreOfLine(*d, c.row));
+    EXPECT_TRUE(menu.Ran());
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].first, d.get());
+    EXPECT_EQ(asked[0].second, c.suggested);
+    const std::string written = ReadAll(dir.File(c.target));
+    EXPECT_EQ(written, ExpectedSgf(c.file));
+    EXPECT_NE(written.find(";W[cg]"), std::string::npos) << written;
+  }
+  EXPECT_TRUE(errors.empty());
+  // The dialog stays as it was: both lines, no result, no choice.
+  EXPECT_EQ(d->ListBox->count(), 2);
+  EXPECT_EQ(d->result(), 0);
+  EXPECT_TRUE(d->SelectedFile.empty());
+  EXPECT_TRUE(d->isVisible());
+}
+
+TEST_F(ExportFixture, NoMenuBesideTheLinesNothingWrittenWhenTheUserGivesUp) {
+  WriteGame("1000000.tvk", 1);
+  const std::unique_ptr<TFArch> d = OpenShown();
+  answer = QString::fromStdString(dir.File("gra.sgf"));
+
+  {
+    // Below the last line: no menu opens (one that did would be closed).
+    WhenMenu beside([](QMenu* m) { m->close(); });
+    RightClick(*d, CentreOfLine(*d, 0) + QPoint(0, 5 * TFArch::kItemHeight));
+    QApplication::processEvents();
+    EXPECT_FALSE(beside.Ran());
+  }
+  {
+    // The menu closed with Escape: nothing is asked.
+    WhenMenu escape([](QMenu* m) { QTest::keyClick(m, Qt::Key_Escape); });
+    RightClick(*d, CentreOfLine(*d, 0));
+    EXPECT_TRUE(escape.Ran());
+    EXPECT_TRUE(asked.empty());
+  }
+  {
+    // The file dialog cancelled: nothing written.
+    answer.clear();
+    WhenMenu cancel(ClickExport);
+    RightClick(*d, CentreOfLine(*d, 0));
+    EXPECT_TRUE(cancel.Ran());
+    EXPECT_EQ(asked.size(), 1u);
+  }
+  EXPECT_FALSE(Exists(dir.File("gra.sgf")));
+  EXPECT_TRUE(errors.empty());
+  EXPECT_TRUE(d->isVisible());
+}
+
+TEST_F(ExportFixture, AFileThatCannotBeExportedIsReportedWithItsReason) {
+  struct Case {
+    const char* what;
+    std::function<void()> afterListing;  // runs once the list is built
+    const char* target;                  // what the user chooses
+    bool asked;                          // whether the user was asked at all
+    QString error;                       // the start of the error text
+  };
+  std::unique_ptr<ArchiveFile> held;
+  const std::vector<Case> cases = {
+      {"a board of 7",
+       [&] {
+         const HeaderBytes h = EncodeHeader({0.0, "x", 0, 7});
+         std::string bytes(h.begin(), h.end());
+         bytes.resize(132, 0);
+         std::ofstream(dir.File("1000000.tvk"), std::ios::binary) << bytes;
+       },
+       "gra.sgf", false, U("Nie można wyeksportować gry z pliku 1000000.tvk: nieprawidłowy rozmiar planszy (7)")},
+      {"cut inside a position", [&] { ASSERT_EQ(::truncate(dir.File("1000000.tvk").c_str(), 32 + 150), 0); }, "gra.sgf",
+       false, U("Nie można wyeksportować gry z pliku 1000000.tvk: plik kończy się wewnątrz zapisu pozycji")},
+      {"held by a game in progress since the list was built",
+       [&] {
+         PosixArchiveStorage storage(dir.Path());
+         std::string error;
+         held = storage.OpenExclusive("1000000.tvk", error);
+         ASSERT_NE(held, nullptr) << error;
+       },
+       "gra.sgf", false, U("Nie można wyeksportować gry z pliku 1000000.tvk: nie można otworzyć pliku do odczytu")},
+      {"deleted since the list was built", [&] { ASSERT_EQ(std::remove(dir.File("1000000.tvk").c_str()), 0); },
+       "gra.sgf", false, U("Nie można wyeksportować gry z pliku 1000000.tvk: nie można otworzyć pliku do odczytu")},
+      {"too large to be a game", [&] { ASSERT_EQ(::truncate(dir.File("1000000.tvk").c_str(), 65 << 20), 0); },
+       "gra.sgf", false, U("Nie można wyeksportować gry z pliku 1000000.tvk: plik jest zbyt duży, by był zapisem gry")},
+      {"a destination that cannot be written", [] {}, "brak/gra.sgf", true,
+       U("Nie można zapisać pliku ") + QString::fromStdString(dir.File("brak/gra.sgf")) + U(": ")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    held.reset();
+    WriteGame("1000000.tvk", 1);
+    asked.clear();
+    errors.clear();
+    const std::unique_ptr<TFArch> d = OpenShown();
+    ASSERT_EQ(d->ListBox->count(), 1);
+    c.afterListing();
+    answer = QString::fromStdString(dir.File(c.target));
+    WhenMenu menu(ClickExport);
+    RightClick(*d, CentreOfLine(*d, 0));
+    EXPECT_TRUE(menu.Ran());
+    EXPECT_EQ(asked.size(), c.asked ? 1u : 0u);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].first, d.get());
+    EXPECT_TRUE(errors[0].second.startsWith(c.error)) << errors[0].second.toStdString();
+    EXPECT_FALSE(Exists(dir.File(c.target)));
+    EXPECT_EQ(d->ListBox->count(), 1);
+  }
+}
+
+TEST_F(ExportFixture, WithoutReplacementsTheFileDialogAsksAndTheErrorBoxTells) {
+  WriteGame("1000000.tvk", 1);
+  const std::unique_ptr<TFArch> d = Open();
+  d->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+
+  QString title, suggested;
+  WhenModal fileDialog([&](QWidget* w) {
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    ASSERT_NE(dialog, nullptr);
+    title = dialog->windowTitle();
+    suggested = dialog->selectedFiles().value(0);
+    dialog->selectFile(QString::fromStdString(dir.File("gra.sgf")));
+    static_cast<QDialog*>(dialog)->accept();  // as the Save button does
+  });
+  {
+    WhenMenu menu(ClickExport);
+    RightClick(*d, CentreOfLine(*d, 0));
+  }
+  EXPECT_TRUE(fileDialog.Ran());
+  EXPECT_EQ(title, U("Eksportuj do SGF"));
+  EXPECT_TRUE(suggested.endsWith(U("/1000000.sgf"))) << suggested.toStdString();
+  EXPECT_EQ(ReadAll(dir.File("gra.sgf")), ExpectedSgf("1000000.tvk"));
+
+  ASSERT_EQ(::truncate(dir.File("1000000.tvk").c_str(), 32 + 150), 0);
+  QString caption, text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  WhenModal errorBox([&](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    ASSERT_NE(box, nullptr);
+    caption = box->windowTitle();
+    text = box->text();
+    icon = box->icon();
+    ASSERT_EQ(box->buttons().size(), 1);
+    EXPECT_EQ(box->buttons().front()->text(), U("OK"));
+    box->buttons().front()->click();
+  });
+  WhenMenu again(ClickExport);
+  RightClick(*d, CentreOfLine(*d, 0));
+  EXPECT_TRUE(errorBox.Ran());
+  EXPECT_EQ(caption, U("Error"));
+  EXPECT_EQ(icon, QMessageBox::Critical);
+  EXPECT_EQ(text, U("Nie można wyeksportować gry z pliku 1000000.tvk: plik kończy się wewnątrz zapisu pozycji"));
 }
 
 // ------------------------------------------------ the program's date formats

@@ -1,0 +1,271 @@
+// tavik-archive: the saved games of the archive from a terminal. "list" prints
+// the archive browser's lines, "sgf" turns a saved game into an SGF record,
+// "check" tells whether a file is whole and valid. Everything it prints is
+// UTF-8; the files themselves keep their Windows-1250 texts.
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "archive/header.h"
+#include "archive/listing.h"
+#include "archive/restore.h"
+#include "archive/sgf.h"
+#include "platform/posix_archive_directory.h"
+#include "platform/qt_date_text.h"
+#include "rules/snapshot.h"
+#include "text/cp1250.h"
+
+namespace tavik {
+namespace {
+
+constexpr int kOk = 0;
+constexpr int kInvalidFile = 1;
+constexpr int kUsageOrSystem = 2;
+
+constexpr const char* kProgram = "tavik-archive";
+
+// Far more than any game fills (a position is 100 bytes); a larger file is
+// not read into memory.
+constexpr std::uint64_t kLargestArchive = 64u << 20;
+
+constexpr const char* kHelp =
+    "Użycie:\n"
+    "  tavik-archive list [KATALOG]\n"
+    "  tavik-archive sgf PLIK.tvk [-o WYJŚCIE.sgf]\n"
+    "  tavik-archive check PLIK.tvk\n"
+    "  tavik-archive --help\n"
+    "\n"
+    "Polecenia:\n"
+    "  list   wypisuje zapisane gry z KATALOGU (domyślnie bieżącego) tymi samymi\n"
+    "         wierszami co okno „Archiwum gier”, w tym samym porządku. Tak jak to\n"
+    "         okno usuwa przy tym pliki *.tvk krótsze niż 132 bajty (gry zakończone\n"
+    "         przed pierwszym kamieniem lub pasem). Pliku gry w toku nie widać.\n"
+    "  sgf    zapisuje grę jako SGF (FF[4], UTF-8) na standardowe wyjście albo,\n"
+    "         z -o, do podanego pliku. Plik uszkodzony odrzuca, podając przyczynę.\n"
+    "  check  sprawdza, czy plik jest kompletny i poprawny.\n"
+    "\n"
+    "Kod wyjścia: 0 gdy się udało (plik poprawny), 1 gdy plik archiwum jest\n"
+    "niepoprawny, 2 przy błędnym wywołaniu albo pliku, którego nie da się\n"
+    "odczytać lub zapisać.\n";
+
+int UsageError(const std::string& what) {
+  std::cerr << kProgram << ": " << what << "\nSpróbuj „" << kProgram << " --help”.\n";
+  return kUsageOrSystem;
+}
+
+int SystemError(const std::string& what) {
+  std::cerr << kProgram << ": " << what << "\n";
+  return kUsageOrSystem;
+}
+
+// Reads a whole archive file the way the browser opens it: for reading, with
+// a shared lock, so the file of a game in progress (held exclusively) is
+// refused rather than read half-written. False with the reason in UTF-8.
+bool ReadArchiveFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& reason) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  bool ok = false;
+  if (::fstat(fd, &st) != 0) {
+    reason = std::strerror(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    reason = "to nie jest zwykły plik";
+  } else if (static_cast<std::uint64_t>(st.st_size) > kLargestArchive) {
+    reason = "plik jest zbyt duży, by był zapisem gry";
+  } else {
+    int locked;
+    do {
+      locked = ::flock(fd, LOCK_SH | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+      reason = errno == EWOULDBLOCK ? "plik jest używany przez inny program (gra w toku?)" : std::strerror(errno);
+    } else {
+      ok = true;
+      std::uint8_t buffer[4096];
+      for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got == 0) break;
+        if (got < 0) {
+          if (errno == EINTR) continue;
+          reason = std::strerror(errno);
+          ok = false;
+          break;
+        }
+        bytes.insert(bytes.end(), buffer, buffer + got);
+      }
+    }
+  }
+  ::close(fd);
+  return ok;
+}
+
+// Writes text to a new or emptied file; false with the system's reason.
+bool WriteFile(const std::string& path, const std::string& text, std::string& reason) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      reason = std::strerror(put < 0 ? errno : ENOSPC);
+      ::close(fd);
+      return false;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  if (::close(fd) != 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+// Reads and checks a saved game. kOk, kInvalidFile with the reason in UTF-8,
+// or kUsageOrSystem when the file cannot be read (already reported).
+int LoadGame(const std::string& path, SavedGame& game, std::string& invalidReason) {
+  std::vector<std::uint8_t> bytes;
+  std::string reason;
+  if (!ReadArchiveFile(path, bytes, reason))
+    return SystemError("nie można odczytać pliku " + path + ": " + reason);
+  if (!ParseSavedGame(bytes, game, reason)) {
+    invalidReason = Utf8FromCp1250(reason);
+    return kInvalidFile;
+  }
+  return kOk;
+}
+
+// "1 pozycja", "3 pozycje", "12 pozycji".
+std::string Positions(std::size_t n) {
+  const std::size_t tens = n % 100, units = n % 10;
+  const char* word = n == 1                                                   ? "pozycja"
+                     : (units >= 2 && units <= 4 && (tens < 12 || tens > 14)) ? "pozycje"
+                                                                              : "pozycji";
+  return std::to_string(n) + " " + word;
+}
+
+int List(const std::vector<std::string>& args) {
+  if (args.size() > 1) return UsageError("list przyjmuje najwyżej jeden katalog");
+  const std::string dir = args.empty() ? "." : args.front();
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec)) return SystemError("nie można odczytać katalogu " + dir);
+  PosixArchiveDirectory directory(dir);
+  const QtDateTextFormatter dates;
+  for (const ArchiveEntry& entry : ListArchive(directory, dates)) std::cout << Utf8FromCp1250(entry.line) << "\n";
+  std::cout.flush();
+  return std::cout ? kOk : SystemError("nie można pisać na standardowe wyjście");
+}
+
+int Sgf(const std::vector<std::string>& args) {
+  std::string input, output;
+  bool toFile = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "-o") {
+      if (toFile) return UsageError("-o podano dwa razy");
+      if (i + 1 >= args.size()) return UsageError("po -o brak nazwy pliku");
+      output = args[++i];
+      toFile = true;
+    } else if (args[i].size() > 1 && args[i][0] == '-') {
+      return UsageError("nieznana opcja „" + args[i] + "”");
+    } else if (input.empty()) {
+      input = args[i];
+    } else {
+      return UsageError("sgf przyjmuje jeden plik");
+    }
+  }
+  if (input.empty()) return UsageError("sgf: brak pliku archiwum");
+  if (toFile && output.empty()) return UsageError("po -o brak nazwy pliku");
+
+  SavedGame game;
+  std::string reason;
+  const int loaded = LoadGame(input, game, reason);
+  if (loaded == kInvalidFile) {
+    std::cerr << kProgram << ": " << input << ": niepoprawny plik archiwum: " << reason << "\n";
+    return kInvalidFile;
+  }
+  if (loaded != kOk) return loaded;
+
+  const std::string sgf = ExportSgf(game);
+  if (!toFile) {
+    std::cout.write(sgf.data(), static_cast<std::streamsize>(sgf.size()));
+    std::cout.flush();
+    return std::cout ? kOk : SystemError("nie można pisać na standardowe wyjście");
+  }
+  std::string reasonNotWritten;
+  if (!WriteFile(output, sgf, reasonNotWritten))
+    return SystemError("nie można zapisać pliku " + output + ": " + reasonNotWritten);
+  return kOk;
+}
+
+int Check(const std::vector<std::string>& args) {
+  if (args.empty()) return UsageError("check: brak pliku archiwum");
+  if (args.size() > 1) return UsageError("check przyjmuje jeden plik");
+  const std::string& path = args.front();
+  if (path.size() > 1 && path[0] == '-') return UsageError("nieznana opcja „" + path + "”");
+
+  SavedGame game;
+  std::string reason;
+  const int loaded = LoadGame(path, game, reason);
+  if (loaded == kInvalidFile) {
+    std::cout << path << ": niepoprawny: " << reason << "\n";
+    return kInvalidFile;
+  }
+  if (loaded != kOk) return loaded;
+
+  const int n = game.header.BoardSize;
+  const QtDateTextFormatter dates;
+  std::cout << path << ": poprawny, " << Positions(game.history.size()) << ", plansza " << n << " × " << n
+            << ", zapisany grając " << (game.header.LocalColour == 0 ? "czarnymi" : "białymi") << " przeciwko "
+            << Utf8FromCp1250(game.header.OpponentAddress) << ", gra rozpoczęta "
+            << Utf8FromCp1250(DateText(game.header.StartedAt, dates))
+            << (PassesAtEnd(game.history) >= 2 ? ", zakończona dwoma pasami" : ", niezakończona") << "\n";
+  return kOk;
+}
+
+int Run(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  for (const std::string& a : args) {
+    if (a == "-h" || a == "--help") {
+      std::cout << kHelp;
+      return kOk;
+    }
+  }
+  if (args.empty()) {
+    std::cerr << kHelp;
+    return kUsageOrSystem;
+  }
+  const std::string command = args.front();
+  args.erase(args.begin());
+  if (command == "list") return List(args);
+  if (command == "sgf") return Sgf(args);
+  if (command == "check") return Check(args);
+  return UsageError("nieznane polecenie „" + command + "”");
+}
+
+}  // namespace
+}  // namespace tavik
+
+int main(int argc, char** argv) { return tavik::Run(argc, argv); }

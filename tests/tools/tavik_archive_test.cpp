@@ -1,0 +1,363 @@
+// The tavik-archive tool as a user runs it: the built program, started on
+// files in a fresh directory, with the Polish locale for its date formats.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "archive/header.h"
+#include "archive/ole_date.h"
+#include "archive/restore.h"
+#include "archive/sgf.h"
+#include "platform/posix_archive_storage.h"
+#include "rules/board.h"
+#include "rules/fake_ports.h"
+#include "temp_dir.h"
+#include "text/cp1250.h"
+
+extern char** environ;
+
+namespace tavik {
+namespace {
+
+using test::TempDir;
+
+struct ToolRun {
+  int exit = -1;
+  std::string out, err;
+};
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// Runs the tool in directory cwd with its standard output and error caught
+// in files of scratch; the locale is Polish whatever the test runs under.
+ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd, const TempDir& scratch) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string var = *e;
+    if (var.starts_with("LC_") || var.starts_with("LANG=") || var.starts_with("LANGUAGE=")) continue;
+    env.push_back(var);
+  }
+  env.push_back("LC_ALL=pl_PL.UTF-8");
+  std::vector<std::string> argv = {TAVIK_ARCHIVE_TOOL};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> argp, envp;
+  for (std::string& a : argv) argp.push_back(a.data());
+  argp.push_back(nullptr);
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  const std::string out = scratch.File("stdout"), err = scratch.File("stderr");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  ToolRun run;
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, argp[0], &actions, nullptr, argp.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    run.err = "spawn failed";
+    return run;
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.out = ReadFile(out);
+  run.err = ReadFile(err);
+  return run;
+}
+
+// A short game played on the rules engine, as the recorder writes it.
+std::vector<PositionSnapshot> PlayedGame(int n, const std::vector<std::string>& moves) {
+  test::FakePorts ports;
+  Board board(ports.Ports());
+  board.BoardSize = static_cast<std::uint8_t>(n);
+  board.NewGame();
+  for (const std::string& m : moves) {
+    const std::uint8_t c = board.PositionHistory.size() % 2 == 0 ? 1 : 2;
+    if (m.empty()) {
+      board.PositionHistory.push_back(board.PositionHistory.empty() ? PositionSnapshot{}
+                                                                    : board.PositionHistory.back());
+      ports.RecordSnapshot(board.PositionHistory.back());
+    } else if (board.CheckMove(m[0] - 'a', m[1] - 'a', c)) {
+      board.PlayMove(m[0] - 'a', m[1] - 'a', c);
+    }
+  }
+  return ports.recorded;
+}
+
+std::string Bytes(const ArchiveHeader& header, const std::vector<PositionSnapshot>& history) {
+  const HeaderBytes h = EncodeHeader(header);
+  std::string bytes(h.begin(), h.end());
+  for (const PositionSnapshot& s : history) bytes.append(s.begin(), s.end());
+  return bytes;
+}
+
+struct ToolFixture : ::testing::Test {
+  void SetUp() override {
+    ASSERT_TRUE(dir.Ok());
+    ASSERT_TRUE(scratch.Ok());
+  }
+  void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir.File(name), std::ios::binary) << bytes;
+  }
+  ToolRun Tool(const std::vector<std::string>& args) { return RunTool(args, dir.Path(), scratch); }
+  // The SGF the library makes of a file's bytes.
+  static std::string ExpectedSgf(const std::string& bytes) {
+    SavedGame game;
+    std::string reason;
+    EXPECT_TRUE(ParseSavedGame(std::vector<std::uint8_t>(bytes.begin(), bytes.end()), game, reason));
+    return ExportSgf(game);
+  }
+
+  TempDir dir, scratch;
+};
+
+// Made when a test runs, not while the program starts: the OLE date
+// conversion needs its own start-up done first.
+ArchiveHeader Black() { return {OleDateFromLocalTime({2024, 3, 5, 10, 0, 0, 0}), "10.0.0.7", 0, 9}; }
+ArchiveHeader White() { return {OleDateFromLocalTime({2024, 3, 6, 0, 0, 0, 0}), Cp1250("łódź"), 1, 13}; }
+const std::vector<std::string> kCapture = {"de", "ee", "fe", "aa", "ed", "ba", "ef", "", ""};
+
+TEST_F(ToolFixture, ListPrintsTheBrowsersLinesAndDeletesFilesWithoutAPosition) {
+  Write("2000000.tvk", Bytes(White(), PlayedGame(13, {"gg"})));
+  Write("1000000.tvk", Bytes(Black(), PlayedGame(9, kCapture)));
+  Write("3000000.tvk", Bytes(Black(), {}));  // 32 bytes: a game without a stone
+  Write("notes.txt", "not a game");
+  ASSERT_EQ(::mkdir(dir.File("sub").c_str(), 0700), 0);
+  const std::string expected =
+      "5.03.2024 10:00:00, 10.0.0.7, 932 bajtów (1000000.tvk)\n"
+      "6.03.2024, łódź, 132 bajtów (2000000.tvk)\n";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string cwd;
+  };
+  const std::vector<Case> cases = {
+      {"the directory named", {"list", dir.Path()}, scratch.Path()},
+      {"a relative name", {"list", "."}, dir.Path()},
+      {"the working directory by default", {"list"}, dir.Path()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write("3000000.tvk", Bytes(Black(), {}));
+    const ToolRun run = RunTool(c.args, c.cwd, scratch);
+    EXPECT_EQ(run.exit, 0) << run.err;
+    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(run.err, "");
+    EXPECT_FALSE(Exists(dir.File("3000000.tvk")));
+    EXPECT_TRUE(Exists(dir.File("notes.txt")));
+  }
+  // The file of a game in progress is held exclusively: neither listed nor
+  // deleted, as in the browser.
+  PosixArchiveStorage storage(dir.Path());
+  std::string error;
+  const std::unique_ptr<ArchiveFile> held = storage.OpenExclusive("1000000.tvk", error);
+  ASSERT_NE(held, nullptr) << error;
+  const ToolRun run = Tool({"list"});
+  EXPECT_EQ(run.exit, 0);
+  EXPECT_EQ(run.out, "6.03.2024, łódź, 132 bajtów (2000000.tvk)\n");
+  EXPECT_TRUE(Exists(dir.File("1000000.tvk")));
+}
+
+TEST_F(ToolFixture, ListRefusesADirectoryThatIsNotThere) {
+  const ToolRun run = Tool({"list", dir.File("none")});
+  EXPECT_EQ(run.exit, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("nie można odczytać katalogu " + dir.File("none")), std::string::npos) << run.err;
+}
+
+TEST_F(ToolFixture, SgfWritesTheRecordToStandardOutputOrToTheNamedFile) {
+  const std::string game = Bytes(Black(), PlayedGame(9, kCapture));
+  Write("1000000.tvk", game);
+  const std::string sgf = ExpectedSgf(game);
+  ASSERT_NE(sgf.find(";B[ef]"), std::string::npos) << sgf;
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* file;  // nullptr: to standard output
+  };
+  const std::vector<Case> cases = {
+      {"to standard output", {"sgf", "1000000.tvk"}, nullptr},
+      {"with -o after the file", {"sgf", "1000000.tvk", "-o", "gra.sgf"}, "gra.sgf"},
+      {"with -o before the file", {"sgf", "-o", "inna.sgf", "1000000.tvk"}, "inna.sgf"},
+      {"over an existing file", {"sgf", "1000000.tvk", "-o", "gra.sgf"}, "gra.sgf"},
+  };
+  Write("gra.sgf", std::string(5000, 'x'));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ToolRun run = Tool(c.args);
+    EXPECT_EQ(run.exit, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    if (c.file == nullptr) {
+      EXPECT_EQ(run.out, sgf);
+    } else {
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(ReadFile(dir.File(c.file)), sgf);
+    }
+  }
+}
+
+TEST_F(ToolFixture, SgfRefusesABrokenFileWithTheReasonAndWritesNothing) {
+  std::string game = Bytes(Black(), PlayedGame(9, {"cc", "gg"}));
+  game.resize(game.size() - 30);
+  Write("1000000.tvk", game);
+  const ToolRun run = Tool({"sgf", "1000000.tvk", "-o", "gra.sgf"});
+  EXPECT_EQ(run.exit, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "tavik-archive: 1000000.tvk: niepoprawny plik archiwum: plik kończy się wewnątrz zapisu pozycji\n");
+  EXPECT_FALSE(Exists(dir.File("gra.sgf")));
+
+  const ToolRun unwritable = Tool({"sgf", "1000000.tvk", "-o", "brak/gra.sgf"});
+  EXPECT_EQ(unwritable.exit, 1) << "the file is refused before anything is written";
+  Write("2000000.tvk", Bytes(Black(), PlayedGame(9, {"cc"})));
+  const ToolRun nowhere = Tool({"sgf", "2000000.tvk", "-o", "brak/gra.sgf"});
+  EXPECT_EQ(nowhere.exit, 2);
+  EXPECT_NE(nowhere.err.find("nie można zapisać pliku brak/gra.sgf"), std::string::npos) << nowhere.err;
+}
+
+TEST_F(ToolFixture, CheckTellsAValidFileFromABrokenOneByItsExitCode) {
+  std::string badPoint = Bytes(Black(), PlayedGame(9, {"cc", "gg"}));
+  badPoint[32 + 100 + 99] = '\x03';  // a point value of 3 in the second position
+  ArchiveHeader seven = Black();
+  seven.BoardSize = 7;
+  ArchiveHeader colour = Black();
+  colour.LocalColour = 2;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int exit;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {"a game ended by two passes", Bytes(Black(), PlayedGame(9, kCapture)), 0,
+       "gra.tvk: poprawny, 9 pozycji, plansza 9 × 9, zapisany grając czarnymi przeciwko 10.0.0.7, gra rozpoczęta "
+       "5.03.2024 10:00:00, zakończona dwoma pasami\n"},
+      {"one position, white on 13 x 13", Bytes(White(), PlayedGame(13, {"gg"})), 0,
+       "gra.tvk: poprawny, 1 pozycja, plansza 13 × 13, zapisany grając białymi przeciwko łódź, gra rozpoczęta "
+       "6.03.2024, niezakończona\n"},
+      {"three positions", Bytes(Black(), PlayedGame(9, {"cc", "gg", ""})), 0,
+       "gra.tvk: poprawny, 3 pozycje, plansza 9 × 9, zapisany grając czarnymi przeciwko 10.0.0.7, gra rozpoczęta "
+       "5.03.2024 10:00:00, niezakończona\n"},
+      {"cut inside the header", Bytes(Black(), {}).substr(0, 20), 1,
+       "gra.tvk: niepoprawny: plik kończy się wewnątrz nagłówka\n"},
+      {"only a header", Bytes(Black(), {}), 1, "gra.tvk: niepoprawny: plik nie zawiera żadnej pozycji\n"},
+      {"cut inside a position", Bytes(Black(), PlayedGame(9, {"cc"})) + std::string(50, '\0'), 1,
+       "gra.tvk: niepoprawny: plik kończy się wewnątrz zapisu pozycji\n"},
+      {"a board of 7", Bytes(seven, PlayedGame(9, {"cc"})), 1,
+       "gra.tvk: niepoprawny: nieprawidłowy rozmiar planszy (7)\n"},
+      {"a colour of 2", Bytes(colour, PlayedGame(9, {"cc"})), 1,
+       "gra.tvk: niepoprawny: nieprawidłowy kolor gracza (2)\n"},
+      {"a point value of 3", badPoint, 1, "gra.tvk: niepoprawny: nieprawidłowa pozycja nr 2\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write("gra.tvk", c.bytes);
+    const ToolRun run = Tool({"check", "gra.tvk"});
+    EXPECT_EQ(run.exit, c.exit) << run.err;
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+TEST_F(ToolFixture, FilesThatCannotBeReadAreUsageErrors) {
+  Write("1000000.tvk", Bytes(Black(), PlayedGame(9, {"cc"})));
+  PosixArchiveStorage storage(dir.Path());
+  std::string error;
+  const std::unique_ptr<ArchiveFile> held = storage.OpenExclusive("1000000.tvk", error);
+  ASSERT_NE(held, nullptr) << error;
+  ASSERT_EQ(::mkdir(dir.File("katalog.tvk").c_str(), 0700), 0);
+  Write("duzy.tvk", Bytes(Black(), PlayedGame(9, {"cc"})));
+  ASSERT_EQ(::truncate(dir.File("duzy.tvk").c_str(), 65 << 20), 0);
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"check", "brak.tvk"}, "tavik-archive: nie można odczytać pliku brak.tvk: "},
+      {{"sgf", "brak.tvk"}, "tavik-archive: nie można odczytać pliku brak.tvk: "},
+      {{"check", "katalog.tvk"}, "tavik-archive: nie można odczytać pliku katalog.tvk: to nie jest zwykły plik"},
+      {{"check", "duzy.tvk"},
+       "tavik-archive: nie można odczytać pliku duzy.tvk: plik jest zbyt duży, by był zapisem gry"},
+      {{"check", "1000000.tvk"},
+       "tavik-archive: nie można odczytać pliku 1000000.tvk: plik jest używany przez inny program (gra w toku?)"},
+      {{"sgf", "1000000.tvk"},
+       "tavik-archive: nie można odczytać pliku 1000000.tvk: plik jest używany przez inny program (gra w toku?)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    const ToolRun run = Tool(c.args);
+    EXPECT_EQ(run.exit, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.starts_with(c.message)) << run.err;
+  }
+}
+
+TEST_F(ToolFixture, HelpAndBadUsage) {
+  struct Case {
+    std::vector<std::string> args;
+    int exit;
+    const char* out;  // a part of standard output, "" for none at all
+    const char* err;  // a part of standard error, "" for none at all
+  };
+  const std::vector<Case> cases = {
+      {{"--help"}, 0, "tavik-archive sgf PLIK.tvk [-o WYJŚCIE.sgf]", ""},
+      {{"-h"}, 0, "krótsze niż 132 bajty", ""},
+      {{"sgf", "--help"}, 0, "Użycie:", ""},
+      {{}, 2, "", "Użycie:"},
+      {{"export", "x.tvk"}, 2, "", "tavik-archive: nieznane polecenie „export”"},
+      {{"sgf"}, 2, "", "sgf: brak pliku archiwum"},
+      {{"sgf", "a.tvk", "-o"}, 2, "", "po -o brak nazwy pliku"},
+      {{"sgf", "a.tvk", "-o", "x.sgf", "-o", "y.sgf"}, 2, "", "-o podano dwa razy"},
+      {{"sgf", "a.tvk", "b.tvk"}, 2, "", "sgf przyjmuje jeden plik"},
+      {{"sgf", "-x", "a.tvk"}, 2, "", "nieznana opcja „-x”"},
+      {{"check"}, 2, "", "check: brak pliku archiwum"},
+      {{"check", "a.tvk", "b.tvk"}, 2, "", "check przyjmuje jeden plik"},
+      {{"list", "a", "b"}, 2, "", "list przyjmuje najwyżej jeden katalog"},
+  };
+  for (const Case& c : cases) {
+    std::string what;
+    for (const std::string& a : c.args) what += a + " ";
+    SCOPED_TRACE(what);
+    const ToolRun run = Tool(c.args);
+    EXPECT_EQ(run.exit, c.exit);
+    if (*c.out == '\0') {
+      EXPECT_EQ(run.out, "");
+    } else {
+      EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
+    }
+    if (*c.err == '\0') {
+      EXPECT_EQ(run.err, "");
+    } else {
+      EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+    }
+  }
+  // Bad usage touches no file.
+  EXPECT_FALSE(Exists(dir.File("x.sgf")));
+}
+
+}  // namespace
+}  // namespace tavik
