@@ -8,9 +8,13 @@
 //   glyph_arrows.png   36 x 18: two green arrows chasing round a circle, and
 //                      their greyed twin
 //   logo.bmp           155 x 65, 24 bits per pixel: the maker's word mark
+//   icon_N.png         N x N for N = 16, 32, 48, 64, 128, 256: the program's
+//                      icon for the desktop, the corner of a board with a
+//                      black and a white stone; alpha is the coverage
 // Everything is computed from a fixed seed or from fixed shapes, with no
 // fonts, so a rerun writes the same pixels.
 
+#include <QByteArray>
 #include <QColor>
 #include <QDir>
 #include <QImage>
@@ -22,6 +26,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -473,6 +478,132 @@ QImage MakeLogo() {
   return img;
 }
 
+// ------------------------------------------------------------------- icon
+
+// The desktop icon: a rounded square of wood with a darker rim, the upper
+// left corner of a board on it (its two edge lines drawn heavier), and a
+// black and a white stone on two points of the diagonal, lit like the stones
+// on the board. Every size is drawn on its own rather than scaled from the
+// largest, with the lines put on whole pixels so they stay sharp at 16 x 16.
+
+constexpr std::array<int, 6> kIconSizes = {16, 32, 48, 64, 128, 256};
+constexpr int kIconSamples = 8;  // per pixel and axis
+
+constexpr std::array<double, 3> kIconWoodTop = {238, 206, 160};
+constexpr std::array<double, 3> kIconWoodBottom = {222, 184, 135};
+constexpr std::array<double, 3> kIconRim = {139, 94, 52};
+constexpr std::array<double, 3> kIconLine = {58, 40, 24};
+constexpr std::array<double, 3> kIconWhiteRim = {96, 96, 96};
+
+// Signed distance from the edge of a rounded square [0, n] x [0, n] with
+// corner radius r, negative inside.
+double RoundedSquareDistance(Vec p, double n, double r) {
+  const double qx = std::abs(p.x - n / 2) - (n / 2 - r);
+  const double qy = std::abs(p.y - n / 2) - (n / 2 - r);
+  const double outside = Length({std::max(qx, 0.0), std::max(qy, 0.0)});
+  return outside + std::min(std::max(qx, qy), 0.0) - r;
+}
+
+// The centre of a line of the given width near u (in pixels) that puts it on
+// whole pixels: on a pixel centre for an odd width, between two for an even.
+double OnPixels(double u, int width) { return std::floor(u) + (width % 2 == 1 ? 0.5 : 0.0); }
+
+struct IconLayout {
+  double n = 0;
+  double corner = 0;      // radius of the rounded corners
+  double rim = 0;         // width of the darker rim
+  std::array<double, 3> lines{};  // centres of the board lines, the edge first
+  int edgeWidth = 0, lineWidth = 0;
+  Vec black{}, white{};
+  double stoneRadius = 0, whiteRim = 0;
+};
+
+IconLayout LayOutIcon(int size) {
+  IconLayout l;
+  l.n = size;
+  l.corner = 0.14 * size;
+  // At 16 x 16 a rim and a heavier edge line would run into one dark band,
+  // so the smallest icon has neither.
+  const bool smallest = size < 32;
+  l.rim = smallest ? 0.0 : std::max(1.0, size / 48.0);
+  l.lineWidth = std::max(1, static_cast<int>(std::lround(size / 64.0)));
+  l.edgeWidth = smallest ? l.lineWidth
+                         : std::max(l.lineWidth + 1, static_cast<int>(std::lround(size / 40.0)));
+  const double spacing = 0.31 * size;
+  l.lines[0] = OnPixels(0.14 * size, l.edgeWidth);
+  for (int k = 1; k < 3; ++k) l.lines[k] = OnPixels(0.14 * size + k * spacing, l.lineWidth);
+  l.black = {l.lines[1], l.lines[1]};
+  l.white = {l.lines[2], l.lines[2]};
+  l.stoneRadius = 0.47 * spacing;
+  l.whiteRim = std::max(0.6, size / 90.0);
+  return l;
+}
+
+// The colour of one sample of the icon, or nothing where it is transparent.
+std::optional<std::array<double, 3>> IconSample(const IconLayout& l, Vec p) {
+  const double edge = RoundedSquareDistance(p, l.n, l.corner);
+  if (edge > 0) return std::nullopt;
+
+  const auto stone = [&](Vec c) {
+    return Vec{(p.x - c.x) / l.stoneRadius, (p.y - c.y) / l.stoneRadius};
+  };
+  // The stones' shading is the board's, whose stones have a radius of 10.
+  const Vec b = stone(l.black);
+  if (Length(b) <= 1) {
+    const double g = BlackLevel(10 * b.x, 10 * b.y);
+    return std::array<double, 3>{g, g, g};
+  }
+  const Vec w = stone(l.white);
+  if (Length(w) <= 1) {
+    if ((1 - Length(w)) * l.stoneRadius <= l.whiteRim) return kIconWhiteRim;
+    const double g = WhiteLevel(10 * w.x, 10 * w.y);
+    return std::array<double, 3>{g, g, g};
+  }
+
+  if (edge > -l.rim) return kIconRim;
+
+  // The board lines run from the corner to the rim, off the board's far side.
+  const double start = l.lines[0] - l.edgeWidth / 2.0;
+  for (int k = 0; k < 3; ++k) {
+    const double half = (k == 0 ? l.edgeWidth : l.lineWidth) / 2.0;
+    const bool across = std::abs(p.y - l.lines[k]) <= half && p.x >= start;
+    const bool down = std::abs(p.x - l.lines[k]) <= half && p.y >= start;
+    if (across || down) return kIconLine;
+  }
+
+  std::array<double, 3> wood{};
+  const double t = p.y / l.n;
+  for (int ch = 0; ch < 3; ++ch) wood[ch] = kIconWoodTop[ch] + (kIconWoodBottom[ch] - kIconWoodTop[ch]) * t;
+  return wood;
+}
+
+QImage MakeIcon(int size) {
+  const IconLayout l = LayOutIcon(size);
+  QImage img(size, size, QImage::Format_ARGB32);
+  img.fill(qRgba(0, 0, 0, 0));
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      int covered = 0;
+      std::array<double, 3> sum{};
+      for (int sy = 0; sy < kIconSamples; ++sy) {
+        for (int sx = 0; sx < kIconSamples; ++sx) {
+          const Vec p{x + (sx + 0.5) / kIconSamples, y + (sy + 0.5) / kIconSamples};
+          const std::optional<std::array<double, 3>> c = IconSample(l, p);
+          if (!c) continue;
+          ++covered;
+          for (int ch = 0; ch < 3; ++ch) sum[ch] += (*c)[ch];
+        }
+      }
+      if (covered == 0) continue;
+      constexpr int kAll = kIconSamples * kIconSamples;
+      img.setPixel(x, y,
+                   qRgba(int(std::lround(sum[0] / covered)), int(std::lround(sum[1] / covered)),
+                         int(std::lround(sum[2] / covered)), (255 * covered + kAll / 2) / kAll));
+    }
+  }
+  return img;
+}
+
 bool Save(const QImage& img, const QDir& dir, const char* name, const char* format) {
   const QString path = dir.filePath(QString::fromLatin1(name));
   if (!img.save(path, format)) {
@@ -494,5 +625,9 @@ int main(int argc, char** argv) {
   ok = Save(MakeCross(), dir, "glyph_cross.png", "PNG") && ok;
   ok = Save(MakeArrows(), dir, "glyph_arrows.png", "PNG") && ok;
   ok = Save(MakeLogo(), dir, "logo.bmp", "BMP") && ok;
+  for (int size : kIconSizes) {
+    const QByteArray name = QByteArray("icon_") + QByteArray::number(size) + ".png";
+    ok = Save(MakeIcon(size), dir, name.constData(), "PNG") && ok;
+  }
   return ok ? 0 : 1;
 }
