@@ -2,15 +2,22 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QIcon>
+#include <QPixmap>
 
 #include <cstdio>
 
 #include "app/tavik_app.h"
+#include "ui/board_renderer.h"
 #include "ui/tforma.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tavik"));
+  QIcon icon;
+  for (const int size : {16, 32, 48, 64, 128})
+    icon.addPixmap(QPixmap::fromImage(tavik::LoadResourceImage(QStringLiteral("icon_%1.png").arg(size))));
+  QApplication::setWindowIcon(icon);
 
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Tavik: gra w go przez sieć dla dwóch graczy."));
