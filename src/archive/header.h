@@ -23,6 +23,9 @@ constexpr std::size_t kHeaderBytes = 32;
 // A file shorter than this holds no position.
 constexpr std::size_t kMinimumArchiveBytes = kHeaderBytes + kSnapshotBytes;
 constexpr std::size_t kMaxAddressBytes = 15;
+// Far more than any game fills (a position is 100 bytes): a larger file is
+// refused rather than read into memory.
+constexpr std::uint64_t kLargestArchiveBytes = 64u << 20;
 
 struct ArchiveHeader {
   double StartedAt = 0.0;

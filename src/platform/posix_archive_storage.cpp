@@ -1,5 +1,7 @@
 #include "platform/posix_archive_storage.h"
 
+#include "archive/header.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -74,6 +76,11 @@ bool PosixArchiveFile::ReadAll(std::vector<std::uint8_t>& out, std::string& erro
       return false;
     }
     out.insert(out.end(), buffer, buffer + got);
+    if (out.size() > kLargestArchiveBytes) {
+      out.clear();
+      error = "plik jest zbyt duży, by był zapisem gry";
+      return false;
+    }
   }
 }
 

@@ -37,7 +37,6 @@ constexpr const char* kProgram = "tavik-archive";
 
 // Far more than any game fills (a position is 100 bytes); a larger file is
 // not read into memory.
-constexpr std::uint64_t kLargestArchive = 64u << 20;
 
 constexpr const char* kHelp =
     "Użycie:\n"
@@ -87,7 +86,7 @@ bool ReadArchiveFile(const std::string& path, std::vector<std::uint8_t>& bytes, 
     reason = std::strerror(errno);
   } else if (!S_ISREG(st.st_mode)) {
     reason = "to nie jest zwykły plik";
-  } else if (static_cast<std::uint64_t>(st.st_size) > kLargestArchive) {
+  } else if (static_cast<std::uint64_t>(st.st_size) > kLargestArchiveBytes) {
     reason = "plik jest zbyt duży, by był zapisem gry";
   } else {
     int locked;

@@ -83,10 +83,6 @@ QString SgfNameFor(const QString& archiveName) {
   return base + QStringLiteral(".sgf");
 }
 
-// Far more than any game fills (a position is 100 bytes); a larger file is
-// not read into memory.
-constexpr std::uint64_t kLargestExport = 64u << 20;
-
 // The whole file, opened shared as for listing; false with the reason.
 bool ReadShared(ArchiveDirectory& directory, const std::string& name, std::vector<std::uint8_t>& bytes,
                 QString& reason) {
@@ -100,7 +96,7 @@ bool ReadShared(ArchiveDirectory& directory, const std::string& name, std::vecto
     reason = QStringLiteral("nie można odczytać pliku");
     return false;
   }
-  if (size > kLargestExport) {
+  if (size > kLargestArchiveBytes) {
     reason = QStringLiteral("plik jest zbyt duży, by był zapisem gry");
     return false;
   }

@@ -110,6 +110,18 @@ TEST_F(StorageFixture, ReadAllReadsFilesLargerThanOneBuffer) {
   EXPECT_EQ(std::string(all.begin(), all.end()), content);
 }
 
+TEST_F(StorageFixture, ReadAllRefusesAFileNoGameCouldFill) {
+  WriteFile(dir.File("1000004.tvk"), "");
+  ASSERT_EQ(::truncate(dir.File("1000004.tvk").c_str(), static_cast<off_t>(kLargestArchiveBytes + 1)), 0);
+  std::string error;
+  std::unique_ptr<ArchiveFile> file = storage.OpenExclusive("1000004.tvk", error);
+  ASSERT_NE(file, nullptr) << error;
+  std::vector<std::uint8_t> all;
+  EXPECT_FALSE(file->ReadAll(all, error));
+  EXPECT_EQ(error, "plik jest zbyt duży, by był zapisem gry");
+  EXPECT_TRUE(all.empty());
+}
+
 TEST_F(StorageFixture, OpenExclusiveRefusesWhatItCannotHold) {
   ASSERT_EQ(::mkdir(dir.File("folder.tvk").c_str(), 0755), 0);
   const struct {
