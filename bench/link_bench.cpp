@@ -25,6 +25,7 @@
 
 #include "e2e_modal_driver.h"
 #include "linked_pair.h"
+#include "socket_pair.h"
 
 namespace tavik::e2e {
 namespace {
@@ -123,22 +124,13 @@ void BM_MoveToPeerBoard(benchmark::State& state) {
 BENCHMARK(BM_MoveToPeerBoard)->UseManualTime()->Iterations(kSamples)->Unit(benchmark::kMicrosecond);
 
 void BM_LoopbackRoundTrip256(benchmark::State& state) {
-  QTcpServer server;
-  if (!server.listen(QHostAddress::LocalHost, 0)) {
-    state.SkipWithError("no listening socket");
-    return;
-  }
-  QTcpSocket a;
-  a.connectToHost(QHostAddress::LocalHost, server.serverPort());
-  if (!WaitUntil([&] { return a.state() == QAbstractSocket::ConnectedState && server.hasPendingConnections(); },
-                 10000, true)) {
+  SocketPair pair;
+  if (!pair.Listen() || !pair.Connect()) {
     state.SkipWithError("no connection");
     return;
   }
-  QTcpSocket* b = server.nextPendingConnection();
-  // As the program's connections are set.
-  a.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-  b->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+  QTcpSocket& a = pair.a;
+  QTcpSocket* b = pair.b;
   const QByteArray record(256, 'x');
 
   std::vector<double> us;
@@ -169,17 +161,12 @@ BENCHMARK(BM_LoopbackRoundTrip256)->UseManualTime()->Iterations(kSamples)->Unit(
 }  // namespace tavik::e2e
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  QApplication app(argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  using tavik::e2e::g_moveMedianUs;
-  using tavik::e2e::g_roundTripMedianUs;
-  if (g_moveMedianUs > 0 && g_roundTripMedianUs > 0) {
-    std::printf("median move %.1f us, median loopback round trip %.1f us: %.1f us beyond the round trip\n",
-                g_moveMedianUs, g_roundTripMedianUs, g_moveMedianUs - g_roundTripMedianUs);
-  }
-  return 0;
+  return tavik::e2e::RunBenchmarksInQtApplication(argc, argv, [] {
+    using tavik::e2e::g_moveMedianUs;
+    using tavik::e2e::g_roundTripMedianUs;
+    if (g_moveMedianUs > 0 && g_roundTripMedianUs > 0) {
+      std::printf("median move %.1f us, median loopback round trip %.1f us: %.1f us beyond the round trip\n",
+                  g_moveMedianUs, g_roundTripMedianUs, g_moveMedianUs - g_roundTripMedianUs);
+    }
+  });
 }

@@ -21,6 +21,7 @@
 
 #include "e2e_modal_driver.h"
 #include "linked_pair.h"
+#include "socket_pair.h"
 #include "rules/board.h"
 #include "rules/silent_ports.h"
 
@@ -123,24 +124,19 @@ void TransferOnce(benchmark::State& state, int delayMs) {
 
 // 301 exchanges of one byte out and 100 bytes back over the same path.
 void UnitRoundTrips(benchmark::State& state, int delayMs) {
-  QTcpServer server;
-  server.listen(QHostAddress::LocalHost, 0);
-  std::unique_ptr<DelayRelay> relay;
-  std::uint16_t port = server.serverPort();
-  if (delayMs > 0) {
-    relay = std::make_unique<DelayRelay>(port, delayMs);
-    port = relay->Port();
+  SocketPair pair;
+  if (!pair.Listen()) {
+    state.SkipWithError("no listening socket");
+    return;
   }
-  QTcpSocket a;
-  a.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-  a.connectToHost(QHostAddress::LocalHost, port);
-  if (!WaitUntil([&] { return a.state() == QAbstractSocket::ConnectedState && server.hasPendingConnections(); },
-                 10000, true)) {
+  std::unique_ptr<DelayRelay> relay;
+  if (delayMs > 0) relay = std::make_unique<DelayRelay>(pair.server.serverPort(), delayMs);
+  if (!pair.Connect(relay ? relay->Port() : 0)) {
     state.SkipWithError("no connection");
     return;
   }
-  QTcpSocket* b = server.nextPendingConnection();
-  b->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+  QTcpSocket& a = pair.a;
+  QTcpSocket* b = pair.b;
   const QByteArray snapshot(100, 'x');
   double totalMs = 0;
   int runs = 0;
@@ -177,12 +173,4 @@ BENCHMARK(BM_Floor301RoundTrips)->Arg(0)->Arg(2)->UseManualTime()->Iterations(5)
 }  // namespace
 }  // namespace tavik::e2e
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  QApplication app(argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return tavik::e2e::RunBenchmarksInQtApplication(argc, argv); }

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "archive/iso_dates.h"
 #include "archive/listing.h"
 #include "archive/restore.h"
 #include "archive/sgf.h"
@@ -17,22 +19,13 @@
 
 namespace {
 
-class PlainDates : public tavik::DateTextFormatter {
- public:
-  std::string ShortDate(const tavik::Clock::LocalTime& t) const override {
-    return std::to_string(t.year) + "-" + std::to_string(t.month) + "-" + std::to_string(t.day);
-  }
-  std::string LongTime(const tavik::Clock::LocalTime& t) const override {
-    return std::to_string(t.hour) + ":" + std::to_string(t.minute) + ":" + std::to_string(t.second);
-  }
-};
-
 // One directory for the whole run, emptied for every input.
 const std::string& Directory() {
   static const std::string dir = [] {
     char pattern[] = "/tmp/tavik-fuzz-XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    return std::string(made ? made : "/tmp");
+    // Every input empties this directory: without one of our own, stop.
+    if (::mkdtemp(pattern) == nullptr) std::abort();
+    return std::string(pattern);
   }();
   return dir;
 }
@@ -49,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   tavik::PosixArchiveDirectory directory(dir);
-  PlainDates dates;
+  tavik::test::IsoDates dates;
   const auto entries = tavik::ListArchive(directory, dates);
   if (size < tavik::kMinimumArchiveBytes && !entries.empty()) __builtin_trap();
 

@@ -25,8 +25,7 @@ struct Side : LogicSide {
     net.PoczzClick();
     FakeConnection& c = clients.created.at(0)->conn;
     if (greeted) {
-      const MessageRecord g = BuildRecord(std::string(kGreetingText));
-      c.Arrive(std::string(reinterpret_cast<const char*>(g.data()), g.size()));
+      c.Arrive(RecordBytes(std::string(kGreetingText)));
       net.SockDataAvailable();
     }
     return c;

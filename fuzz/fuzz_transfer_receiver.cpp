@@ -8,8 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tavik::fuzz::Side side;
   side.LinkAsServer();
   static const char* kStarts[] = {"+09", "+113", "+019", "+19"};
-  const tavik::MessageRecord start = tavik::BuildRecord(kStarts[in.ConsumeIntegralInRange(0, 3)]);
-  side.peer.Arrive(std::string(reinterpret_cast<const char*>(start.data()), start.size()));
+  side.peer.Arrive(tavik::test::RecordBytes(kStarts[in.ConsumeIntegralInRange(0, 3)]));
   side.net.ServDataAvailable(side.peer);
   tavik::fuzz::Side::Arrivals(in, [&](const std::string& bytes) {
     side.peer.Arrive(bytes);

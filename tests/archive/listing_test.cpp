@@ -2,6 +2,7 @@
 // system's date formats replaced by fixed ones.
 
 #include "archive/listing.h"
+#include "archive/iso_dates.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -29,23 +30,8 @@ namespace {
 using test::FakeClock;
 using test::FakeNotices;
 using test::FakeRandom;
+using test::IsoDates;
 using test::TempDir;
-
-// Dates as 2024-03-05, times as 14:07:09: fixed, and sorting by them sorts by
-// time.
-class IsoDates : public DateTextFormatter {
- public:
-  std::string ShortDate(const Clock::LocalTime& t) const override {
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", t.year, t.month, t.day);
-    return text;
-  }
-  std::string LongTime(const Clock::LocalTime& t) const override {
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.hour, t.minute, t.second);
-    return text;
-  }
-};
 
 double Ole(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int ms = 0) {
   return OleDateFromLocalTime({year, month, day, hour, minute, second, ms});

@@ -13,6 +13,7 @@
 #include "fake_net.h"
 #include "fake_ports.h"
 #include "fake_window.h"
+#include "logic_side.h"
 #include "net/record.h"
 #include "net/transfer.h"
 #include "platform/posix_archive_storage.h"
@@ -22,20 +23,6 @@
 
 namespace tavik::test {
 namespace {
-
-class NoDialog : public TransferDialog {
- public:
-  void ShowInProgress() override { visible = true; }
-  void ShowFinished() override {}
-  void Close() override { visible = false; }
-  bool IsVisible() const override { return visible; }
-  bool visible = false;
-};
-
-struct Forward : MessageSender {
-  MessageSender* to = nullptr;
-  void SendRecord(const std::string& text) override { to->SendRecord(text); }
-};
 
 // The logic of one side with real archive files in a directory and the link
 // faked: the waiting side, linked to a peer.
@@ -52,8 +39,8 @@ struct RecordingSide {
   FakeClients clients;
   FakeTimer timer;
   FakePrompt prompt;
-  NoDialog dialog;
-  Forward forward;
+  FakeDialog dialog;
+  ForwardSender forward;
   PosixArchiveStorage storage;
   SystemClock clock;
   SeededRandom random;
@@ -67,8 +54,7 @@ struct RecordingSide {
   FakeConnection peer{1, "10.0.0.2", "peer"};
 
   void Receive(const std::string& text) {
-    const MessageRecord r = BuildRecord(text);
-    peer.Arrive(std::string(reinterpret_cast<const char*>(r.data()), r.size()));
+    peer.Arrive(RecordBytes(text));
     net.ServDataAvailable(peer);
   }
 };

@@ -11,8 +11,15 @@
 #include <vector>
 
 #include "net/ports.h"
+#include "net/record.h"
 
 namespace tavik::test {
+
+// The 256 bytes of the record that carries text.
+inline std::string RecordBytes(const std::string& text) {
+  const MessageRecord r = BuildRecord(text);
+  return std::string(reinterpret_cast<const char*>(r.data()), r.size());
+}
 
 class FakeConnection : public Connection {
  public:

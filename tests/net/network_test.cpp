@@ -5,22 +5,13 @@
 #include "fake_net.h"
 #include "fake_ports.h"
 #include "fake_window.h"
+#include "logic_side.h"
 #include "net/network.h"
 #include "net/record.h"
 #include "text/cp1250.h"
 
 namespace tavik::test {
 namespace {
-
-std::string RecordBytes(const std::string& text) {
-  const MessageRecord r = BuildRecord(text);
-  return std::string(reinterpret_cast<const char*>(r.data()), r.size());
-}
-
-struct ForwardSender : MessageSender {
-  MessageSender* to = nullptr;
-  void SendRecord(const std::string& text) override { to->SendRecord(text); }
-};
 
 struct NetFixture {
   FakePorts rules;

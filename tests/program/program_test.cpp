@@ -15,6 +15,8 @@
 #include <iterator>
 
 #include "fake_net.h"
+#include "logic_side.h"
+#include "program_fakes.h"
 #include "net/record.h"
 #include "platform/posix_archive_storage.h"
 #include "platform/system_clock.h"
@@ -29,50 +31,9 @@
 namespace tavik::test {
 namespace {
 
-class RecordingNotices : public Notices {
- public:
-  void ShowNotice(const std::string& caption, const std::string& text) override {
-    shown.push_back("notice " + caption + ": " + text);
-  }
-  void ShowError(const std::string& text) override { shown.push_back("error " + text); }
-  void ShowInformation(const std::string& text) override { shown.push_back("information " + text); }
-  std::vector<std::string> shown;
-};
-
-// The real summary dialog is filled; showing it modally is only counted.
-class CountingSummary : public SummaryDisplay {
- public:
-  explicit CountingSummary(TFPods& dialog) : dialog_(dialog) {}
-  void FillSummary(const GameScore& s) override { dialog_.FillSummary(s); }
-  void ShowSummaryModal() override { ++shown; }
-  int shown = 0;
-
- private:
-  TFPods& dialog_;
-};
-
-class HiddenDialog : public TransferDialog {
- public:
-  void ShowInProgress() override { visible = true; }
-  void ShowFinished() override {}
-  void Close() override { visible = false; }
-  bool IsVisible() const override { return visible; }
-  bool visible = false;
-};
-
-class NoPause : public Pause {
- public:
-  void Sleep(int) override {}
-};
-
 std::vector<char> FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string RecordBytes(const std::string& text) {
-  const MessageRecord r = BuildRecord(text);
-  return std::string(reinterpret_cast<const char*>(r.data()), r.size());
 }
 
 class ProgramTest : public ::testing::Test {
@@ -81,7 +42,7 @@ class ProgramTest : public ::testing::Test {
     storage = std::make_unique<PosixArchiveStorage>(directory);
     window = std::make_unique<TForma>(renderer);
     pods = std::make_unique<TFPods>(window.get());
-    summary = std::make_unique<CountingSummary>(*pods);
+    summary = std::make_unique<CountingSummary>(pods.get());
     program = std::make_unique<Program>(ProgramPorts{&renderer, &pause, &notices, window.get(), summary.get(),
                                                      window.get(), storage.get(), &clock, &random, &server,
                                                      &clients, &timer, &prompt, &dialog});
@@ -147,7 +108,7 @@ class ProgramTest : public ::testing::Test {
   FakeClients clients;
   FakeTimer timer;
   FakePrompt prompt;
-  HiddenDialog dialog;
+  FakeDialog dialog;
   std::unique_ptr<PosixArchiveStorage> storage;
   std::unique_ptr<TForma> window;
   std::unique_ptr<TFPods> pods;

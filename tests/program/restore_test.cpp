@@ -22,6 +22,8 @@
 #include "archive/ole_date.h"
 #include "archive/restore.h"
 #include "fake_net.h"
+#include "logic_side.h"
+#include "program_fakes.h"
 #include "net/record.h"
 #include "platform/posix_archive_directory.h"
 #include "platform/posix_archive_storage.h"
@@ -36,37 +38,6 @@
 
 namespace tavik::test {
 namespace {
-
-class RecordingNotices : public Notices {
- public:
-  void ShowNotice(const std::string& caption, const std::string& text) override {
-    shown.push_back("notice " + caption + ": " + text);
-  }
-  void ShowError(const std::string& text) override { shown.push_back("error " + text); }
-  void ShowInformation(const std::string& text) override { shown.push_back("information " + text); }
-  std::vector<std::string> shown;
-};
-
-class CountingSummary : public SummaryDisplay {
- public:
-  void FillSummary(const GameScore&) override {}
-  void ShowSummaryModal() override { ++shown; }
-  int shown = 0;
-};
-
-class HiddenDialog : public TransferDialog {
- public:
-  void ShowInProgress() override { visible = true; }
-  void ShowFinished() override {}
-  void Close() override { visible = false; }
-  bool IsVisible() const override { return visible; }
-  bool visible = false;
-};
-
-class NoPause : public Pause {
- public:
-  void Sleep(int) override {}
-};
 
 // Answers with a set file, as if the user had chosen it.
 class ChoosingBrowser : public ArchiveBrowser {
@@ -128,11 +99,6 @@ std::vector<std::uint8_t> FileBytes(const std::string& path) {
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string RecordBytes(const std::string& text) {
-  const MessageRecord r = BuildRecord(text);
-  return std::string(reinterpret_cast<const char*>(r.data()), r.size());
 }
 
 using Stones = std::vector<std::tuple<int, int, std::uint8_t>>;
@@ -244,7 +210,7 @@ class RestoreTest : public ::testing::Test {
   FakeClients clients;
   FakeTimer timer;
   FakePrompt prompt;
-  HiddenDialog dialog;
+  FakeDialog dialog;
   ChoosingBrowser chooser;
   std::unique_ptr<PosixArchiveStorage> storage;
   std::unique_ptr<TForma> window;

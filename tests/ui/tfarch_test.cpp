@@ -33,6 +33,7 @@
 #include "platform/posix_archive_storage.h"
 #include "platform/qt_date_text.h"
 #include "rules/snapshot.h"
+#include "archive/iso_dates.h"
 #include "temp_dir.h"
 #include "ui/tfarch.h"
 #include "ui/tfpodaj.h"
@@ -40,23 +41,10 @@
 namespace tavik {
 namespace {
 
+using test::IsoDates;
 using test::TempDir;
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
-
-class IsoDates : public DateTextFormatter {
- public:
-  std::string ShortDate(const Clock::LocalTime& t) const override {
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", t.year, t.month, t.day);
-    return text;
-  }
-  std::string LongTime(const Clock::LocalTime& t) const override {
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.hour, t.minute, t.second);
-    return text;
-  }
-};
 
 bool Exists(const std::string& path) {
   struct stat st {};

@@ -1,0 +1,45 @@
+#pragma once
+// Stand-ins for the program's modal boxes and its pause, for tests that run
+// the real Program with its real window.
+
+#include <string>
+#include <vector>
+
+#include "match/ports.h"
+#include "rules/ports.h"
+#include "ui/tfpods.h"
+
+namespace tavik::test {
+
+// Every box the program would show, as "kind caption: text" or "kind text".
+class RecordingNotices : public Notices {
+ public:
+  void ShowNotice(const std::string& caption, const std::string& text) override {
+    shown.push_back("notice " + caption + ": " + text);
+  }
+  void ShowError(const std::string& text) override { shown.push_back("error " + text); }
+  void ShowInformation(const std::string& text) override { shown.push_back("information " + text); }
+  std::vector<std::string> shown;
+};
+
+// Fills the real summary dialog when one is given; showing it modally is only
+// counted.
+class CountingSummary : public SummaryDisplay {
+ public:
+  explicit CountingSummary(TFPods* dialog = nullptr) : dialog_(dialog) {}
+  void FillSummary(const GameScore& s) override {
+    if (dialog_) dialog_->FillSummary(s);
+  }
+  void ShowSummaryModal() override { ++shown; }
+  int shown = 0;
+
+ private:
+  TFPods* dialog_;
+};
+
+class NoPause : public Pause {
+ public:
+  void Sleep(int) override {}
+};
+
+}  // namespace tavik::test
