@@ -82,8 +82,11 @@ void QtConnection::Close() {
 void QtConnection::Established() {
   address_ = DottedAddress(socket_->peerAddress()).toStdString();
   socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-  // In the background: the window goes on while the resolver works.
-  lookupId_ = QHostInfo::lookupHost(QString::fromStdString(address_), this, &QtConnection::onLookedUp);
+  // In the background: the window goes on while the resolver works. The
+  // answer is connected by name: Qt frees the connection with the lookup when
+  // the lookup is aborted before it ran, whereas the slot object that the
+  // pointer-to-member form allocates is then never freed.
+  lookupId_ = QHostInfo::lookupHost(QString::fromStdString(address_), this, SLOT(onLookedUp(QHostInfo)));
 }
 
 void QtConnection::onLookedUp(const QHostInfo& info) {
