@@ -40,8 +40,8 @@ double Ole(int year, int month, int day, int hour = 0, int minute = 0, int secon
 // A header, then zero bytes up to size (all-zero positions are valid ones).
 std::vector<std::uint8_t> ArchiveBytes(const ArchiveHeader& header, std::size_t size) {
   const HeaderBytes h = EncodeHeader(header);
-  std::vector<std::uint8_t> bytes(h.begin(), h.end());
-  bytes.resize(size, 0);
+  std::vector<std::uint8_t> bytes(size, 0);
+  std::copy_n(h.begin(), std::min(size, h.size()), bytes.begin());
   return bytes;
 }
 
@@ -109,35 +109,40 @@ TEST_F(ListingFixture, FilesTooShortForAPositionAreDeletedTheRestListed) {
 }
 
 TEST_F(ListingFixture, LinesShowDateAddressSizeAndName) {
+  // The header's fields stand in the row one by one: built as a nested
+  // aggregate ahead of the strings, GCC 12 at -O3 warns that the address may
+  // be destroyed uninitialised on the path where a later string throws.
   struct Case {
     const char* what;
-    ArchiveHeader header;
+    double date;
+    const char* address;
+    std::uint8_t colour, boardSize;
     std::size_t size;
     std::string name;
     std::string line;  // UTF-8
   };
   const std::vector<Case> cases = {
-      {"ordinary", {Ole(2024, 3, 5, 14, 7, 9), "10.0.0.7", 0, 9}, 132, "1234567.tvk",
+      {"ordinary", Ole(2024, 3, 5, 14, 7, 9), "10.0.0.7", 0, 9, 132, "1234567.tvk",
        "2024-03-05 14:07:09, 10.0.0.7, 132 bajtów (1234567.tvk)"},
-      {"midnight shows no time", {Ole(2023, 12, 31), "192.168.1.2", 1, 19}, 1532, "7654321.tvk",
+      {"midnight shows no time", Ole(2023, 12, 31), "192.168.1.2", 1, 19, 1532, "7654321.tvk",
        "2023-12-31, 192.168.1.2, 1532 bajtów (7654321.tvk)"},
-      {"milliseconds past midnight", {Ole(2023, 12, 31, 0, 0, 0, 400), "a", 1, 19}, 232, "2000000.tvk",
+      {"milliseconds past midnight", Ole(2023, 12, 31, 0, 0, 0, 400), "a", 1, 19, 232, "2000000.tvk",
        "2023-12-31, a, 232 bajtów (2000000.tvk)"},
-      {"one second past midnight", {Ole(2023, 12, 31, 0, 0, 1), "a", 1, 19}, 232, "2000001.tvk",
+      {"one second past midnight", Ole(2023, 12, 31, 0, 0, 1), "a", 1, 19, 232, "2000001.tvk",
        "2023-12-31 00:00:01, a, 232 bajtów (2000001.tvk)"},
-      {"no address", {Ole(2022, 1, 2, 3, 4, 5), "", 0, 13}, 132, "3000000.tvk",
+      {"no address", Ole(2022, 1, 2, 3, 4, 5), "", 0, 13, 132, "3000000.tvk",
        "2022-01-02 03:04:05, , 132 bajtów (3000000.tvk)"},
-      {"fifteen characters", {Ole(2022, 1, 2, 3, 4, 5), "192.168.100.200", 0, 13}, 132, "3000001.tvk",
+      {"fifteen characters", Ole(2022, 1, 2, 3, 4, 5), "192.168.100.200", 0, 13, 132, "3000001.tvk",
        "2022-01-02 03:04:05, 192.168.100.200, 132 bajtów (3000001.tvk)"},
-      {"a bracket in the name", {Ole(2022, 1, 2, 3, 4, 5), "h", 0, 9}, 132, "gra (kopia).tvk",
+      {"a bracket in the name", Ole(2022, 1, 2, 3, 4, 5), "h", 0, 9, 132, "gra (kopia).tvk",
        "2022-01-02 03:04:05, h, 132 bajtów (gra (kopia).tvk)"},
-      {"a Polish name", {Ole(2022, 1, 2, 3, 4, 5), "h", 0, 9}, 132, "żółw.tvk",
+      {"a Polish name", Ole(2022, 1, 2, 3, 4, 5), "h", 0, 9, 132, "żółw.tvk",
        "2022-01-02 03:04:05, h, 132 bajtów (żółw.tvk)"},
   };
   for (const Case& c : cases) {
     TempDir one;
     ASSERT_TRUE(one.Ok());
-    WriteBytes(one.File(c.name), ArchiveBytes(c.header, c.size));
+    WriteBytes(one.File(c.name), ArchiveBytes({c.date, c.address, c.colour, c.boardSize}, c.size));
     PosixArchiveDirectory d(one.Path());
     const std::vector<ArchiveEntry> entries = ListArchive(d, dates);
     ASSERT_EQ(entries.size(), 1u) << c.what;

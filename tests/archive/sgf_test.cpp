@@ -11,6 +11,7 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "archive/header.h"
@@ -31,6 +32,14 @@ using test::ReadSgfMainLine;
 using test::Replay;
 using test::ReplaySgf;
 using test::SgfNode;
+
+// A saved game of one empty position.
+SavedGame OnePosition(ArchiveHeader header) {
+  SavedGame game;
+  game.header = std::move(header);
+  game.history.push_back(PositionSnapshot{});
+  return game;
+}
 
 Point At(const std::string& p) { return {p[0] - 'a', p[1] - 'a'}; }
 
@@ -268,7 +277,7 @@ TEST(SgfExport, TheRootCarriesTheGameAndTheFilesHeader) {
 }
 
 TEST(SgfExport, TextValuesEscapeOnlyBracketsAndBackslashes) {
-  const std::string sgf = ExportSgf({{0.0, "x]y\\z:(;)", 0, 9}, {PositionSnapshot{}}});
+  const std::string sgf = ExportSgf(OnePosition({0.0, "x]y\\z:(;)", 0, 9}));
   // As written: "]" and "\" each after a backslash, nothing else touched.
   EXPECT_NE(sgf.find("GC[Zapisano grając czarnymi przeciwko x\\]y\\\\z:(;)]"), std::string::npos) << sgf;
 }
@@ -322,7 +331,7 @@ TEST(SgfExport, FindMoveExplainsOneStoneWithItsCapturesAndNothingElse) {
 
 TEST(SgfExport, NothingForABoardSizeTheGameIsNotPlayedOn) {
   for (const std::uint8_t size : {0, 5, 20, 255}) {
-    const std::string sgf = ExportSgf({{0.0, "x", 0, size}, {PositionSnapshot{}}});
+    const std::string sgf = ExportSgf(OnePosition({0.0, "x", 0, size}));
     EXPECT_TRUE(sgf.empty()) << int{size} << ": " << sgf;
   }
 }
