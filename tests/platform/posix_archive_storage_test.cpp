@@ -18,6 +18,7 @@
 #include "archive/header.h"
 #include "archive/recorder.h"
 #include "platform/temp_dir.h"
+#include "platform/unprivileged.h"
 
 namespace tavik {
 namespace {
@@ -224,7 +225,7 @@ TEST_F(StorageFixture, CreationInAMissingDirectoryNamesThePathAndTheReason) {
 }
 
 TEST_F(StorageFixture, CreationInAReadOnlyDirectoryNamesThePathAndTheReason) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into a read-only directory";
+  if (test::RunAsNobodyWhenRoot()) return;  // root writes into a read-only directory
   ASSERT_EQ(::mkdir(dir.File("readonly").c_str(), 0555), 0);
   ExpectCreationError(dir.File("readonly"), EACCES);
 }

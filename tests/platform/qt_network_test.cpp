@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "platform/qt_network.h"
+#include "unprivileged.h"
 
 namespace tavik {
 namespace {
@@ -521,7 +522,7 @@ TEST(ServerListenTest, ListeningTwiceKeepsTheFirstPort) {
 }
 
 TEST(ServerListenTest, APrivilegedPortWithoutPermissionSaysSo) {
-  if (geteuid() == 0) GTEST_SKIP() << "running as root: every port may be bound";
+  if (test::RunAsNobodyWhenRoot()) return;  // root may bind every port
   int unprivilegedStart = 1024;
   std::ifstream("/proc/sys/net/ipv4/ip_unprivileged_port_start") >> unprivilegedStart;
   if (unprivilegedStart <= 1) GTEST_SKIP() << "this system lets anyone bind port 1";
