@@ -8,6 +8,13 @@
 // between two QTcpSockets in the same process, driven by the same event
 // loop: what is left of a move's time beyond that is the program's own.
 //
+// And a move's record against the stones it takes: one program plays white
+// against a peer of plain blocking sockets on a thread of its own, which sets
+// up a 19 x 19 position by a transfer and notes when the move's record
+// reaches its socket. The time from the click to that moment is measured for
+// a move that takes nothing and for one that takes 30 stones (30 pauses of
+// 50 ms on the clicking side): the record must leave before those pauses.
+//
 // Each benchmark times 1,000 moves (or round trips) and reports their median
 // and 90th percentile as counters; the reported time is their mean.
 
@@ -18,14 +25,25 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e_modal_driver.h"
 #include "linked_pair.h"
+#include "net/record.h"
+#include "rules/snapshot.h"
 #include "socket_pair.h"
+#include "temp_dir.h"
 
 namespace tavik::e2e {
 namespace {
@@ -122,6 +140,155 @@ void BM_MoveToPeerBoard(benchmark::State& state) {
   g_moveMedianUs = Percentile(us, 0.5);
 }
 BENCHMARK(BM_MoveToPeerBoard)->UseManualTime()->Iterations(kSamples)->Unit(benchmark::kMicrosecond);
+
+// The peer's side of the capture benchmark: blocking POSIX calls, each with
+// a time limit, so that a program that stops answering ends the run instead
+// of hanging it.
+class ThreadPeer {
+ public:
+  ~ThreadPeer() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool Connect(std::uint16_t port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  }
+  bool Send(const std::uint8_t* p, std::size_t n) {
+    while (n > 0) {
+      const ssize_t w = ::send(fd_, p, n, MSG_NOSIGNAL);
+      if (w <= 0) return false;
+      p += w;
+      n -= static_cast<std::size_t>(w);
+    }
+    return true;
+  }
+  bool Receive(std::uint8_t* p, std::size_t n) {
+    while (n > 0) {
+      pollfd pfd{fd_, POLLIN, 0};
+      if (::poll(&pfd, 1, 20000) <= 0) return false;
+      const ssize_t r = ::recv(fd_, p, n, 0);
+      if (r <= 0) return false;
+      p += r;
+      n -= static_cast<std::size_t>(r);
+    }
+    return true;
+  }
+  // Wakes a call that waits: it fails at once.
+  void Shutdown() { ::shutdown(fd_, SHUT_RDWR); }
+  bool SendRecord(const std::string& text) {
+    const MessageRecord r = BuildRecord(text);
+    return Send(r.data(), r.size());
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// Black's 30 stones in columns 0 and 1 with one liberty left at (2, 0);
+// white's stones around them. White to play (2, 0) takes all 30.
+constexpr Point kCapturingMove{2, 0};
+constexpr Point kQuietMove{12, 12};
+PositionSnapshot ThirtyStonesInAtari() {
+  Grid<std::uint8_t> g;
+  g.Resize(kBoard);
+  g.Fill(0);
+  for (int y = 0; y < kBoard; ++y) g.At(0, y) = 1;
+  for (int y = 0; y <= 10; ++y) g.At(1, y) = 1;
+  for (int y = 11; y < kBoard; ++y) g.At(1, y) = 2;
+  for (int y = 1; y <= 11; ++y) g.At(2, y) = 2;
+  PositionSnapshot s;
+  PackBoard(g, s);
+  return s;
+}
+
+// Per iteration: the peer sends the position as a one-entry game (it plays
+// black, so the program plays white and is to move); the program clicks;
+// the time runs from the click to the record's arrival on the peer's socket.
+void BM_MoveRecordReachesPeer(benchmark::State& state) {
+  const bool capture = state.range(0) != 0;
+  test::TempDir dir;
+  TavikApp app(AppSettings{0, 997, dir.Path()});
+  app.Window().show();
+  app.Window().Oczenapo->trigger();
+  ThreadPeer peer;
+  if (app.ListeningPort() == 0 || !peer.Connect(app.ListeningPort())) {
+    state.SkipWithError("no connection");
+    return;
+  }
+  const PositionSnapshot position = ThirtyStonesInAtari();
+  const Point move = capture ? kCapturingMove : kQuietMove;
+  const std::string expected{'*', static_cast<char>('A' + move.x), static_cast<char>('A' + move.y)};
+
+  std::atomic<bool> failed{false};
+  std::atomic<int> rounds{0};  // records that have reached the peer
+  std::atomic<std::int64_t> arrivedNs{0};
+  const int iterations = static_cast<int>(state.max_iterations);
+  std::thread script([&] {
+    MessageRecord r;
+    if (!peer.Receive(r.data(), r.size())) {  // the greeting
+      failed = true;
+      return;
+    }
+    for (int i = 0; i < iterations; ++i) {
+      std::uint8_t unit = 0;
+      const bool sent = peer.SendRecord("+019") && peer.Receive(&unit, 1) && unit == '.' &&
+                        peer.Send(position.data(), position.size()) && peer.Receive(&unit, 1) &&
+                        unit == '.' && peer.Send(reinterpret_cast<const std::uint8_t*>("="), 1);
+      if (!sent || !peer.Receive(r.data(), r.size())) {
+        failed = true;
+        return;
+      }
+      arrivedNs = std::chrono::steady_clock::now().time_since_epoch().count();
+      if (RecordText(r) != expected) {
+        failed = true;
+        return;
+      }
+      ++rounds;
+    }
+  });
+
+  Program& logic = app.Logic();
+  std::vector<double> us;
+  for (auto _ : state) {
+    const int done = rounds;
+    const bool ready = WaitUntil(
+        [&] {
+          return failed || (!logic.network.TransferMode && logic.match.MyTurn() &&
+                            logic.board.PositionHistory.size() == 1 && logic.board.BoardGrid.Size() == kBoard);
+        },
+        20000, true);
+    if (!ready || failed) {
+      state.SkipWithError("the position did not arrive");
+      break;
+    }
+    const QPoint pixel = PixelOf(app.Window(), move.x, move.y);
+    const auto start = std::chrono::steady_clock::now();
+    logic.ImageMouseDown(pixel.x(), pixel.y());
+    if (!WaitUntil([&] { return failed || rounds > done; }, 20000, true) || failed) {
+      state.SkipWithError("the move's record never reached the peer");
+      break;
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::nanoseconds(arrivedNs.load()) - start.time_since_epoch()).count();
+    state.SetIterationTime(seconds);
+    us.push_back(seconds * 1e6);
+  }
+  // Whatever stopped the run, the peer's thread ends before its socket goes.
+  if (failed || rounds < iterations) peer.Shutdown();
+  script.join();
+  Report(state, us, capture ? "click to the record, 30 stones taken" : "click to the record, nothing taken");
+}
+BENCHMARK(BM_MoveRecordReachesPeer)
+    ->ArgName("captured")
+    ->Arg(0)
+    ->Arg(30)
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_LoopbackRoundTrip256(benchmark::State& state) {
   SocketPair pair;

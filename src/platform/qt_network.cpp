@@ -64,10 +64,13 @@ std::size_t QtConnection::Read(std::uint8_t* buffer, std::size_t n) {
 }
 
 void QtConnection::Write(const std::uint8_t* data, std::size_t n) {
-  // The socket buffers what the system does not take at once and sends it in
-  // order from the event loop.
+  // The bytes go to the system at once, without waiting for the event loop:
+  // a move's record must be on its way before the stones it takes are
+  // removed one by one, which holds the loop. flush() never blocks; what the
+  // system does not take now stays buffered and goes out in order later.
   if (n == 0 || !socket_->isOpen()) return;
   socket_->write(reinterpret_cast<const char*>(data), static_cast<qint64>(n));
+  socket_->flush();
 }
 
 void QtConnection::Close() {

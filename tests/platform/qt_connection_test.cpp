@@ -1,5 +1,6 @@
-// The reverse lookup of a connection's peer: a connection that goes away
-// while its lookup is still queued or running ends it cleanly. The test
+// One connection over a real socket on 127.0.0.1: what it writes is on its
+// way at once, and the reverse lookup of its peer ends cleanly when the
+// connection goes away while the lookup is still queued or running. The test
 // binary runs under LeakSanitizer, which fails the run at exit for anything a
 // cancelled lookup left behind, and AddressSanitizer reports a late answer
 // delivered into a freed connection.
@@ -14,8 +15,16 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <unistd.h>
+#include <sys/socket.h>
+
+#include <cstdint>
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/qt_network.h"
@@ -53,6 +62,51 @@ struct AcceptedSockets {
     }));
   }
 };
+
+TEST(ConnectionWrite, BytesLeaveWithoutTheEventLoopTurning) {
+  // A move's record is written and then the stones it takes are removed with
+  // pauses that hold the loop: the record must reach the peer meanwhile. The
+  // peer is a plain system socket, read with system calls, and the loop is
+  // not turned between a write and the read of its first bytes.
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+  const int peer = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(peer, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(server.serverPort());
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(peer, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_TRUE(WaitUntil([&] { return server.hasPendingConnections(); }));
+  auto* c = new QtConnection(server.nextPendingConnection());
+  c->MarkOpen();
+
+  const auto readInto = [&](std::string& got) {
+    char buffer[65536];
+    const ssize_t n = ::recv(peer, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n > 0) got.append(buffer, static_cast<std::size_t>(n));
+  };
+  for (const std::string& record : {std::string("*CA"), std::string(256, 'r'), std::string(1000000, 'b')}) {
+    c->Write(reinterpret_cast<const std::uint8_t*>(record.data()), record.size());
+    // All of a small record goes out at once; of a large one, at least what
+    // the system's buffers take without the loop.
+    const std::size_t want = std::min<std::size_t>(record.size(), 256);
+    std::string got;
+    while (got.size() < want) {
+      pollfd pfd{peer, POLLIN, 0};
+      ASSERT_EQ(::poll(&pfd, 1, 30000), 1) << "nothing more of a " << record.size() << "-byte write arrived";
+      readInto(got);
+    }
+    // The rest of a large write goes out from the loop, in order.
+    ASSERT_TRUE(WaitUntil([&] {
+      readInto(got);
+      return got.size() >= record.size();
+    }));
+    EXPECT_EQ(got, record);
+  }
+  c->Discard();
+  ::close(peer);
+}
 
 TEST(PeerLookup, ConnectionsThatGoAwayBeforeTheirNameIsKnownEndTheirLookups) {
   // Lookups of one name run one after another, so all but the first still
