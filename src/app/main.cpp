@@ -1,17 +1,35 @@
 // Tavik: Go for two players on two computers joined by one TCP connection.
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QIcon>
 #include <QPixmap>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/tavik_app.h"
 #include "ui/board_renderer.h"
 #include "ui/tforma.h"
 
 int main(int argc, char** argv) {
+  // Read before QApplication exists: it needs a display, and --help or a
+  // mistake in the options must be answered without one. Qt's own options
+  // stay in argv, and QApplication takes them out.
+  const std::vector<std::string> args(argc > 1 ? argv + 1 : argv, argc > 1 ? argv + argc : argv);
+  const tavik::CommandLine line = tavik::ParseCommandLine(args);
+  switch (line.action) {
+    case tavik::CommandLine::Action::PrintHelp:
+      std::fputs(line.text.c_str(), stdout);
+      return 0;
+    case tavik::CommandLine::Action::Fail:
+      std::fputs(line.text.c_str(), stderr);
+      return 2;
+    case tavik::CommandLine::Action::Run:
+      break;
+  }
+
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tavik"));
   QIcon icon;
@@ -19,24 +37,9 @@ int main(int argc, char** argv) {
     icon.addPixmap(QPixmap::fromImage(tavik::LoadResourceImage(QStringLiteral("icon_%1.png").arg(size))));
   QApplication::setWindowIcon(icon);
 
-  QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral("Tavik: gra w go przez sieć dla dwóch graczy."));
-  parser.addHelpOption();
-  QCommandLineOption portOption(QStringList{QStringLiteral("port")},
-                                QStringLiteral("Port gry obu stron (domyślnie 997)."), QStringLiteral("N"),
-                                QStringLiteral("997"));
-  parser.addOption(portOption);
-  parser.process(app);
-  bool ok = false;
-  const uint port = parser.value(portOption).toUInt(&ok);
-  if (!ok || port == 0 || port > 65535) {
-    std::fprintf(stderr, "tavik: --port needs a number from 1 to 65535\n");
-    return 2;
-  }
-
   tavik::AppSettings settings;
-  settings.serverPort = static_cast<std::uint16_t>(port);
-  settings.clientPort = static_cast<std::uint16_t>(port);
+  settings.serverPort = line.port;
+  settings.clientPort = line.port;
   tavik::TavikApp tavik(settings);
   tavik.Window().show();
   return app.exec();
