@@ -13,6 +13,8 @@ void Match::SetTurn(bool mine) {
 
 void Match::ShowColours() { ports_.displays->SetColourBars(LocalStone(), OpponentStone()); }
 
+void Match::ClearTurnBoxes() { ports_.displays->SetTurnBoxes(false, false); }
+
 void Match::ImageMouseDown(int X, int Y) {
   if (!Linked()) return;
   if (GameEnded()) {
@@ -27,9 +29,10 @@ void Match::ImageMouseDown(int X, int Y) {
   const int x = point->x;
   const int y = point->y;
   if (board_.BoardGrid.At(x, y) != 0) return;
+  const LinkWatch watch(*ports_.link);
   if (!board_.CheckMove(x, y, LocalStone())) return;
   // The Ko box may have run a nested event loop; a link lost meanwhile ends it.
-  if (!Linked()) return;
+  if (watch.Changed()) return;
   ports_.sender->SendRecord(std::string{'*', WireLetter(x), WireLetter(y)});
   // The turn passes before the stone is played: playing it may open the
   // archive's error box, and the opponent's answer may arrive while it is
@@ -81,7 +84,11 @@ void Match::HandlePass() {
   SetTurn(!myTurn_);
   board_.PositionHistory.push_back(board_.PositionHistory.empty() ? PositionSnapshot{}
                                                                    : board_.PositionHistory.back());
+  const LinkWatch watch(*ports_.link);
   board_.Ports().recorder->RecordSnapshot(board_.PositionHistory.back());
+  // A write error box may have outlived the link: there is no game left to
+  // count, and its board is gone.
+  if (watch.Changed()) return;
   if (GameEnded()) {
     ScoreIntoSummary();
     ports_.summary->ShowSummaryModal();
@@ -92,16 +99,21 @@ void Match::ScoreIntoSummary() { ports_.summary->FillSummary(ScoreGame(board_, L
 
 void Match::OpponentMove(int x, int y) {
   if (!board_.OnBoard(x, y) || board_.BoardGrid.At(x, y) != 0) return;
+  const LinkWatch watch(*ports_.link);
   board_.PlayMove(x, y, OpponentStone());
+  // Recording the move may open the write error box; a link that ended in it
+  // leaves no turn to take.
+  if (watch.Changed()) return;
   board_.PassCount = 0;
   SetTurn(true);
 }
 
 void Match::OpponentPass() {
+  const LinkWatch watch(*ports_.link);
   ports_.notices->ShowNotice(Cp1250("Przeciwnik pasuje"), Cp1250("Przeciwnik odmówił położenia piona"));
   // The box ran a nested event loop: the link may have ended meanwhile, and
   // then there is no game left to count the pass in.
-  if (!Linked()) return;
+  if (watch.Changed()) return;
   HandlePass();
 }
 

@@ -39,6 +39,9 @@ class Match {
 
   void SetTurn(bool mine);
   void ShowColours();
+  // Unticks both turn boxes when the link has ended; MyTurn keeps its value
+  // until the next link sets it.
+  void ClearTurnBoxes();
 
   // Local actions from the main window.
   void ImageMouseDown(int X, int Y);

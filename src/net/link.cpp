@@ -15,8 +15,13 @@ void Link::SetConnectionState(ConnectionState s) {
   window.SetMenuEnabled(MenuItem::Oczenapo, idle);
   window.SetMenuEnabled(MenuItem::Rozcz, !idle);
   state_ = s;
+  ++changes_;
   if (linked) {
+    // The new game's archive file may fail with an error box, in which the
+    // link can end; then there is no game to show.
+    const LinkWatch watch(*this);
     board_.NewGame();
+    if (watch.Changed()) return;
     match_.ShowColours();
     window.ShowSidePanel(true);
   }
@@ -26,6 +31,7 @@ void Link::SetConnectionState(ConnectionState s) {
     window.ClearChat();
     board_.DropBoard();
     window.ShowSidePanel(false);
+    match_.ClearTurnBoxes();
     if (onIdle) onIdle();
   }
 }
@@ -36,14 +42,18 @@ void Link::SetAccepting(bool accepting) {
   accepting_ = accepting;
 }
 
-void Link::LinkUp(ConnectionState role, const std::string& dottedAddress, const std::string& name,
+bool Link::LinkUp(ConnectionState role, const std::string& dottedAddress, const std::string& name,
                   const std::string& statusPrefix, std::uint8_t colour) {
   OpponentName = name.empty() ? dottedAddress : name;
   ports_.window->SetIpCaption("IP " + dottedAddress);
   ShowStatusWithName(statusPrefix);
   match_.LocalColour = colour;
   board_.BoardSize = 9;
+  const std::uint64_t before = changes_;
   SetConnectionState(role);
+  // Exactly the one change made here: any other is the link ending while the
+  // new game's box was open.
+  return changes_ == before + 1;
 }
 
 void Link::ShowStatus(const std::string& text) {
@@ -64,12 +74,12 @@ void Link::RenameOpponent(const std::string& name) {
 }
 
 void Link::LinkUpAsServer(const std::string& dottedAddress, const std::string& name) {
-  LinkUp(ConnectionState::LinkedAsServer, dottedAddress, name, Cp1250("Otrzymano połączenie z "), 1);
+  if (!LinkUp(ConnectionState::LinkedAsServer, dottedAddress, name, Cp1250("Otrzymano połączenie z "), 1)) return;
   match_.SetTurn(false);
 }
 
 void Link::LinkUpAsClient(const std::string& dottedAddress, const std::string& name) {
-  LinkUp(ConnectionState::LinkedAsClient, dottedAddress, name, Cp1250("Połączono z serwerem na "), 0);
+  if (!LinkUp(ConnectionState::LinkedAsClient, dottedAddress, name, Cp1250("Połączono z serwerem na "), 0)) return;
   match_.SetTurn(true);
 }
 

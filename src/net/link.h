@@ -35,6 +35,7 @@ class Link : public LinkQuery {
   bool IsLinked() const override {
     return state_ == ConnectionState::LinkedAsServer || state_ == ConnectionState::LinkedAsClient;
   }
+  std::uint64_t LinkChanges() const override { return changes_; }
 
   // The peer's name in the status texts: its host name, or its dotted address
   // when none is known. Kept after the link ends.
@@ -65,13 +66,16 @@ class Link : public LinkQuery {
   std::function<void()> onIdle;
 
  private:
-  void LinkUp(ConnectionState role, const std::string& dottedAddress, const std::string& name,
+  // False when the link ended while the new game's box was open: then the
+  // caller has no turn to hand out.
+  bool LinkUp(ConnectionState role, const std::string& dottedAddress, const std::string& name,
               const std::string& statusPrefix, std::uint8_t colour);
 
   Board& board_;
   Match& match_;
   LinkPorts ports_;
   ConnectionState state_ = ConnectionState::Idle;
+  std::uint64_t changes_ = 0;  // every change of state_
   std::string statusPrefix_;
   bool statusHasName_ = false;
   bool accepting_ = false;

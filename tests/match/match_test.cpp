@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "fake_ports.h"
 #include "match/match.h"
 #include "rules/geometry.h"
@@ -29,6 +31,11 @@ class FakeMatchWorld : public MatchDisplays, public SummaryDisplay, public Messa
   void ShowSummaryModal() override { ++summariesShown; }
   void SendRecord(const std::string& text) override { sent.push_back(text); }
   bool IsLinked() const override { return linked; }
+  std::uint64_t LinkChanges() const override { return changes; }
+  void SetLinked(bool l) {
+    if (l != linked) ++changes;
+    linked = l;
+  }
 
   bool czJa = false, czOn = false;
   std::uint8_t szJa = 1, szOn = 2;
@@ -37,12 +44,28 @@ class FakeMatchWorld : public MatchDisplays, public SummaryDisplay, public Messa
   int summariesShown = 0;
   std::vector<std::string> sent;
   bool linked = true;
+  std::uint64_t changes = 1;
+};
+
+// Records through the rules' stand-in; whileWriting runs while a write error
+// box would be open.
+struct HookedRecorder : GameRecorder {
+  explicit HookedRecorder(GameRecorder& to) : to(to) {}
+  void StartArchive() override { to.StartArchive(); }
+  void RecordSnapshot(const PositionSnapshot& s) override {
+    to.RecordSnapshot(s);
+    if (whileWriting) whileWriting();
+  }
+  void CloseArchive() override { to.CloseArchive(); }
+  GameRecorder& to;
+  std::function<void()> whileWriting;
 };
 
 struct MatchFixture {
   FakePorts rules;
   FakeMatchWorld world;
-  Board board{rules.Ports()};
+  HookedRecorder recorder{rules};
+  Board board{{&rules, &rules, &rules, &recorder}};
   Match match{board, {&world, &world, &rules, &world, &world}};
 
   // A linked game of the given size with the local player in colour c.
@@ -120,7 +143,7 @@ TEST(Match, ClicksThatChangeNothing) {
     f.board.BoardGrid.At(0, 1) = 2;
     f.board.BoardGrid.At(1, 2) = 1;
     if (std::string(c.what) != "suicide") f.board.BoardGrid.At(1, 0) = 0;
-    f.world.linked = c.linked;
+    f.world.SetLinked(c.linked);
     f.match.ImageMouseDown(c.X, c.Y);
     EXPECT_TRUE(f.world.sent.empty()) << c.what;
     EXPECT_TRUE(f.board.PositionHistory.empty()) << c.what;
@@ -287,16 +310,73 @@ TEST(Match, PeerSuicideIsPlacedAsReceived) {
 TEST(Match, LinkLostWhileThePassBoxIsOpenCountsNoPass) {
   MatchFixture f;
   f.Start(9, 0, false);
-  f.rules.onKo = [&] { f.world.linked = false; };  // runs inside every notice
+  f.rules.onKo = [&] { f.world.SetLinked(false); };  // runs inside every notice
   f.match.OpponentPass();
   EXPECT_EQ(f.board.PassCount, 0);
   EXPECT_TRUE(f.board.PositionHistory.empty());
 }
 
+TEST(Match, ALinkThatEndsWhileAWriteErrorIsOpenStopsTheStep) {
+  struct Case {
+    const char* what;
+    bool myTurn;                               // at the start
+    std::function<void(MatchFixture&)> before;  // recorded without a box
+    std::function<void(MatchFixture&)> step;    // its record's box ends the link
+    // The turn is handed over after the record (a pass hands it over before).
+    bool turnAfterRecord;
+  };
+  const std::vector<Case> cases = {
+      {"the opponent's move", false, [](MatchFixture&) {}, [](MatchFixture& f) { f.match.OpponentMove(4, 4); },
+       true},
+      {"the second pass here", false, [](MatchFixture& f) { f.match.OpponentPass(); },
+       [](MatchFixture& f) { f.match.Pasuj1Click(); }, false},
+      {"the opponent's second pass", true, [](MatchFixture& f) { f.match.Pasuj1Click(); },
+       [](MatchFixture& f) { f.match.OpponentPass(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MatchFixture f;
+    f.Start(9, 0, c.myTurn);
+    c.before(f);
+    const bool myTurn = f.match.MyTurn();
+    const bool czJa = f.world.czJa, czOn = f.world.czOn;
+    int boxes = 0;
+    f.recorder.whileWriting = [&] {
+      ++boxes;
+      f.world.SetLinked(false);
+    };
+    c.step(f);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(f.world.summariesShown, 0);
+    EXPECT_TRUE(f.world.filled.empty()) << "a game that is gone was counted";
+    if (c.turnAfterRecord) {
+      // Nothing after the record: the turn stays where it was.
+      EXPECT_EQ(f.match.MyTurn(), myTurn);
+      EXPECT_EQ(f.world.czJa, czJa);
+      EXPECT_EQ(f.world.czOn, czOn);
+    }
+  }
+}
+
+TEST(Match, TheStepsGoOnWhenTheLinkOutlivesTheWriteError) {
+  MatchFixture f;
+  f.Start(9, 0, false);
+  int boxes = 0;
+  f.recorder.whileWriting = [&] { ++boxes; };
+  f.match.OpponentMove(4, 4);
+  EXPECT_TRUE(f.match.MyTurn());
+  EXPECT_TRUE(f.world.czJa);
+  f.match.Pasuj1Click();
+  f.match.OpponentPass();
+  EXPECT_EQ(boxes, 3);
+  EXPECT_EQ(f.world.summariesShown, 1);
+  EXPECT_EQ(f.world.filled.size(), 1u);
+}
+
 TEST(Match, ActionsWhileNotLinkedDoNothing) {
   MatchFixture f;
   f.Start(9, 0, true);
-  f.world.linked = false;
+  f.world.SetLinked(false);
   f.match.Pasuj1Click();
   f.match.N9x91Click(19);
   f.Click(3, 3);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "fake_ports.h"
 #include "fake_window.h"
 #include "net/link.h"
@@ -14,18 +16,34 @@ class NullSender : public MessageSender {
   std::vector<std::string> sent;
 };
 
+// Records through the rules' stand-in; whileStarting runs while the new
+// file's error box would be open.
+struct HookedRecorder : GameRecorder {
+  explicit HookedRecorder(GameRecorder& to) : to(to) {}
+  void StartArchive() override {
+    to.StartArchive();
+    if (whileStarting) whileStarting();
+  }
+  void RecordSnapshot(const PositionSnapshot& s) override { to.RecordSnapshot(s); }
+  void CloseArchive() override { to.CloseArchive(); }
+  GameRecorder& to;
+  std::function<void()> whileStarting;
+};
+
 struct LinkFixture {
   FakePorts rules;
   FakeWindow window;
   NullSender sender;
-  Board board{rules.Ports()};
+  HookedRecorder recorder{rules};
+  Board board{{&rules, &rules, &rules, &recorder}};
   Link* linkPtr = nullptr;
   struct Query : LinkQuery {
     const Link* link = nullptr;
     bool IsLinked() const override { return link->IsLinked(); }
+    std::uint64_t LinkChanges() const override { return link->LinkChanges(); }
   } query;
   Match match{board, {&window, &window, &rules, &sender, &query}};
-  Link link{board, match, {&window, &rules, &rules}};
+  Link link{board, match, {&window, &rules, &recorder}};
   LinkFixture() { query.link = &link; }
 };
 
@@ -125,6 +143,54 @@ TEST(Link, GoingIdleEndsTheGameDisplay) {
   f.link.SetConnectionState(ConnectionState::Idle);
   EXPECT_EQ(idleHooks, 1);
   EXPECT_EQ(f.rules.archivesClosed, 1);
+}
+
+TEST(Link, EveryChangeOfStateIsCounted) {
+  using S = ConnectionState;
+  struct Step {
+    S to;
+    std::uint64_t changes;
+  };
+  const std::vector<Step> steps = {{S::Connecting, 1}, {S::Connecting, 1}, {S::Idle, 2},
+                                   {S::LinkedAsServer, 3}, {S::Idle, 4}, {S::Idle, 4}};
+  LinkFixture f;
+  EXPECT_EQ(f.link.LinkChanges(), 0u);
+  for (const Step& s : steps) {
+    f.link.SetConnectionState(s.to);
+    EXPECT_EQ(f.link.LinkChanges(), s.changes) << static_cast<int>(s.to);
+  }
+}
+
+TEST(Link, ALinkThatEndsWhileTheNewGameBoxIsOpenShowsNoGame) {
+  for (const bool server : {true, false}) {
+    SCOPED_TRACE(server ? "server" : "client");
+    LinkFixture f;
+    if (!server) f.link.SetConnectionState(ConnectionState::Connecting);
+    f.recorder.whileStarting = [&] { f.link.SetConnectionState(ConnectionState::Idle); };
+    if (server) f.link.LinkUpAsServer("10.0.0.7", "peer");
+    else f.link.LinkUpAsClient("10.0.0.7", "peer");
+    EXPECT_EQ(f.link.State(), ConnectionState::Idle);
+    EXPECT_FALSE(f.window.panelShown);
+    EXPECT_FALSE(f.window.czJa);
+    EXPECT_FALSE(f.window.czOn);
+    EXPECT_EQ(f.board.BoardGrid.Size(), 0);
+    EXPECT_FALSE(f.window.menus[MenuItem::Nowagra]);
+    EXPECT_TRUE(f.window.menus[MenuItem::Poczz]);
+  }
+}
+
+TEST(Link, GoingIdleUnticksTheTurnBoxes) {
+  for (const bool server : {true, false}) {
+    LinkFixture f;
+    if (server) f.link.LinkUpAsServer("10.0.0.7", "peer");
+    else f.link.LinkUpAsClient("10.0.0.7", "peer");
+    ASSERT_TRUE(f.window.czJa || f.window.czOn);
+    const bool myTurn = f.match.MyTurn();
+    f.link.SetConnectionState(ConnectionState::Idle);
+    EXPECT_FALSE(f.window.czJa);
+    EXPECT_FALSE(f.window.czOn);
+    EXPECT_EQ(f.match.MyTurn(), myTurn);  // kept until the next link
+  }
 }
 
 TEST(Link, AcceptingSwitchesItsTextAndCheckMark) {
