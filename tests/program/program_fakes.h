@@ -2,6 +2,7 @@
 // Stand-ins for the program's modal boxes and its pause, for tests that run
 // the real Program with its real window.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,19 @@ namespace tavik::test {
 class RecordingNotices : public Notices {
  public:
   void ShowNotice(const std::string& caption, const std::string& text) override {
-    shown.push_back("notice " + caption + ": " + text);
+    Show("notice " + caption + ": " + text);
   }
-  void ShowError(const std::string& text) override { shown.push_back("error " + text); }
-  void ShowInformation(const std::string& text) override { shown.push_back("information " + text); }
+  void ShowError(const std::string& text) override { Show("error " + text); }
+  void ShowInformation(const std::string& text) override { Show("information " + text); }
   std::vector<std::string> shown;
+  // Runs while the box would be open, with what it shows.
+  std::function<void(const std::string&)> whileOpen;
+
+ private:
+  void Show(const std::string& box) {
+    shown.push_back(box);
+    if (whileOpen) whileOpen(box);
+  }
 };
 
 // Fills the real summary dialog when one is given; showing it modally is only
@@ -30,8 +39,13 @@ class CountingSummary : public SummaryDisplay {
   void FillSummary(const GameScore& s) override {
     if (dialog_) dialog_->FillSummary(s);
   }
-  void ShowSummaryModal() override { ++shown; }
+  void ShowSummaryModal() override {
+    ++shown;
+    if (whileOpen) whileOpen();
+  }
   int shown = 0;
+  // Runs while the dialog would be open.
+  std::function<void()> whileOpen;
 
  private:
   TFPods* dialog_;

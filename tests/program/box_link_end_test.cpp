@@ -1,0 +1,448 @@
+// A link that ends while one of the program's modal boxes is open. A box runs
+// a nested event loop, in which the peer's close (or this side's own
+// "Rozłącz") is handled; when the box closes, the step that opened it must
+// find its link gone and stop. The whole program runs with its real main
+// window, summary dialog and wait dialog; the link, the boxes and the archive
+// directory are stand-ins, so that a box can end the link while it is "open".
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archive/header.h"
+#include "archive/ole_date.h"
+#include "fake_archive_ports.h"
+#include "fake_net.h"
+#include "net/record.h"
+#include "platform/system_clock.h"
+#include "program/program.h"
+#include "program_fakes.h"
+#include "text/cp1250.h"
+#include "ui/board_renderer.h"
+#include "ui/tfczek.h"
+#include "ui/tforma.h"
+#include "ui/tfpods.h"
+
+namespace tavik::test {
+namespace {
+
+enum class Role { Server, Client };
+// How the link ends while the box is open: the peer leaves, or this side
+// chooses "Rozłącz" (for the wait dialog: its close box, which does the same).
+enum class Way { PeerLeaves, Rozlacz };
+
+// TFCzek as the transfer's wait dialog, as the whole program wires it.
+class CzekDialog : public TransferDialog {
+ public:
+  explicit CzekDialog(TFCzek& dialog) : dialog_(dialog) {}
+  void ShowInProgress() override { dialog_.ShowInProgress(); }
+  void ShowFinished() override { dialog_.ShowFinished(); }
+  void Close() override { dialog_.hide(); }
+  bool IsVisible() const override { return dialog_.isVisible(); }
+
+ private:
+  TFCzek& dialog_;
+};
+
+// The archive browser, answering with one file once whileOpen has run.
+class OneGameBrowser : public ArchiveBrowser {
+ public:
+  int ShowBrowser(const std::function<bool()>&, std::string& selectedFile) override {
+    if (whileOpen) whileOpen();
+    selectedFile = file;
+    return kRestoreChosen;
+  }
+  std::string file;
+  std::function<void()> whileOpen;
+};
+
+// A saved 9 x 9 game of one black stone, recorded by black.
+std::vector<std::uint8_t> SavedGame() {
+  const HeaderBytes h = EncodeHeader({OleDateFromLocalTime({2024, 3, 4, 5, 6, 7, 0}), "10.1.1.1", 0, 9});
+  std::vector<std::uint8_t> bytes(h.begin(), h.end());
+  Grid<std::uint8_t> g;
+  g.Resize(9);
+  g.Fill(0);
+  g.At(2, 2) = 1;
+  PositionSnapshot s{};
+  PackBoard(g, s);
+  bytes.insert(bytes.end(), s.begin(), s.end());
+  return bytes;
+}
+
+std::string OneStoneSnapshot() {
+  Grid<std::uint8_t> g;
+  g.Resize(9);
+  g.Fill(0);
+  g.At(0, 0) = 1;
+  PositionSnapshot s{};
+  PackBoard(g, s);
+  return std::string(s.begin(), s.end());
+}
+
+const char* const kSavedFile = "1234567.tvk";
+const char* const kBrokenFile = "7654321.tvk";
+
+// One whole program on one side of a faked link.
+class Side {
+ public:
+  Side(Role role, Way way) : role_(role), way_(way) {
+    storage.failAppend = [this](int) { return failWrites; };
+    storage.files[kSavedFile].bytes = SavedGame();
+    storage.files[kBrokenFile].bytes = std::vector<std::uint8_t>(40, 7);
+    window = std::make_unique<TForma>(renderer);
+    pods = std::make_unique<TFPods>(window.get());
+    czek = std::make_unique<TFCzek>(window.get());
+    czekDialog = std::make_unique<CzekDialog>(*czek);
+    summary = std::make_unique<CountingSummary>(pods.get());
+    program = std::make_unique<Program>(ProgramPorts{&renderer, &pause, &notices, window.get(), summary.get(),
+                                                     window.get(), &storage, &clock, &random, &server, &clients,
+                                                     &timer, &prompt, czekDialog.get(), &browser});
+    window->SetActions(program.get());
+    czek->closeRequested = [this] { return program->transfer.DialogCloseRequested(); };
+    notices.whileOpen = [this](const std::string& box) { Opened(box); };
+    summary->whileOpen = [this] { Opened("summary"); };
+    browser.whileOpen = [this] { Opened("browser"); };
+    window->show();
+    exposed = QTest::qWaitForWindowExposed(window.get());
+  }
+  ~Side() {
+    window->SetActions(nullptr);
+    czek->closeRequested = nullptr;
+  }
+
+  bool IsServer() const { return role_ == Role::Server; }
+
+  // The waiting side takes the caller; the connecting side gets the greeting.
+  void LinkUp() {
+    if (IsServer()) {
+      serverConn_ = std::make_unique<FakeConnection>(1, "192.168.100.200", "gracz.example");
+      program->OczenapoClick();
+      server.open[1] = serverConn_.get();
+      program->network.ServClientActive(*serverConn_);
+    } else {
+      program->PoczzClick();
+      Receive(std::string(kGreetingText));
+    }
+  }
+  FakeConnection& Conn() { return IsServer() ? *serverConn_ : clients.created.back()->conn; }
+  void Receive(const std::string& text) { ReceiveBytes(RecordBytes(text)); }
+  void ReceiveBytes(const std::string& bytes) {
+    Conn().Arrive(bytes);
+    if (IsServer()) program->network.ServDataAvailable(*serverConn_);
+    else program->network.SockDataAvailable();
+  }
+
+  void Click(int x, int y) {
+    const QImage& p = renderer.Picture();
+    const QPoint at((window->Image->width() - p.width()) / 2 + 20 * (x + 1),
+                    (window->Image->height() - p.height()) / 2 + 20 * (y + 1));
+    QTest::mouseClick(window->Image, Qt::LeftButton, Qt::NoModifier, at);
+  }
+  // Stones in turn from black's first move: this side clicks its own, the
+  // opponent's arrive.
+  void Play(const std::vector<Point>& moves) {
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+      const bool black = i % 2 == 0;
+      if (black == !IsServer()) {
+        Click(moves[i].x, moves[i].y);
+      } else {
+        Receive(std::string{'*', WireLetter(moves[i].x), WireLetter(moves[i].y)});
+      }
+    }
+  }
+  // Brings a fresh game to this side's turn, or to the opponent's.
+  void ToOwnTurn() {
+    if (IsServer()) Play({{8, 8}});
+  }
+  void ToOpponentsTurn() {
+    if (!IsServer()) Play({{8, 8}});
+  }
+  // Both pass, this side first.
+  void EndGame() {
+    ToOwnTurn();
+    window->Pasuj1->trigger();
+    Receive("*");
+  }
+
+  // The next box whose text begins with target ends the link while it is open.
+  void EndLinkIn(const std::string& target) { target_ = target; }
+
+  // Ends the link, by the peer leaving or by this side's own "Rozłącz" (from
+  // the wait dialog: its close box), with the component's report of the close.
+  void EndLink(bool fromWaitDialog = false) {
+    linkEnded = true;
+    sentAtEnd = Conn().written.size();
+    if (way_ == Way::Rozlacz) {
+      const int closes = Conn().closes;
+      if (fromWaitDialog) czek->close();
+      else program->RozczClick();
+      if (Conn().closes == closes) ADD_FAILURE() << "Rozłącz closed nothing";
+    }
+    if (IsServer()) program->network.ServClientRemoved(*serverConn_);
+    else program->network.SockClose();
+  }
+
+  void Opened(const std::string& box) {
+    if (linkEnded) {
+      openedAfterEnd.push_back(box);
+      return;
+    }
+    if (target_.empty() || box.rfind(target_, 0) != 0) return;
+    target_.clear();
+    EndLink();
+  }
+
+  // What a side shows once the link has ended, whichever box was open.
+  void ExpectIdle() {
+    EXPECT_EQ(program->link.State(), ConnectionState::Idle);
+    EXPECT_FALSE(window->Paniel->isVisible()) << "the side panel is shown";
+    EXPECT_FALSE(window->czJa->isChecked()) << "own turn box ticked";
+    EXPECT_FALSE(window->czOn->isChecked()) << "opponent's turn box ticked";
+    EXPECT_TRUE(openedAfterEnd.empty()) << "opened after the link ended: " << openedAfterEnd.front();
+    EXPECT_FALSE(pods->isVisible());
+    EXPECT_FALSE(czek->isVisible()) << "the wait dialog is still shown";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(window->isEnabled()) << "the main window takes no input";
+    EXPECT_EQ(Conn().written.size(), sentAtEnd) << "sent after the link ended";
+    EXPECT_EQ(program->board.BoardGrid.Size(), 0);
+    EXPECT_TRUE(renderer.Picture().isNull()) << "the board picture is still there";
+    EXPECT_FALSE(program->recorder.HasCurrentArchive());
+    EXPECT_FALSE(program->network.TransferMode);
+  }
+
+  BoardRenderer renderer;
+  NoPause pause;
+  RecordingNotices notices;
+  FakeClock clock;
+  SeededRandom random;
+  FakeStorage storage;
+  bool failWrites = false;  // every append fails while set
+  FakeServer server;
+  FakeClients clients;
+  FakeTimer timer;
+  FakePrompt prompt;
+  OneGameBrowser browser;
+  std::unique_ptr<TForma> window;
+  std::unique_ptr<TFPods> pods;
+  std::unique_ptr<TFCzek> czek;
+  std::unique_ptr<CzekDialog> czekDialog;
+  std::unique_ptr<CountingSummary> summary;
+  std::unique_ptr<Program> program;
+  bool exposed = false;
+
+  bool linkEnded = false;
+  std::size_t sentAtEnd = 0;
+  std::vector<std::string> openedAfterEnd;  // boxes opened once the link had ended
+
+ private:
+  Role role_;
+  Way way_;
+  std::string target_;
+  std::unique_ptr<FakeConnection> serverConn_;
+};
+
+const std::string kCreateError = "error " + Cp1250("Nie można utworzyć pliku archiwum");
+const std::string kWriteError = "error " + Cp1250("Błąd zapisu do pliku archiwum");
+
+TEST(LinkEndsWhileABoxIsOpen, TheSideEndsIdleWithNothingLeftOpen) {
+  struct Row {
+    const char* box;
+    std::function<void(Side&)> prepare;  // the game up to the step
+    std::string target;                  // the box in which the link ends; empty: the wait dialog
+    std::function<void(Side&)> step;     // what opens it
+  };
+  const std::vector<Row> rows = {
+      {"archive creation error at link-up", [](Side& s) { s.storage.createFailure = "Permission denied"; },
+       kCreateError, [](Side& s) { s.LinkUp(); }},
+      {"archive creation error at a new game chosen here",
+       [](Side& s) {
+         s.LinkUp();
+         s.ToOwnTurn();
+         s.storage.createFailure = "Permission denied";
+       },
+       kCreateError, [](Side& s) { s.window->N13x131->trigger(); }},
+      {"archive creation error at the opponent's new game",
+       [](Side& s) {
+         s.LinkUp();
+         s.ToOpponentsTurn();
+         s.storage.createFailure = "Permission denied";
+       },
+       kCreateError, [](Side& s) { s.Receive("!N"); }},
+      {"write error at a move here",
+       [](Side& s) {
+         s.LinkUp();
+         s.ToOwnTurn();
+         s.failWrites = true;
+       },
+       kWriteError, [](Side& s) { s.Click(4, 4); }},
+      {"write error at the opponent's move",
+       [](Side& s) {
+         s.LinkUp();
+         s.ToOpponentsTurn();
+         s.failWrites = true;
+       },
+       kWriteError, [](Side& s) { s.Receive("*EE"); }},
+      {"write error at a pass here",
+       [](Side& s) {
+         s.LinkUp();
+         s.ToOwnTurn();
+         s.failWrites = true;
+       },
+       kWriteError, [](Side& s) { s.window->Pasuj1->trigger(); }},
+      {"write error at the second pass, here",
+       [](Side& s) {
+         s.LinkUp();
+         s.ToOpponentsTurn();
+         s.Receive("*");
+         s.failWrites = true;
+       },
+       kWriteError, [](Side& s) { s.window->Pasuj1->trigger(); }},
+      {"write error at the second pass, the opponent's",
+       [](Side& s) {
+         s.LinkUp();
+         s.ToOwnTurn();
+         s.window->Pasuj1->trigger();
+         s.failWrites = true;
+       },
+       kWriteError, [](Side& s) { s.Receive("*"); }},
+      {"the opponent's pass notice",
+       [](Side& s) {
+         s.LinkUp();
+         s.ToOpponentsTurn();
+       },
+       "notice " + Cp1250("Przeciwnik pasuje"), [](Side& s) { s.Receive("*"); }},
+      {"Ko!",
+       [](Side& s) {
+         s.LinkUp();
+         // The opponent takes this side's stone at C8 by playing B8; taking
+         // back at C8 at once would repeat the position.
+         if (s.IsServer()) {
+           s.Play({{2, 0}, {1, 0}, {3, 1}, {0, 1}, {2, 2}, {1, 2}, {8, 8}, {2, 1}, {1, 1}});
+         } else {
+           s.Play({{1, 0}, {2, 0}, {0, 1}, {3, 1}, {1, 2}, {2, 2}, {2, 1}, {1, 1}});
+         }
+       },
+       "notice Ko!", [](Side& s) { s.Click(2, 1); }},
+      {"the summary after the second pass here",
+       [](Side& s) {
+         s.LinkUp();
+         s.ToOpponentsTurn();
+         s.Receive("*");
+       },
+       "summary", [](Side& s) { s.window->Pasuj1->trigger(); }},
+      {"the summary after the opponent's second pass",
+       [](Side& s) {
+         s.LinkUp();
+         s.ToOwnTurn();
+         s.window->Pasuj1->trigger();
+       },
+       "summary", [](Side& s) { s.Receive("*"); }},
+      {"the summary again on a board click after the end",
+       [](Side& s) {
+         s.LinkUp();
+         s.EndGame();
+       },
+       "summary", [](Side& s) { s.Click(0, 0); }},
+      {"the refusal of a new game out of turn",
+       [](Side& s) {
+         s.LinkUp();
+         s.ToOpponentsTurn();
+       },
+       "error " + Cp1250("Możesz zaproponować nową grę"), [](Side& s) { s.window->N19x191->trigger(); }},
+      {"the refusal of a pass out of turn",
+       [](Side& s) {
+         s.LinkUp();
+         s.ToOpponentsTurn();
+       },
+       "information " + Cp1250("Z oczywistych względów"), [](Side& s) { s.window->Pasuj1->trigger(); }},
+      {"the refusal of a pass after the end",
+       [](Side& s) {
+         s.LinkUp();
+         s.EndGame();
+       },
+       "information " + Cp1250("Nie możesz pasować"), [](Side& s) { s.window->Pasuj1->trigger(); }},
+      {"the archive browser",
+       [](Side& s) {
+         s.LinkUp();
+         s.ToOwnTurn();
+         s.browser.file = kSavedFile;
+       },
+       "browser", [](Side& s) { s.window->Archiwumgier1->trigger(); }},
+      {"the error of a saved game that cannot be restored",
+       [](Side& s) {
+         s.LinkUp();
+         s.ToOwnTurn();
+         s.browser.file = kBrokenFile;
+       },
+       "error " + Cp1250("Nie można przywrócić gry"), [](Side& s) { s.window->Archiwumgier1->trigger(); }},
+      {"the wait dialog of the sender",
+       [](Side& s) {
+         s.LinkUp();
+         s.ToOwnTurn();
+         s.browser.file = kSavedFile;
+       },
+       "", [](Side& s) { s.window->Archiwumgier1->trigger(); }},
+      {"the wait dialog of the receiver",
+       [](Side& s) {
+         s.LinkUp();
+         s.ToOpponentsTurn();
+       },
+       "", [](Side& s) { s.Receive("+09"); }},
+      {"archive creation error at the receiver's transfer start",
+       [](Side& s) {
+         s.LinkUp();
+         s.ToOpponentsTurn();
+         s.storage.createFailure = "Permission denied";
+       },
+       kCreateError, [](Side& s) { s.Receive("+013"); }},
+      {"write error at a transferred position",
+       [](Side& s) {
+         s.LinkUp();
+         s.ToOpponentsTurn();
+         s.Receive("+09");
+         s.failWrites = true;
+       },
+       kWriteError, [](Side& s) { s.ReceiveBytes(OneStoneSnapshot()); }},
+      {"the error of a transfer that brought no position",
+       [](Side& s) {
+         s.LinkUp();
+         s.ToOpponentsTurn();
+         s.Receive("+09");
+       },
+       "error " + Cp1250("Błąd wewnętrzny"), [](Side& s) { s.ReceiveBytes("="); }},
+  };
+  for (const Row& row : rows) {
+    for (const Role role : {Role::Server, Role::Client}) {
+      for (const Way way : {Way::PeerLeaves, Way::Rozlacz}) {
+        SCOPED_TRACE(std::string(row.box) + (role == Role::Server ? ", server" : ", client") +
+                     (way == Way::PeerLeaves ? ", the peer leaves" : ", Rozłącz"));
+        Side side(role, way);
+        ASSERT_TRUE(side.exposed);
+        row.prepare(side);
+        ASSERT_FALSE(side.linkEnded) << "the link ended before the step";
+        if (row.target.empty()) {
+          row.step(side);
+          ASSERT_TRUE(side.czek->isVisible()) << "no wait dialog";
+          EXPECT_FALSE(side.window->isEnabled());
+          side.EndLink(true);
+        } else {
+          side.EndLinkIn(row.target);
+          row.step(side);
+          ASSERT_TRUE(side.linkEnded) << "the box never opened; shown: "
+                                      << (side.notices.shown.empty() ? "nothing" : side.notices.shown.back());
+        }
+        side.ExpectIdle();
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavik::test
