@@ -5,3 +5,10 @@ add_executable(linked_tests ${CMAKE_CURRENT_LIST_DIR}/linked_test.cpp)
 target_include_directories(linked_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests/platform)
 target_link_libraries(linked_tests PRIVATE tavik_app tavik_qt_test_main Qt6::Test Qt6::Network)
 gtest_discover_tests(linked_tests PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen DISCOVERY_TIMEOUT 30)
+
+# A link that ends while a real error box of an unwritable archive directory
+# is open.
+add_executable(box_link_end_e2e_tests ${CMAKE_CURRENT_LIST_DIR}/box_link_end_test.cpp)
+target_include_directories(box_link_end_e2e_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests/platform)
+target_link_libraries(box_link_end_e2e_tests PRIVATE tavik_app tavik_qt_test_main Qt6::Test Qt6::Network)
+gtest_discover_tests(box_link_end_e2e_tests PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen DISCOVERY_TIMEOUT 30)
