@@ -182,9 +182,8 @@ void Network::SendRecord(const std::string& text) {
     c->Write(record.data(), record.size());
     return;
   }
-  if (text.empty()) return;
-  const auto byte = static_cast<std::uint8_t>(text[0]);
-  c->Write(&byte, 1);
+  // While a transfer runs only the transfer writes, straight to the
+  // connection: anything else on the link would break the peer's framing.
 }
 
 bool Network::StillCurrent(std::uint64_t id, bool clientEnd) const {
@@ -193,13 +192,19 @@ bool Network::StillCurrent(std::uint64_t id, bool clientEnd) const {
 }
 
 void Network::ReceiveRecords(Connection& c, bool clientEnd) {
-  if (TransferMode) {
-    if (transfer.handleBytes) transfer.handleBytes(c);
-    return;
-  }
   const std::uint64_t id = c.Id();
   MessageRecord record;
-  while (StillCurrent(id, clientEnd) && c.BytesWaiting() >= kRecordBytes) {
+  while (StillCurrent(id, clientEnd)) {
+    if (TransferMode) {
+      // A transfer-start record, or one earlier, has switched the link over:
+      // what waits belongs to the transfer. When the transfer ends inside
+      // this arrival, what is left after its last unit is records again.
+      if (!transfer.handleBytes) return;
+      transfer.handleBytes(c);
+      if (TransferMode) return;
+      continue;
+    }
+    if (c.BytesWaiting() < kRecordBytes) return;
     if (c.Read(record.data(), kRecordBytes) != kRecordBytes) return;
     const std::string text = RecordText(record);
     if (clientEnd && link_.State() == ConnectionState::Connecting) {
@@ -209,12 +214,6 @@ void Network::ReceiveRecords(Connection& c, bool clientEnd) {
       continue;
     }
     DispatchRecord(text);
-    if (TransferMode) {
-      // A transfer-start record switched the link over: what follows on the
-      // stream belongs to the transfer.
-      if (StillCurrent(id, clientEnd) && c.BytesWaiting() > 0 && transfer.handleBytes) transfer.handleBytes(c);
-      return;
-    }
   }
 }
 

@@ -32,6 +32,8 @@ struct TransferHooks {
   // (9, 13 or 19), already checked.
   std::function<void(int colour, int size)> startIncoming;
   // An arrival of data while TransferMode is set, on the current connection.
+  // It takes only the transfer's own units; when it ends the transfer, the
+  // bytes after its last unit stay waiting and are cut into records.
   std::function<void(Connection&)> handleBytes;
   // The link has ended while a transfer may have been running.
   std::function<void()> linkEnded;
@@ -42,8 +44,9 @@ class Network : public ServerEvents, public ClientEvents, public MessageSender {
   Network(Link& link, Match& match, NetworkPorts ports);
   ~Network() override;
 
-  // True while a game state transfer runs: SendRecord writes single bytes and
-  // arrivals go to the transfer instead of being cut into records.
+  // True while a game state transfer runs: the transfer writes its own units,
+  // SendRecord writes nothing, and arrivals go to the transfer instead of
+  // being cut into records.
   bool TransferMode = false;
   TransferHooks transfer;
 

@@ -1,6 +1,8 @@
 #include "net/transfer.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "net/record.h"
 #include "text/cp1250.h"
@@ -12,17 +14,25 @@ Transfer::Transfer(Board& board, Match& match, Network& network, TransferPorts p
   network_.transfer.startIncoming = [this](int colour, int size) { StartIncomingTransfer(colour, size); };
   network_.transfer.handleBytes = [this](Connection& c) { HandleTransferBytes(c); };
   network_.transfer.linkEnded = [this] {
-    role_ = Role::None;
+    BeginRun(Role::None);
     if (ports_.dialog->IsVisible()) ports_.dialog->Close();
   };
 }
 
 Transfer::~Transfer() { network_.transfer = {}; }
 
+void Transfer::BeginRun(Role role) {
+  ++run_;
+  role_ = role;
+  unitBytes_ = 0;
+  nextSeen_ = false;
+  loneFirstNext_ = false;
+  firstNextAnswered_ = false;
+}
+
 void Transfer::StartSending() {
   TransferSendIndex = 0;
-  role_ = Role::Sender;
-  nextSeen_ = false;
+  BeginRun(Role::Sender);
   std::string start = "+";
   start += static_cast<char>('0' + match_.LocalColour);
   start += std::to_string(board_.BoardSize);
@@ -32,13 +42,24 @@ void Transfer::StartSending() {
 }
 
 void Transfer::StartIncomingTransfer(int colour, int size) {
+  Connection* c = network_.CurrentConnection();
+  if (!c) return;
+  const std::uint64_t connection = c->Id();
   network_.TransferMode = true;
-  role_ = Role::Receiver;
+  // No bytes are taken until the first "." is out: a box below may let some
+  // arrive, and they wait until then.
+  BeginRun(Role::None);
+  const std::uint64_t run = run_;
   match_.LocalColour = static_cast<std::uint8_t>(1 - colour);
   board_.BoardSize = static_cast<std::uint8_t>(size);
   ports_.recorder->StartArchive();
+  // StartArchive may have shown its error box; if the link ended meanwhile,
+  // this transfer is over before it began, whatever link there is now.
+  c = network_.CurrentConnection();
+  if (!StillRunning(run) || !network_.TransferMode || !c || c->Id() != connection) return;
+  role_ = Role::Receiver;
   board_.PositionHistory.clear();
-  network_.SendRecord(std::string(1, static_cast<char>(kTransferNext)));
+  c->Write(&kTransferNext, 1);
   ports_.dialog->ShowInProgress();
 }
 
@@ -46,24 +67,86 @@ void Transfer::HandleTransferBytes(Connection& c) {
   switch (role_) {
     case Role::Sender: HandleAsSender(c); return;
     case Role::Receiver: HandleAsReceiver(c); return;
-    case Role::None: return;  // abandoned: the link is closing
+    case Role::None: return;  // not begun yet, or abandoned and the link closing
   }
 }
 
+// Before the receiver's first ".", whole records may still arrive that it
+// sent before it learned of the transfer (a chat line typed just then): chat
+// is shown, the rest dropped. A record is 256 bytes whatever its first byte,
+// and its length byte may be 46, a "." itself. The byte after a "." tells
+// them apart: no message text begins with ".", and after its "." a receiver
+// writes nothing but further "."s. A "." that is the last byte so far is
+// taken as the first one at once, since waiting could hang the transfer; if
+// the next byte shows it was a record's length byte after all, the record is
+// read whole and the real first "." that follows it is not answered again.
+// Only a record of length 46 whose text begins with "." stays misread, and
+// no message kind begins so.
 void Transfer::HandleAsSender(Connection& c) {
-  // Before the receiver's first ".", whole records may still arrive that it
-  // sent before it learned of the transfer (a chat line typed just then).
-  // They come before the "." on the stream: show chat, drop the rest.
-  while (!nextSeen_ && c.BytesWaiting() >= kRecordBytes) {
-    MessageRecord record;
-    if (c.Read(record.data(), record.size()) != record.size()) return;
-    const std::string text = RecordText(record);
-    if (!text.empty() && text[0] == '&') network_.DispatchRecord(text);
+  const std::uint64_t run = run_;
+  while (StillRunning(run) && c.BytesWaiting() > 0) {
+    if (!nextSeen_) {
+      if (!TakeBeforeFirstNext(c)) return;
+      continue;
+    }
+    std::uint8_t unit = 0;
+    if (c.Read(&unit, 1) != 1) return;
+    if (std::exchange(loneFirstNext_, false) && unit != kTransferNext) {
+      unit_[0] = kTransferNext;
+      unit_[1] = unit;
+      unitBytes_ = 2;
+      nextSeen_ = false;
+      firstNextAnswered_ = true;
+      continue;
+    }
+    if (unit == kTransferNext) AnswerNext(c);
+    // Any other byte is consumed without effect.
   }
-  if (c.BytesWaiting() != 1) return;
-  std::uint8_t unit = 0;
-  if (c.Read(&unit, 1) != 1 || unit != kTransferNext) return;
+}
+
+bool Transfer::TakeBeforeFirstNext(Connection& c) {
+  if (unitBytes_ == 0) {
+    if (c.Read(unit_.data(), 1) != 1) return false;
+    unitBytes_ = 1;
+  }
+  if (unitBytes_ == 1 && unit_[0] == kTransferNext) {
+    if (c.BytesWaiting() == 0) {
+      unitBytes_ = 0;
+      loneFirstNext_ = true;
+      TakeFirstNext(c);
+      return true;
+    }
+    std::uint8_t after = 0;
+    if (c.Read(&after, 1) != 1) return false;
+    if (after == kTransferNext) {
+      const std::uint64_t run = run_;
+      unitBytes_ = 0;
+      TakeFirstNext(c);
+      if (StillRunning(run)) AnswerNext(c);
+      return true;
+    }
+    unit_[1] = after;
+    unitBytes_ = 2;
+  }
+  // A stray record: taken once the rest of its 256 bytes is there.
+  const std::size_t rest = kRecordBytes - unitBytes_;
+  if (c.BytesWaiting() < rest) return false;
+  MessageRecord record;
+  std::copy_n(unit_.begin(), unitBytes_, record.begin());
+  unitBytes_ = 0;
+  if (c.Read(record.data() + (kRecordBytes - rest), rest) != rest) return false;
+  const std::string text = RecordText(record);
+  if (!text.empty() && text[0] == '&') network_.DispatchRecord(text);
+  return true;
+}
+
+void Transfer::TakeFirstNext(Connection& c) {
   nextSeen_ = true;
+  if (std::exchange(firstNextAnswered_, false)) return;
+  AnswerNext(c);
+}
+
+void Transfer::AnswerNext(Connection& c) {
   const auto& history = board_.PositionHistory;
   if (TransferSendIndex >= 0 && TransferSendIndex < static_cast<std::int32_t>(history.size())) {
     const PositionSnapshot& entry = history[static_cast<std::size_t>(TransferSendIndex)];
@@ -76,28 +159,43 @@ void Transfer::HandleAsSender(Connection& c) {
 }
 
 void Transfer::HandleAsReceiver(Connection& c) {
-  const std::size_t waiting = c.BytesWaiting();
-  if (waiting == 1) {
-    std::uint8_t unit = 0;
-    if (c.Read(&unit, 1) == 1 && unit == kTransferEnd) FinishTransfer();
-    return;
+  const std::uint64_t run = run_;
+  while (StillRunning(run) && c.BytesWaiting() > 0) {
+    if (unitBytes_ == 0) {
+      std::uint8_t first = 0;
+      if (c.Read(&first, 1) != 1) return;
+      if (first == kTransferEnd) {
+        // What follows the end on the stream is records again: the receive
+        // handler goes on with them.
+        FinishTransfer();
+        return;
+      }
+      if (first == kTransferNext) continue;  // meaningless here: consumed
+      unit_[0] = first;
+      unitBytes_ = 1;
+    }
+    const std::size_t wanted = std::min(c.BytesWaiting(), unit_.size() - unitBytes_);
+    unitBytes_ += c.Read(unit_.data() + unitBytes_, wanted);
+    if (unitBytes_ < unit_.size()) return;  // the rest comes with a later arrival
+    unitBytes_ = 0;
+    const PositionSnapshot s = unit_;
+    if (!IsValidSnapshot(s, board_.BoardSize)) {
+      Abandon();
+      return;
+    }
+    board_.PositionHistory.push_back(s);
+    ports_.recorder->RecordSnapshot(s);
+    // RecordSnapshot may have shown its error box, inside which the link
+    // may have ended.
+    if (!StillRunning(run)) return;
+    c.Write(&kTransferNext, 1);
   }
-  if (waiting != kSnapshotBytes) return;  // a snapshot still on its way waits
-  PositionSnapshot s;
-  if (c.Read(s.data(), s.size()) != s.size()) return;
-  if (!IsValidSnapshot(s, board_.BoardSize)) {
-    Abandon();
-    return;
-  }
-  board_.PositionHistory.push_back(s);
-  ports_.recorder->RecordSnapshot(s);
-  c.Write(&kTransferNext, 1);
 }
 
 void Transfer::Abandon() {
   // Nothing of a broken transfer may become the game: the link ends, which
   // drops the board and closes the dialog.
-  role_ = Role::None;
+  BeginRun(Role::None);
   network_.RozczClick();
 }
 
@@ -142,7 +240,7 @@ void Transfer::RebuildBoard() {
 
 void Transfer::FinishTransfer() {
   network_.TransferMode = false;
-  role_ = Role::None;
+  BeginRun(Role::None);
   ports_.dialog->ShowFinished();
   if (board_.PositionHistory.empty()) {
     ports_.notices->ShowError(Cp1250("Błąd wewnętrzny HistLenEkualZiro"));

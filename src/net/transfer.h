@@ -5,6 +5,7 @@
 // snapshot, and with "=" when none is left. Both sides then rebuild the board,
 // the pass count and the turn from the last position.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "match/match.h"
@@ -62,8 +63,24 @@ class Transfer {
 
  private:
   enum class Role { None, Sender, Receiver };
+  // Units are told apart by their first byte, not by how many bytes came in
+  // one arrival: "." and "=" are one byte, anything else on the receiver
+  // begins a 100-byte snapshot. A snapshot can begin with neither, since
+  // both hold the value 3 in the bits of point (1, 0).
   void HandleAsSender(Connection& c);
   void HandleAsReceiver(Connection& c);
+  // Before the first ".": a part of a stray record taken, or the "." itself.
+  // False when what waits is not enough to go on.
+  bool TakeBeforeFirstNext(Connection& c);
+  // The first "." has come and is answered, unless it was answered already.
+  void TakeFirstNext(Connection& c);
+  // The answer to a ".": the next entry, or "=" and the end.
+  void AnswerNext(Connection& c);
+  // Whether the transfer that was running at run is still the one running:
+  // a box opened on the way runs its own event loop, in which the link can
+  // end, the transfer can be abandoned or another can begin.
+  bool StillRunning(std::uint64_t run) const { return run == run_; }
+  void BeginRun(Role role);
   // Ends a transfer that cannot go on: the link is closed.
   void Abandon();
   void RebuildBoard();
@@ -73,7 +90,17 @@ class Transfer {
   Network& network_;
   TransferPorts ports_;
   Role role_ = Role::None;
+  std::uint64_t run_ = 0;  // counts starts and ends of transfers
+  // The unit being gathered across arrivals: a snapshot on the receiver, the
+  // first bytes of a stray record on the sender.
+  PositionSnapshot unit_{};
+  std::size_t unitBytes_ = 0;
   bool nextSeen_ = false;  // the sender has had the receiver's first "."
+  // The sender took a "." that came alone as the first one, and nothing has
+  // come after it yet: it may still turn out to be a record's length byte.
+  bool loneFirstNext_ = false;
+  // The first "." still to come has had its answer already.
+  bool firstNextAnswered_ = false;
 };
 
 }  // namespace tavik

@@ -2,10 +2,14 @@
 // One side of a link with the whole logic (board, match, link, network,
 // transfer) over recording stand-ins for everything outside it.
 
+#include <functional>
+#include <utility>
+
 #include "fake_net.h"
 #include "fake_ports.h"
 #include "fake_window.h"
 #include "net/transfer.h"
+#include "text/cp1250.h"
 
 namespace tavik::test {
 
@@ -30,6 +34,39 @@ struct ForwardSender : MessageSender {
   void SendRecord(const std::string& text) override { to->SendRecord(text); }
 };
 
+// The transfer's notices: recorded like all others, and a test may run events
+// of its own while the next error box is "open" (its nested event loop).
+struct BoxNotices : Notices {
+  explicit BoxNotices(FakePorts* to) : to(to) {}
+  FakePorts* to;
+  std::function<void()> whileNextErrorOpen;
+  void ShowNotice(const std::string& caption, const std::string& text) override { to->ShowNotice(caption, text); }
+  void ShowError(const std::string& text) override {
+    to->ShowError(text);
+    if (auto inside = std::exchange(whileNextErrorOpen, nullptr)) inside();
+  }
+  void ShowInformation(const std::string& text) override { to->ShowInformation(text); }
+};
+
+// The transfer's archive file: recorded like all others, and it can fail the
+// way a full or read-only directory does, with an error box.
+struct FailingRecorder : GameRecorder {
+  FailingRecorder(FakePorts* to, Notices* notices) : to(to), notices(notices) {}
+  FakePorts* to;
+  Notices* notices;
+  bool createFails = false;
+  bool writeFails = false;
+  void StartArchive() override {
+    to->StartArchive();
+    if (createFails) notices->ShowError(Cp1250("Nie można utworzyć pliku archiwum"));
+  }
+  void RecordSnapshot(const PositionSnapshot& s) override {
+    to->RecordSnapshot(s);
+    if (writeFails) notices->ShowError(Cp1250("Nie można zapisać pliku archiwum"));
+  }
+  void CloseArchive() override { to->CloseArchive(); }
+};
+
 struct LogicSide {
   FakePorts rules;
   FakeWindow window;
@@ -39,11 +76,13 @@ struct LogicSide {
   FakePrompt prompt;
   FakeDialog dialog;
   ForwardSender forward;
+  BoxNotices transferNotices{&rules};
+  FailingRecorder transferRecorder{&rules, &transferNotices};
   Board board{rules.Ports()};
   Match match{board, {&window, &window, &rules, &forward, &link}};
   Link link{board, match, {&window, &rules, &rules}};
   Network net{link, match, {&server, &clients, &timer, &prompt, &window, &rules}};
-  Transfer transfer{board, match, net, {&dialog, &rules, &rules}};
+  Transfer transfer{board, match, net, {&dialog, &transferNotices, &transferRecorder}};
   LogicSide() { forward.to = &net; }
 };
 

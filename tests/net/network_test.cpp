@@ -291,15 +291,27 @@ TEST(Network, TwoRecordsInOneArrivalAreBothDispatchedInOrder) {
   EXPECT_EQ(f.board.BoardGrid.At(0, 0), 1);
 }
 
-TEST(Network, TransferModeSendsSingleBytes) {
-  NetFixture f;
-  f.LinkAsServer();
-  f.net.TransferMode = true;
-  f.net.SendRecord(".");
-  EXPECT_EQ(f.opponent.written, ".");
-  f.net.TransferMode = false;
-  f.net.SendRecord(".");
-  EXPECT_EQ(f.opponent.written.size(), 1u + 256u);
+TEST(Network, InTransferModeOnlyTheTransferWrites) {
+  LogicSide side;
+  FakeConnection peer{1, "10.0.0.2", "gracz.example"};
+  side.net.OczenapoClick();
+  side.server.open[1] = &peer;
+  side.net.ServClientActive(peer);
+  peer.written.clear();
+  peer.Arrive(RecordBytes("+09"));
+  side.net.ServDataAvailable(peer);
+  ASSERT_TRUE(side.net.TransferMode);
+  // The receiver's first request is the one byte 2E, written by the transfer.
+  EXPECT_EQ(peer.written, "\x2E");
+  // Records sent meanwhile would break the peer's transfer: none goes out.
+  for (const char* text : {".", "&hej", "*", "*AA", "!J", ""}) side.net.SendRecord(text);
+  EXPECT_EQ(peer.written, "\x2E");
+  // Back in record mode after the end, records go out whole again.
+  peer.Arrive("=");
+  side.net.ServDataAvailable(peer);
+  ASSERT_FALSE(side.net.TransferMode);
+  side.net.SendRecord(".");
+  EXPECT_EQ(peer.written, "\x2E" + RecordBytes("."));
 }
 
 TEST(Network, DisconnectFromEitherSide) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "logic_side.h"
 #include "net/record.h"
 #include "net/transfer.h"
@@ -18,6 +21,7 @@ struct LinkedPair {
   FakeConnection* bConn = nullptr;  // B's end: Sock's connection
   FakeConnection serverEnd{1, "10.0.0.2", "b.example"};
   std::string sentByA, sentByB;  // every byte that crossed, in order
+  std::size_t chunk = 0;         // each batch arrives in pieces of this size; 0: whole
 
   LinkedPair() {
     b.net.PoczzClick();
@@ -32,20 +36,30 @@ struct LinkedPair {
   bool Step() {
     bool moved = false;
     if (!aConn->written.empty()) {
-      sentByA += aConn->written;
-      bConn->Arrive(aConn->written);
-      aConn->written.clear();
-      b.net.SockDataAvailable();
+      const std::string batch = std::exchange(aConn->written, {});
+      sentByA += batch;
+      for (const std::string& piece : Pieces(batch)) {
+        bConn->Arrive(piece);
+        b.net.SockDataAvailable();
+      }
       moved = true;
     }
     if (!bConn->written.empty()) {
-      sentByB += bConn->written;
-      aConn->Arrive(bConn->written);
-      bConn->written.clear();
-      a.net.ServDataAvailable(*aConn);
+      const std::string batch = std::exchange(bConn->written, {});
+      sentByB += batch;
+      for (const std::string& piece : Pieces(batch)) {
+        aConn->Arrive(piece);
+        a.net.ServDataAvailable(*aConn);
+      }
       moved = true;
     }
     return moved;
+  }
+  std::vector<std::string> Pieces(const std::string& batch) const {
+    if (chunk == 0) return {batch};
+    std::vector<std::string> pieces;
+    for (std::size_t i = 0; i < batch.size(); i += chunk) pieces.push_back(batch.substr(i, chunk));
+    return pieces;
   }
   void Pump() {
     for (int i = 0; i < 100000 && Step(); ++i) {
@@ -79,6 +93,56 @@ void Restore(Side& s, const std::vector<PositionSnapshot>& history, std::uint8_t
   s.board.BoardSize = size;
   s.transfer.StartSending();
 }
+
+std::string Bytes(const PositionSnapshot& s) { return std::string(reinterpret_cast<const char*>(s.data()), s.size()); }
+
+std::string Bytes(const std::vector<PositionSnapshot>& entries) {
+  std::string bytes;
+  for (const PositionSnapshot& s : entries) bytes += Bytes(s);
+  return bytes;
+}
+
+// The board that the last entry of a history shows.
+std::vector<std::string> DiagramOf(const PositionSnapshot& s, int size) {
+  FakePorts ports;
+  Board board(ports.Ports());
+  board.BoardSize = static_cast<std::uint8_t>(size);
+  board.SizeGrids();
+  UnpackSnapshot(s, board.BoardGrid);
+  return Diagram(board);
+}
+
+// One side linked as server to a peer whose bytes the test hands over in
+// arrivals cut where it chooses.
+struct HandFed : Side {
+  FakeConnection peer{1, "10.0.0.2", "b.example"};
+  HandFed() {
+    net.OczenapoClick();
+    server.open[1] = &peer;
+    net.ServClientActive(peer);
+    peer.written.clear();  // the greeting
+  }
+  void Arrive(const std::string& bytes) {
+    peer.Arrive(bytes);
+    net.ServDataAvailable(peer);
+  }
+  void ArriveAll(const std::vector<std::string>& arrivals) {
+    for (const std::string& bytes : arrivals) Arrive(bytes);
+  }
+};
+
+// A receiver whose sender played black on 9 x 9: it has written its first ".".
+struct Receiver : HandFed {
+  Receiver() { Arrive(RecordBytes("+09")); }
+};
+
+// A sender with a restored history whose start record has gone out.
+struct Sender : HandFed {
+  explicit Sender(const std::vector<PositionSnapshot>& history) {
+    Restore(*this, history, 0, 9);
+    peer.written.clear();
+  }
+};
 
 TEST(Transfer, PassesAtTheEndOfAHistory) {
   PositionSnapshot stone{};
@@ -307,6 +371,273 @@ TEST(Transfer, StrayBytesFromAHostileReceiverChangeNothing) {
   EXPECT_TRUE(p.aConn->written.empty());
   EXPECT_EQ(p.a.board.PositionHistory, history);
   EXPECT_TRUE(p.a.net.TransferMode);
+}
+
+TEST(TransferFraming, ReceiverTakesASnapshotCutAtAnyPoint) {
+  const auto history = MakeHistory(2, 0);
+  for (std::size_t cut = 1; cut < kSnapshotBytes; ++cut) {
+    Receiver r;
+    ASSERT_EQ(r.peer.written, ".") << cut;
+    for (std::size_t i = 0; i < history.size(); ++i) {
+      const std::string unit = Bytes(history[i]);
+      r.Arrive(unit.substr(0, cut));
+      EXPECT_EQ(r.board.PositionHistory.size(), i) << "taken before it was whole, cut " << cut;
+      EXPECT_EQ(r.peer.written, std::string(i + 1, '.')) << cut;
+      r.Arrive(unit.substr(cut));
+      EXPECT_EQ(r.peer.written, std::string(i + 2, '.')) << cut;
+    }
+    EXPECT_TRUE(r.net.TransferMode) << cut;
+    r.Arrive("=");
+    EXPECT_EQ(r.board.PositionHistory, history) << cut;
+    EXPECT_EQ(r.rules.recorded, history) << cut;
+    EXPECT_EQ(r.peer.written, "...") << cut;
+    EXPECT_FALSE(r.net.TransferMode) << cut;
+    EXPECT_FALSE(r.dialog.running) << cut;
+    EXPECT_EQ(Diagram(r.board), DiagramOf(history.back(), 9)) << cut;
+    EXPECT_FALSE(r.match.MyTurn()) << cut;  // two entries: black to move, and the receiver plays white
+  }
+}
+
+TEST(TransferFraming, ReceiverUnitsGluedTogetherOrToRecords) {
+  const auto history = MakeHistory(2, 0);
+  const std::string s0 = Bytes(history[0]), s1 = Bytes(history[1]);
+  const std::string chat = RecordBytes("&hej");
+  struct Case {
+    const char* what;
+    std::vector<std::string> arrivals;
+    std::size_t entries;
+    std::string written;
+    bool finished;
+    std::vector<std::string> memo;
+  };
+  const std::vector<Case> cases = {
+      {"each unit alone", {s0, s1, "="}, 2, "...", true, {}},
+      {"the last snapshot and the end together", {s0, s1 + "="}, 2, "...", true, {}},
+      {"every unit in one arrival", {s0 + s1 + "="}, 2, "...", true, {}},
+      {"the end with a chat record after it", {s0, "=" + chat}, 1, "..", true, {Cp1250("Przeciwnik> hej")}},
+      {"the last snapshot, the end and a chat record", {s0 + "=" + chat}, 1, "..", true,
+       {Cp1250("Przeciwnik> hej")}},
+      {"the end and half a record: the half waits", {s0, "=" + chat.substr(0, 128)}, 1, "..", true, {}},
+      {"a next arriving at the receiver is consumed", {".", s0, ".", "="}, 1, "..", true, {}},
+      {"a snapshot still on its way", {s0, s1.substr(0, 99)}, 1, "..", false, {}},
+      {"the end before any snapshot", {"="}, 0, ".", true, {}},
+  };
+  for (const Case& c : cases) {
+    Receiver r;
+    r.ArriveAll(c.arrivals);
+    EXPECT_EQ(r.board.PositionHistory, std::vector<PositionSnapshot>(history.begin(), history.begin() + static_cast<long>(c.entries)))
+        << c.what;
+    EXPECT_EQ(r.peer.written, c.written) << c.what;
+    EXPECT_EQ(r.net.TransferMode, !c.finished) << c.what;
+    EXPECT_EQ(r.dialog.running, !c.finished) << c.what;
+    EXPECT_EQ(r.window.memo, c.memo) << c.what;
+    EXPECT_EQ(r.link.State(), ConnectionState::LinkedAsServer) << c.what;
+    if (c.finished && c.entries > 0) {
+      EXPECT_EQ(Diagram(r.board), DiagramOf(history[c.entries - 1], 9)) << c.what;
+    }
+  }
+}
+
+TEST(TransferFraming, ReceiverHandsTheRecordAfterTheEndBackAtAnyCut) {
+  const auto history = MakeHistory(1, 0);
+  const std::string record = RecordBytes("&dalej");
+  for (std::size_t cut = 0; cut <= kRecordBytes; ++cut) {
+    Receiver r;
+    r.Arrive(Bytes(history[0]) + "=" + record.substr(0, cut));
+    EXPECT_FALSE(r.net.TransferMode) << cut;
+    EXPECT_EQ(r.board.PositionHistory, history) << cut;
+    EXPECT_EQ(r.window.memo.size(), cut == kRecordBytes ? 1u : 0u) << cut;
+    if (cut < kRecordBytes) r.Arrive(record.substr(cut));
+    EXPECT_EQ(r.window.memo, (std::vector<std::string>{Cp1250("Przeciwnik> dalej")})) << cut;
+    EXPECT_EQ(r.peer.written, "..") << cut;
+    EXPECT_TRUE(r.peer.incoming.empty()) << cut;
+  }
+}
+
+TEST(TransferFraming, ReceiverTakesASecondStartRightAfterTheEnd) {
+  const auto history = MakeHistory(1, 0);
+  Receiver r;
+  r.Arrive(Bytes(history[0]) + "=" + RecordBytes("+113"));
+  EXPECT_TRUE(r.net.TransferMode);
+  EXPECT_EQ(r.peer.written, "...");  // the first next of the second transfer
+  EXPECT_TRUE(r.board.PositionHistory.empty());
+  EXPECT_EQ(r.board.BoardSize, 13);
+  EXPECT_EQ(r.match.LocalColour, 0);
+  EXPECT_EQ(r.dialog.shown, 2);
+}
+
+TEST(TransferFraming, SenderStrayRecordsBeforeTheFirstNextCutAtAnyPoint) {
+  const auto history = MakeHistory(2, 0);
+  struct Case {
+    const char* what;
+    std::vector<std::string> texts;
+    std::vector<std::string> memo;
+  };
+  const std::string dotLength = "&" + std::string(45, 'k');  // its length byte is 46, a "."
+  const std::string endLength = "&" + std::string(60, 'r');  // its length byte is 61, a "="
+  ASSERT_EQ(BuildRecord(dotLength)[0], '.');
+  ASSERT_EQ(BuildRecord(endLength)[0], '=');
+  const std::vector<Case> cases = {
+      {"a chat line", {"&hej"}, {Cp1250("Przeciwnik> hej")}},
+      {"a chat line whose length byte is a next", {dotLength}, {"Przeciwnik> " + dotLength.substr(1)}},
+      {"a chat line whose length byte is an end", {endLength}, {"Przeciwnik> " + endLength.substr(1)}},
+      {"a move", {"*AA"}, {}},
+      {"an empty record", {""}, {}},
+      {"two chat lines", {"&a", dotLength}, {"Przeciwnik> a", "Przeciwnik> " + dotLength.substr(1)}},
+  };
+  for (const Case& c : cases) {
+    std::string bytes;
+    for (const std::string& text : c.texts) bytes += RecordBytes(text);
+    bytes += '.';
+    for (std::size_t cut = 1; cut <= bytes.size(); ++cut) {
+      Sender s(history);
+      s.Arrive(bytes.substr(0, cut));
+      if (cut < bytes.size()) s.Arrive(bytes.substr(cut));
+      EXPECT_EQ(s.window.memo, c.memo) << c.what << ", cut " << cut;
+      EXPECT_EQ(s.peer.written, Bytes(history[0])) << c.what << ", cut " << cut;
+      EXPECT_TRUE(s.peer.incoming.empty()) << c.what << ", cut " << cut;
+      // The rest of the transfer goes on in lock step.
+      s.Arrive(".");
+      EXPECT_EQ(s.peer.written, Bytes(history)) << c.what << ", cut " << cut;
+      EXPECT_TRUE(s.net.TransferMode) << c.what << ", cut " << cut;
+      s.Arrive(".");
+      EXPECT_EQ(s.peer.written, Bytes(history) + "=") << c.what << ", cut " << cut;
+      EXPECT_FALSE(s.net.TransferMode) << c.what << ", cut " << cut;
+      EXPECT_EQ(s.board.PositionHistory, history) << c.what << ", cut " << cut;
+      EXPECT_TRUE(s.match.MyTurn()) << c.what << ", cut " << cut;  // two entries: black, the sender, moves
+    }
+  }
+}
+
+TEST(TransferFraming, SenderUnitsGluedTogetherOrToRecords) {
+  const auto history = MakeHistory(2, 0);
+  const std::string chat = RecordBytes("&hej");
+  struct Case {
+    const char* what;
+    std::vector<std::string> arrivals;
+    std::string written;
+    bool finished;
+    std::vector<std::string> memo;
+  };
+  const std::string all = Bytes(history) + "=";
+  const std::vector<Case> cases = {
+      {"each next alone", {".", ".", "."}, all, true, {}},
+      {"a record after the last next is a record again", {".", ".", "." + chat}, all, true,
+       {Cp1250("Przeciwnik> hej")}},
+      {"a record cut after the last next", {".", ".", "." + chat.substr(0, 1), chat.substr(1)}, all, true,
+       {Cp1250("Przeciwnik> hej")}},
+      {"two nexts in one arrival are both answered", {"..", "."}, all, true, {}},
+      {"another byte once the first next is sure is consumed", {"..", "x", "."}, all, true, {}},
+      // After its "." a receiver writes only "."s: a lone first "." followed
+      // by anything else was a record's length byte, and the record waits.
+      {"a lone first next followed by another byte", {".", "x", "."}, Bytes(history[0]), false, {}},
+      {"a stray record glued before the first next", {chat + "."}, Bytes(history[0]), false, {Cp1250("Przeciwnik> hej")}},
+      {"a part of a record waits", {chat.substr(0, 200)}, "", false, {}},
+  };
+  for (const Case& c : cases) {
+    Sender s(history);
+    s.ArriveAll(c.arrivals);
+    EXPECT_EQ(s.peer.written, c.written) << c.what;
+    EXPECT_EQ(s.net.TransferMode, !c.finished) << c.what;
+    EXPECT_EQ(s.dialog.running, !c.finished) << c.what;
+    EXPECT_EQ(s.window.memo, c.memo) << c.what;
+    EXPECT_EQ(s.board.PositionHistory, history) << c.what;
+  }
+}
+
+TEST(TransferFraming, WholeTransferInArrivalsOfAnySize) {
+  const auto history = MakeHistory(5, 0);
+  // A chat line of 45 characters: its record's length byte is a ".".
+  const std::string line(45, 'z');
+  for (std::size_t chunk : {1u, 2u, 3u, 7u, 45u, 99u, 100u, 101u, 255u, 256u, 257u}) {
+    LinkedPair p;
+    p.chunk = chunk;
+    p.sentByA.clear();
+    p.sentByB.clear();
+    Restore(p.a, history, 0, 9);
+    // B's chat line goes out before B has seen the transfer start.
+    EXPECT_TRUE(p.b.net.Button1Click(line));
+    p.Pump();
+    EXPECT_EQ(p.sentByB, RecordBytes("&" + line) + "......") << chunk;
+    EXPECT_EQ(p.sentByA, RecordBytes("+09") + Bytes(history) + "=") << chunk;
+    EXPECT_EQ(p.a.window.memo, (std::vector<std::string>{"Przeciwnik> " + line})) << chunk;
+    for (Side* s : {&p.a, &p.b}) {
+      EXPECT_EQ(s->board.PositionHistory, history) << chunk;
+      EXPECT_FALSE(s->net.TransferMode) << chunk;
+      EXPECT_EQ(Diagram(s->board), DiagramOf(history.back(), 9)) << chunk;
+    }
+    // Both ends are back in step on records.
+    EXPECT_TRUE(p.a.net.Button1Click("dalej"));
+    EXPECT_TRUE(p.b.net.Button1Click("ok"));
+    p.Pump();
+    EXPECT_EQ(p.b.window.memo.back(), "Przeciwnik> dalej") << chunk;
+    EXPECT_EQ(p.a.window.memo.back(), "Przeciwnik> ok") << chunk;
+  }
+}
+
+TEST(TransferBoxes, LinkEndingInsideAnArchiveErrorBoxStopsTheReceiver) {
+  const auto history = MakeHistory(2, 0);
+  struct Case {
+    const char* what;
+    bool createFails;  // else the first snapshot's write fails
+    std::function<void(HandFed&, FakeConnection&)> insideBox;
+    ConnectionState after;
+    std::string written;  // on the first link
+    bool running;
+  };
+  const auto leave = [](HandFed& s, FakeConnection&) { s.net.ServClientRemoved(s.peer); };
+  const auto leaveAndRelink = [](HandFed& s, FakeConnection& next) {
+    s.net.ServClientRemoved(s.peer);
+    s.net.OczenapoClick();
+    s.server.open[2] = &next;
+    s.net.ServClientActive(next);
+  };
+  const std::vector<Case> cases = {
+      {"create fails, the box is closed", true, nullptr, ConnectionState::LinkedAsServer, ".", true},
+      {"create fails, the peer leaves meanwhile", true, leave, ConnectionState::Idle, "", false},
+      {"create fails, the peer leaves and another links", true, leaveAndRelink, ConnectionState::LinkedAsServer, "",
+       false},
+      {"a write fails, the peer leaves meanwhile", false, leave, ConnectionState::Idle, ".", false},
+      {"a write fails, the peer leaves and another links", false, leaveAndRelink, ConnectionState::LinkedAsServer,
+       ".", false},
+  };
+  for (const Case& c : cases) {
+    HandFed s;
+    FakeConnection next{2, "10.0.0.3", "c.example"};
+    (c.createFails ? s.transferRecorder.createFails : s.transferRecorder.writeFails) = true;
+    s.transferNotices.whileNextErrorOpen = [&] {
+      if (c.insideBox) c.insideBox(s, next);
+    };
+    s.Arrive(RecordBytes("+09"));
+    if (!c.createFails && s.net.TransferMode) s.Arrive(Bytes(history[0]));
+    EXPECT_EQ(s.rules.errors.size(), 1u) << c.what;  // the box was shown
+    EXPECT_EQ(s.link.State(), c.after) << c.what;
+    EXPECT_EQ(s.peer.written, c.written) << c.what;
+    EXPECT_EQ(s.net.TransferMode, c.running) << c.what;
+    EXPECT_EQ(s.dialog.visible, c.running) << c.what;
+    if (c.createFails) {
+      EXPECT_EQ(s.dialog.shown, c.running ? 1 : 0) << c.what;
+    }
+    if (c.after == ConnectionState::LinkedAsServer && !c.running) {
+      // The new opponent gets its greeting and nothing of the old transfer.
+      EXPECT_EQ(next.written, RecordBytes(std::string(kGreetingText))) << c.what;
+      EXPECT_EQ(s.board.BoardGrid.Size(), 9) << c.what;
+      EXPECT_TRUE(s.board.PositionHistory.empty()) << c.what;
+    }
+  }
+}
+
+TEST(TransferBoxes, SnapshotArrivingInsideTheCreateErrorBoxWaitsForTheFirstNext) {
+  const auto history = MakeHistory(2, 0);
+  HandFed s;
+  s.transferRecorder.createFails = true;
+  s.transferNotices.whileNextErrorOpen = [&] { s.Arrive(Bytes(history[0])); };
+  s.Arrive(RecordBytes("+09"));
+  EXPECT_EQ(s.board.PositionHistory, std::vector<PositionSnapshot>{history[0]});
+  EXPECT_EQ(s.rules.recorded, std::vector<PositionSnapshot>{history[0]});
+  EXPECT_EQ(s.peer.written, "..");
+  EXPECT_TRUE(s.net.TransferMode);
+  EXPECT_TRUE(s.dialog.running);
 }
 
 }  // namespace
