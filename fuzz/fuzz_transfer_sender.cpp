@@ -1,5 +1,8 @@
 // The sending side of a game state transfer: a restored history goes out
-// while the receiver's answers are whatever bytes the input holds.
+// while the receiver's answers are whatever bytes the input holds, cut into
+// arrivals at random points.
+
+#include <algorithm>
 
 #include "fuzz_side.h"
 
@@ -15,10 +18,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   side.match.LocalColour = in.ConsumeBool() ? 1 : 0;
   side.transfer.StartSending();
+  side.peer.written.clear();  // the greeting and the start record
+  std::string expected;
+  for (const tavik::PositionSnapshot& s : side.board.PositionHistory) expected.append(s.begin(), s.end());
+  expected += '=';
   tavik::fuzz::Side::Arrivals(in, [&](const std::string& bytes) {
     side.peer.Arrive(bytes);
     side.net.ServDataAvailable(side.peer);
   });
   side.CheckInvariants();
+  // Whatever the answers, the entries go out in order, oldest first, then "=".
+  const std::string& written = side.peer.written;
+  const std::size_t n = std::min(written.size(), expected.size());
+  if (written.compare(0, n, expected, 0, n) != 0) __builtin_trap();
   return 0;
 }
