@@ -30,19 +30,6 @@ class TavikApp::Relay : public ServerEvents {
 
 namespace {
 
-// TFCzek as the transfer's wait dialog.
-class CzekAdapter : public TransferDialog {
- public:
-  explicit CzekAdapter(TFCzek& dialog) : dialog_(dialog) {}
-  void ShowInProgress() override { dialog_.ShowInProgress(); }
-  void ShowFinished() override { dialog_.ShowFinished(); }
-  void Close() override { dialog_.hide(); }
-  bool IsVisible() const override { return dialog_.isVisible(); }
-
- private:
-  TFCzek& dialog_;
-};
-
 class DialogHostPrompt : public HostPrompt {
  public:
   explicit DialogHostPrompt(QWidget* owner) : owner_(owner) {}
@@ -84,12 +71,11 @@ TavikApp::TavikApp(const AppSettings& settings)
       server_(std::make_unique<QtServerComponent>(settings.serverPort, *relay_)),
       clients_(std::make_unique<QtClientFactory>(settings.clientPort)),
       timer_(std::make_unique<QtRefusalTimer>()),
-      prompt_(std::make_unique<DialogHostPrompt>(window_.get())),
-      waitDialog_(std::make_unique<CzekAdapter>(*transfer_)) {
+      prompt_(std::make_unique<DialogHostPrompt>(window_.get())) {
   program_ = std::make_unique<Program>(ProgramPorts{
       renderer_.get(), pause_.get(), notices_.get(), window_.get(), summary_.get(), window_.get(),
       storage_.get(), clock_.get(), random_.get(), server_.get(), clients_.get(), timer_.get(),
-      prompt_.get(), waitDialog_.get(), new DialogArchiveBrowser(window_.get(), settings.archiveDirectory)});
+      prompt_.get(), transfer_.get(), new DialogArchiveBrowser(window_.get(), settings.archiveDirectory)});
   relay_->to = &program_->network;
   timer_->SetTick([this] { program_->network.TimerTimer(); });
   window_->SetActions(program_.get());

@@ -64,7 +64,6 @@ class TavikApp {
   std::unique_ptr<QtClientFactory> clients_;
   std::unique_ptr<QtRefusalTimer> timer_;
   std::unique_ptr<HostPrompt> prompt_;
-  std::unique_ptr<tavik::TransferDialog> waitDialog_;
   std::unique_ptr<Program> program_;
 };
 

@@ -11,6 +11,8 @@
 
 #include <functional>
 
+#include "net/transfer.h"
+
 namespace tavik {
 
 // A looping picture of a sheet of paper flying from one folder to another.
@@ -41,7 +43,8 @@ class FileCopyAnimation : public QWidget {
   int frame_ = 0;
 };
 
-class TFCzek : public QDialog {
+// Also the transfer's wait dialog, as the logic sees it.
+class TFCzek : public QDialog, public TransferDialog {
   Q_OBJECT
 
  public:
@@ -54,9 +57,12 @@ class TFCzek : public QDialog {
 
   // "Trwa przesyłanie stanu gry...", the animation running, the dialog shown
   // (not modal) centred over the main window.
-  void ShowInProgress();
+  void ShowInProgress() override;
   // "Przesyłanie zakończone", the animation stopped; the dialog stays open.
-  void ShowFinished();
+  void ShowFinished() override;
+  // Hidden without asking closeRequested: the link has ended.
+  void Close() override { hide(); }
+  bool IsVisible() const override { return isVisible(); }
 
   QLabel* Label1;
   FileCopyAnimation* Animate1;

@@ -37,19 +37,6 @@ enum class Role { Server, Client };
 // chooses "Rozłącz" (for the wait dialog: its close box, which does the same).
 enum class Way { PeerLeaves, Rozlacz };
 
-// TFCzek as the transfer's wait dialog, as the whole program wires it.
-class CzekDialog : public TransferDialog {
- public:
-  explicit CzekDialog(TFCzek& dialog) : dialog_(dialog) {}
-  void ShowInProgress() override { dialog_.ShowInProgress(); }
-  void ShowFinished() override { dialog_.ShowFinished(); }
-  void Close() override { dialog_.hide(); }
-  bool IsVisible() const override { return dialog_.isVisible(); }
-
- private:
-  TFCzek& dialog_;
-};
-
 // The archive browser, answering with one file once whileOpen has run.
 class OneGameBrowser : public ArchiveBrowser {
  public:
@@ -99,11 +86,10 @@ class Side {
     window = std::make_unique<TForma>(renderer);
     pods = std::make_unique<TFPods>(window.get());
     czek = std::make_unique<TFCzek>(window.get());
-    czekDialog = std::make_unique<CzekDialog>(*czek);
     summary = std::make_unique<CountingSummary>(pods.get());
     program = std::make_unique<Program>(ProgramPorts{&renderer, &pause, &notices, window.get(), summary.get(),
                                                      window.get(), &storage, &clock, &random, &server, &clients,
-                                                     &timer, &prompt, czekDialog.get(), &browser});
+                                                     &timer, &prompt, czek.get(), &browser});
     window->SetActions(program.get());
     czek->closeRequested = [this] { return program->transfer.DialogCloseRequested(); };
     notices.whileOpen = [this](const std::string& box) { Opened(box); };
@@ -232,7 +218,6 @@ class Side {
   std::unique_ptr<TForma> window;
   std::unique_ptr<TFPods> pods;
   std::unique_ptr<TFCzek> czek;
-  std::unique_ptr<CzekDialog> czekDialog;
   std::unique_ptr<CountingSummary> summary;
   std::unique_ptr<Program> program;
   bool exposed = false;
