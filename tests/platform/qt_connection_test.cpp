@@ -8,12 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
 
 #include <netinet/in.h>
 #include <poll.h>
@@ -28,20 +25,12 @@
 #include <vector>
 
 #include "platform/qt_network.h"
+#include "wait_until.h"
 
 namespace tavik {
 namespace {
 
-bool WaitUntil(const std::function<bool()>& done, int ms = 30000) {
-  QDeadlineTimer deadline(ms);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QThread::msleep(1);
-  }
-  return true;
-}
+using test::WaitUntil;
 
 // n accepted sockets on 127.0.0.1, each with its connected client kept open.
 struct AcceptedSockets {

@@ -28,22 +28,13 @@
 #include <vector>
 
 #include "platform/qt_network.h"
+#include "wait_until.h"
 #include "unprivileged.h"
 
 namespace tavik {
 namespace {
 
-// Turns the event loop until done() holds, for at most five seconds.
-bool WaitUntil(const std::function<bool()>& done) {
-  QDeadlineTimer deadline(5000);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QThread::msleep(1);
-  }
-  return true;
-}
+using test::WaitUntil;
 
 // Lets whatever is still queued or on its way be delivered, so that an event
 // that should not come has its chance to show up.
