@@ -1,0 +1,166 @@
+#pragma once
+// One whole program in the test process, and a peer that speaks to it over
+// 127.0.0.1 with plain system calls, so that it can run on a thread of its
+// own and go on sending while the program's thread is busy, blocked or inside
+// a modal box. The program's boxes are answered by the modal driver.
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QDeadlineTimer>
+
+#include <cerrno>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/tavik_app.h"
+#include "e2e_modal_driver.h"
+#include "linked_pair.h"
+#include "net/record.h"
+#include "temp_dir.h"
+
+namespace tavik::test {
+
+// A TCP peer of plain blocking calls, each bounded in time so that a program
+// that stops reading fails the test instead of hanging it.
+class RawPeer {
+ public:
+  RawPeer() = default;
+  ~RawPeer() { Close(); }
+  RawPeer(const RawPeer&) = delete;
+  RawPeer& operator=(const RawPeer&) = delete;
+
+  bool Connect(std::uint16_t port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd_ < 0) return false;
+    const int one = 1;
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  }
+
+  // Sends all n bytes, waiting at most timeoutMs for the program to make
+  // room; false when it did not (it holds the peer back) or the link broke.
+  bool Send(const void* data, std::size_t n, int timeoutMs = 30000) {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    QDeadlineTimer deadline(timeoutMs);
+    while (n > 0) {
+      pollfd pfd{fd_, POLLOUT, 0};
+      const int left = static_cast<int>(deadline.remainingTime());
+      if (deadline.hasExpired() || ::poll(&pfd, 1, left < 0 ? 0 : left) <= 0) return false;
+      const ssize_t w = ::send(fd_, p, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+      if (w <= 0) return false;
+      p += w;
+      n -= static_cast<std::size_t>(w);
+    }
+    return true;
+  }
+  bool SendText(const std::string& bytes, int timeoutMs = 30000) {
+    return Send(bytes.data(), bytes.size(), timeoutMs);
+  }
+  bool SendRecord(const std::string& text, int timeoutMs = 30000) {
+    const MessageRecord r = BuildRecord(text);
+    return Send(r.data(), r.size(), timeoutMs);
+  }
+
+  // Receives exactly n bytes within timeoutMs.
+  bool Receive(void* data, std::size_t n, int timeoutMs = 30000) {
+    auto* p = static_cast<std::uint8_t*>(data);
+    QDeadlineTimer deadline(timeoutMs);
+    while (n > 0) {
+      pollfd pfd{fd_, POLLIN, 0};
+      const int left = static_cast<int>(deadline.remainingTime());
+      if (deadline.hasExpired() || ::poll(&pfd, 1, left < 0 ? 0 : left) <= 0) return false;
+      const ssize_t r = ::recv(fd_, p, n, MSG_DONTWAIT);
+      if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+      if (r <= 0) return false;
+      p += r;
+      n -= static_cast<std::size_t>(r);
+    }
+    return true;
+  }
+  // Receives one whole record and gives its text; false on time-out.
+  bool ReceiveRecord(std::string& text, int timeoutMs = 30000) {
+    MessageRecord r;
+    if (!Receive(r.data(), r.size(), timeoutMs)) return false;
+    text = RecordText(r);
+    return true;
+  }
+  // Whatever has arrived by now, without waiting.
+  std::string Drain() {
+    std::string got;
+    char buffer[65536];
+    for (;;) {
+      const ssize_t r = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (r <= 0) break;
+      got.append(buffer, static_cast<std::size_t>(r));
+    }
+    return got;
+  }
+
+  // Wakes a call of another thread that waits on this peer: it fails.
+  void Shutdown() {
+    if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+  }
+  // Ends the connection with a reset instead of an orderly close.
+  void Reset() {
+    if (fd_ < 0) return;
+    const linger hard{1, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    Close();
+  }
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  int Fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
+// One program waiting for callers on a port the system picks, with its own
+// archive directory. Link() connects the peer to it and reads the greeting:
+// the program is then white, the peer black and to move.
+class ProgramUnderAttack {
+ public:
+  ProgramUnderAttack() {
+    app_ = std::make_unique<TavikApp>(AppSettings{0, 997, dir_.Path()});
+    app_->Window().show();
+    app_->Window().Oczenapo->trigger();
+  }
+  ~ProgramUnderAttack() {
+    app_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  TavikApp& App() { return *app_; }
+  Program& Logic() { return app_->Logic(); }
+  const std::string& Directory() const { return dir_.Path(); }
+  std::uint16_t Port() const { return app_->ListeningPort(); }
+  e2e::ModalDriver& Driver() { return driver_; }
+
+  // Connects peer and waits until both ends count themselves linked.
+  bool Link(RawPeer& peer) {
+    if (Port() == 0 || !peer.Connect(Port())) return false;
+    std::string greeting;
+    if (!e2e::WaitUntil([&] { return e2e::IsLinked(*app_); }, 30000)) return false;
+    return peer.ReceiveRecord(greeting) && greeting == std::string(kGreetingText);
+  }
+
+ private:
+  e2e::ModalDriver driver_;
+  TempDir dir_;
+  std::unique_ptr<TavikApp> app_;
+};
+
+}  // namespace tavik::test
