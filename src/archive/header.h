@@ -23,12 +23,8 @@ constexpr std::size_t kHeaderBytes = 32;
 // A file shorter than this holds no position.
 constexpr std::size_t kMinimumArchiveBytes = kHeaderBytes + kSnapshotBytes;
 constexpr std::size_t kMaxAddressBytes = 15;
-// The longest history the program takes anywhere: from a transfer, from a
-// file it restores or exports, in tavik-archive. Far more turns than any game
-// has; a peer or a file that would pass it is refused rather than held in
-// memory or on disk.
-constexpr std::size_t kLargestHistory = 100000;
-// The largest archive file: its header and kLargestHistory positions.
+// The largest archive file: its header and the longest history the program
+// takes anywhere (kLargestHistory).
 constexpr std::uint64_t kLargestArchiveBytes = kHeaderBytes + std::uint64_t{kLargestHistory} * kSnapshotBytes;
 
 struct ArchiveHeader {

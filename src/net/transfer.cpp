@@ -179,7 +179,9 @@ void Transfer::HandleAsReceiver(Connection& c) {
     if (unitBytes_ < unit_.size()) return;  // the rest comes with a later arrival
     unitBytes_ = 0;
     const PositionSnapshot s = unit_;
-    if (!IsValidSnapshot(s, board_.BoardSize)) {
+    // A position that is not one, or one past the longest history the
+    // program takes anywhere (a file it could never restore), ends the link.
+    if (!IsValidSnapshot(s, board_.BoardSize) || board_.PositionHistory.size() >= kLargestHistory) {
       Abandon();
       return;
     }

@@ -5,6 +5,7 @@
 // the archive file and of the game state transfer.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -14,6 +15,12 @@ namespace tavik {
 
 constexpr int kSnapshotBytes = 100;
 using PositionSnapshot = std::array<std::uint8_t, kSnapshotBytes>;
+
+// The longest history the program takes anywhere: from a transfer, from a
+// file it restores or exports, in tavik-archive. Far more turns than any game
+// has; a peer or a file that would pass it is refused rather than held in
+// memory or on disk.
+constexpr std::size_t kLargestHistory = 100000;
 
 inline int SnapshotByte(int x, int y) { return 10 * (x / 2) + (y / 2); }
 inline int SnapshotShift(int x, int y) { return 2 * (x % 2) + 4 * (y % 2); }

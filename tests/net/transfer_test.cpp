@@ -640,5 +640,46 @@ TEST(TransferBoxes, SnapshotArrivingInsideTheCreateErrorBoxWaitsForTheFirstNext)
   EXPECT_TRUE(s.dialog.running);
 }
 
+
+TEST(TransferLimits, AHistoryPastTheLongestTheProgramTakesEndsTheLink) {
+  // A peer may send snapshots without waiting for "." and without end: the
+  // receiver takes them in order up to the longest history, and one more
+  // ends the link, nothing of it becoming the game.
+  struct Case {
+    const char* what;
+    std::size_t snapshots;
+    bool end;      // "=" follows them
+    bool linked;   // the transfer finished and the link stays
+  };
+  const std::vector<Case> cases = {
+      {"the longest history, then the end", kLargestHistory, true, true},
+      {"one position more, in lock step or not", kLargestHistory + 1, true, false},
+      {"a stream without end", kLargestHistory + 5000, false, false},
+  };
+  const std::string empty = Bytes(PositionSnapshot{});
+  for (const Case& c : cases) {
+    Receiver r;
+    std::string stream;
+    stream.reserve(c.snapshots * kSnapshotBytes + 1);
+    for (std::size_t i = 0; i < c.snapshots; ++i) stream += empty;
+    if (c.end) stream += '=';
+    for (std::size_t at = 0; at < stream.size() && r.peer.closes == 0; at += 1 << 16) r.Arrive(stream.substr(at, 1 << 16));
+    EXPECT_EQ(r.peer.closes, c.linked ? 0 : 1) << c.what;
+    EXPECT_LE(r.board.PositionHistory.size(), kLargestHistory) << c.what;
+    EXPECT_LE(r.rules.recorded.size(), kLargestHistory) << c.what;
+    EXPECT_LE(r.peer.written.size(), kLargestHistory + 1) << c.what;
+    if (c.linked) {
+      EXPECT_FALSE(r.net.TransferMode) << c.what;
+      EXPECT_EQ(r.board.PositionHistory.size(), kLargestHistory) << c.what;
+      EXPECT_EQ(r.board.BoardGrid.Size(), 9) << c.what;
+      continue;
+    }
+    r.net.ServClientRemoved(r.peer);
+    EXPECT_EQ(r.link.State(), ConnectionState::Idle) << c.what;
+    EXPECT_EQ(r.board.BoardGrid.Size(), 0) << c.what;
+    EXPECT_FALSE(r.dialog.visible) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace tavik::test
