@@ -10,10 +10,16 @@
 
 #include "app/command_line.h"
 #include "app/tavik_app.h"
+#include "platform/file_size_signal.h"
 #include "ui/board_renderer.h"
 #include "ui/tforma.h"
 
 int main(int argc, char** argv) {
+  // Before anything is written: past the file size limit a write then fails
+  // with EFBIG, reported like a full disk, instead of killing the program in
+  // the middle of an archive record.
+  tavik::IgnoreFileSizeSignal();
+
   // Read before QApplication exists: it needs a display, and --help or a
   // mistake in the options must be answered without one. Qt's own options
   // stay in argv, and QApplication takes them out.
