@@ -23,6 +23,11 @@ class ArchiveFile {
   virtual bool Append(const std::uint8_t* data, std::size_t n, std::string& error) = 0;
   // The whole content from the start.
   virtual bool ReadAll(std::vector<std::uint8_t>& out, std::string& error) = 0;
+  // Deletes the file from its directory while it is still held, when it
+  // holds no more than a header and its name still names this very file (a
+  // symbolic link or another file put in its place is left alone). False
+  // when nothing was deleted.
+  virtual bool RemoveIfHeaderOnly() = 0;
 };
 
 // The working directory holding the archive files.

@@ -50,8 +50,8 @@ void Recorder::StartArchive() {
   header.BoardSize = fields.BoardSize;
   const HeaderBytes bytes = EncodeHeader(header);
   if (!file->Append(bytes.data(), bytes.size(), error)) {
-    // The file keeps nothing and is let go: the game goes on unrecorded, and
-    // the browser removes the empty file the next time it lists the archive.
+    // The file keeps nothing and goes: the game goes on unrecorded.
+    file->RemoveIfHeaderOnly();
     file.reset();
     ShowWriteError(name, error);
     return;
@@ -59,6 +59,7 @@ void Recorder::StartArchive() {
   current_ = std::move(file);
   currentName_ = name;
   writeFailed_ = false;
+  headerOnly_ = true;
 }
 
 void Recorder::RecordSnapshot(const PositionSnapshot& s) {
@@ -68,22 +69,32 @@ void Recorder::RecordSnapshot(const PositionSnapshot& s) {
   // The user hears of the failure once per file.
   if (!current_ || writeFailed_) return;
   std::string error;
-  if (current_->Append(s.data(), s.size(), error)) return;
+  if (current_->Append(s.data(), s.size(), error)) {
+    headerOnly_ = false;
+    return;
+  }
   writeFailed_ = true;
   ShowWriteError(currentName_, error);
 }
 
-void Recorder::CloseArchive() {
-  current_.reset();
-  currentName_.clear();
-  writeFailed_ = false;
-}
+void Recorder::CloseArchive() { LetCurrentGo(); }
 
 void Recorder::AdoptArchive(std::unique_ptr<ArchiveFile> file, std::string name) {
-  CloseArchive();
+  LetCurrentGo();
   if (!file) return;
   current_ = std::move(file);
   currentName_ = std::move(name);
+}
+
+void Recorder::LetCurrentGo() {
+  const std::unique_ptr<ArchiveFile> file = std::move(current_);
+  const bool discard = file && headerOnly_;
+  currentName_.clear();
+  writeFailed_ = false;
+  headerOnly_ = false;
+  // Nobody is told whether the deletion worked: a file left behind is one
+  // the browser deletes the next time it lists the archive.
+  if (discard) file->RemoveIfHeaderOnly();
 }
 
 // The boxes below run a nested event loop, in which the network may start,

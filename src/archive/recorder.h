@@ -3,6 +3,11 @@
 // StartArchive creates a randomly named file with its header, RecordSnapshot
 // appends one position as soon as it is produced, CloseArchive lets the file
 // go. A restore hands an opened file over with AdoptArchive.
+//
+// A file this recorder created that never got a position is deleted when it
+// is let go (by the next StartArchive, a restore or CloseArchive): a peer
+// that starts game after game leaves at most the file of the game in
+// progress. A restored file is never deleted.
 
 #include <cstdint>
 #include <functional>
@@ -52,6 +57,9 @@ class Recorder : public GameRecorder {
   const std::string& CurrentArchiveName() const { return currentName_; }
 
  private:
+  // Lets the current file go; a file started here without a position is
+  // deleted on the way.
+  void LetCurrentGo();
   void ShowCreateError(const std::string& name, const std::string& reason);
   void ShowWriteError(const std::string& name, const std::string& reason);
 
@@ -64,6 +72,9 @@ class Recorder : public GameRecorder {
   std::unique_ptr<ArchiveFile> current_;
   std::string currentName_;
   bool writeFailed_ = false;
+  // The current file was created by StartArchive (not adopted) and holds no
+  // position yet.
+  bool headerOnly_ = false;
 };
 
 }  // namespace tavik

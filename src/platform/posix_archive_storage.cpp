@@ -84,6 +84,15 @@ bool PosixArchiveFile::ReadAll(std::vector<std::uint8_t>& out, std::string& erro
   }
 }
 
+bool PosixArchiveFile::RemoveIfHeaderOnly() {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > kHeaderBytes)
+    return false;
+  // unlink removes the name itself, never what a link there points to.
+  if (!PathStillNamesFile(fd_, path_)) return false;
+  return ::unlink(path_.c_str()) == 0;
+}
+
 PosixArchiveStorage::PosixArchiveStorage(std::string directory) : directory_(std::move(directory)) {}
 
 std::string PosixArchiveStorage::PathOf(const std::string& name) const {
@@ -108,7 +117,8 @@ std::unique_ptr<ArchiveFile> PosixArchiveStorage::CreateExclusive(const std::str
   const std::string path = PathOf(name);
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    // O_EXCL never follows a symbolic link, not even a dangling one.
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     if (errno == EEXIST)
@@ -133,7 +143,7 @@ std::unique_ptr<ArchiveFile> PosixArchiveStorage::CreateExclusive(const std::str
     nameTaken = true;
     return nullptr;
   }
-  return std::make_unique<PosixArchiveFile>(fd);
+  return std::make_unique<PosixArchiveFile>(fd, path);
 }
 
 std::unique_ptr<ArchiveFile> PosixArchiveStorage::OpenExclusive(const std::string& name,
@@ -143,12 +153,27 @@ std::unique_ptr<ArchiveFile> PosixArchiveStorage::OpenExclusive(const std::strin
     return nullptr;
   }
   const std::string path = PathOf(name);
+  // A link is refused, and what is neither a file nor a directory (a FIFO, a
+  // device) is refused without being opened; a directory fails to open.
+  struct stat entry {};
+  if (::lstat(path.c_str(), &entry) != 0) {
+    error = Reason(errno);
+    return nullptr;
+  }
+  if (S_ISLNK(entry.st_mode)) {
+    error = kSymbolicLinkReason;
+    return nullptr;
+  }
+  if (!S_ISREG(entry.st_mode) && !S_ISDIR(entry.st_mode)) {
+    error = kNotAFile;
+    return nullptr;
+  }
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    error = Reason(errno);
+    error = errno == ELOOP ? kSymbolicLinkReason : Reason(errno);
     return nullptr;
   }
   struct stat st {};
@@ -176,23 +201,34 @@ std::unique_ptr<ArchiveFile> PosixArchiveStorage::OpenExclusive(const std::strin
     error = Reason(ENOENT);
     return nullptr;
   }
-  return std::make_unique<PosixArchiveFile>(fd);
+  return std::make_unique<PosixArchiveFile>(fd, path);
 }
 
 bool PathStillNamesFile(int fd, const std::string& path) {
   struct stat opened {};
   struct stat named {};
   if (::fstat(fd, &opened) != 0) return false;
-  if (::stat(path.c_str(), &named) != 0) return false;
+  if (::lstat(path.c_str(), &named) != 0) return false;
   return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 bool TryOpenShared(const std::string& path, int& fd) {
+  // Looked at first, so that nothing but a regular file is ever opened (a
+  // FIFO or a device has its own ideas about being opened).
+  struct stat entry {};
+  if (::lstat(path.c_str(), &entry) != 0 || !S_ISREG(entry.st_mode)) return false;
   int opened;
   do {
-    opened = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    opened = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   } while (opened < 0 && errno == EINTR);
   if (opened < 0) return false;
+  // The name may have been given to something else since it was looked at.
+  struct stat st {};
+  if (::fstat(opened, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != entry.st_dev ||
+      st.st_ino != entry.st_ino) {
+    ::close(opened);
+    return false;
+  }
   int result;
   do {
     result = ::flock(opened, LOCK_SH | LOCK_NB);

@@ -4,6 +4,11 @@
 // the same file fails to lock it even inside this process. The archive
 // browser opens files shared (TryOpenShared) and skips those it cannot lock,
 // so it never lists the game in progress.
+//
+// Anybody who may write the directory may put a symbolic link there under an
+// archive file's name. No archive file is opened through one (O_NOFOLLOW),
+// and only regular files are opened at all, so nothing outside the directory
+// is listed, restored, appended to or deleted.
 
 #include <memory>
 #include <string>
@@ -14,8 +19,9 @@ namespace tavik {
 
 class PosixArchiveFile : public ArchiveFile {
  public:
-  // Takes over an open, locked descriptor and closes it when destroyed.
-  explicit PosixArchiveFile(int fd) : fd_(fd) {}
+  // Takes over an open, locked descriptor of the file at path and closes it
+  // when destroyed.
+  PosixArchiveFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   ~PosixArchiveFile() override;
   PosixArchiveFile(const PosixArchiveFile&) = delete;
   PosixArchiveFile& operator=(const PosixArchiveFile&) = delete;
@@ -24,9 +30,11 @@ class PosixArchiveFile : public ArchiveFile {
   // failure cuts the file back to its size before the call.
   bool Append(const std::uint8_t* data, std::size_t n, std::string& error) override;
   bool ReadAll(std::vector<std::uint8_t>& out, std::string& error) override;
+  bool RemoveIfHeaderOnly() override;
 
  private:
   int fd_;
+  std::string path_;
 };
 
 class PosixArchiveStorage : public ArchiveStorage {
@@ -45,15 +53,20 @@ class PosixArchiveStorage : public ArchiveStorage {
   std::string directory_;
 };
 
-// True when path still names the file open on fd. Between creating a file and
-// locking it, another copy of the program listing the directory may have
-// taken the new, empty file for a leftover and deleted it; such a file is
-// given up and its name counts as taken.
+// True when path still names the file open on fd, itself and not through a
+// symbolic link. Between creating a file and locking it, another copy of the
+// program listing the directory may have taken the new, empty file for a
+// leftover and deleted it; such a file is given up and its name counts as
+// taken.
 bool PathStillNamesFile(int fd, const std::string& path);
 
 // Opens path for reading with a shared lock, as the archive browser does; fd
-// is set on success. False, with nothing left open, when the file cannot be
-// opened or someone holds it exclusively.
+// is set on success. False, with nothing left open, when path is no regular
+// file (a symbolic link, a directory, a FIFO: looked at with lstat and never
+// opened), cannot be opened, or someone holds it exclusively.
 bool TryOpenShared(const std::string& path, int& fd);
+
+// The reason given for an archive name that is a symbolic link.
+inline constexpr const char* kSymbolicLinkReason = "to jest dowiązanie symboliczne";
 
 }  // namespace tavik

@@ -21,30 +21,50 @@ struct FakeEntry {
   int appends = 0;  // Append calls, failed ones included
 };
 
+// The files by name; a file removed is gone from the map.
+using FakeFiles = std::map<std::string, FakeEntry>;
+
 class FakeFile : public ArchiveFile {
  public:
-  FakeFile(FakeEntry& entry, std::function<bool(int)> failAppend)
-      : entry_(entry), failAppend_(std::move(failAppend)) {
-    entry_.held = true;
+  FakeFile(FakeFiles& files, std::string name, std::function<bool(int)> failAppend, std::vector<std::string>& removeRequests)
+      : files_(files), name_(std::move(name)), failAppend_(std::move(failAppend)), removeRequests_(removeRequests) {
+    Entry().held = true;
   }
-  ~FakeFile() override { entry_.held = false; }
+  ~FakeFile() override {
+    if (!removed_) Entry().held = false;
+  }
   bool Append(const std::uint8_t* data, std::size_t n, std::string& error) override {
-    ++entry_.appends;
-    if (failAppend_ && failAppend_(entry_.appends)) {
+    if (removed_) return true;  // into a file no one can find any more
+    FakeEntry& entry = Entry();
+    ++entry.appends;
+    if (failAppend_ && failAppend_(entry.appends)) {
       error = "No space left on device";
       return false;
     }
-    entry_.bytes.insert(entry_.bytes.end(), data, data + n);
+    entry.bytes.insert(entry.bytes.end(), data, data + n);
     return true;
   }
   bool ReadAll(std::vector<std::uint8_t>& out, std::string&) override {
-    out = entry_.bytes;
+    if (removed_) out.clear();
+    else out = Entry().bytes;
+    return true;
+  }
+  bool RemoveIfHeaderOnly() override {
+    removeRequests_.push_back(name_);
+    if (removed_ || Entry().bytes.size() > 32) return false;
+    files_.erase(name_);
+    removed_ = true;
     return true;
   }
 
  private:
-  FakeEntry& entry_;
+  FakeEntry& Entry() { return files_.at(name_); }
+
+  FakeFiles& files_;
+  std::string name_;
   std::function<bool(int)> failAppend_;
+  std::vector<std::string>& removeRequests_;
+  bool removed_ = false;
 };
 
 class FakeStorage : public ArchiveStorage {
@@ -60,7 +80,8 @@ class FakeStorage : public ArchiveStorage {
       error = createFailure;
       return nullptr;
     }
-    return std::make_unique<FakeFile>(files[name], failAppend);
+    files[name];
+    return std::make_unique<FakeFile>(files, name, failAppend, removeRequests);
   }
   std::unique_ptr<ArchiveFile> OpenExclusive(const std::string& name, std::string& error) override {
     auto it = files.find(name);
@@ -68,12 +89,13 @@ class FakeStorage : public ArchiveStorage {
       error = "unavailable";
       return nullptr;
     }
-    return std::make_unique<FakeFile>(it->second, failAppend);
+    return std::make_unique<FakeFile>(files, name, failAppend, removeRequests);
   }
   std::string FullPath(const std::string& name) const override { return directory + "/" + name; }
 
-  std::map<std::string, FakeEntry> files;
+  FakeFiles files;
   std::vector<std::string> created;  // every name tried, in order
+  std::vector<std::string> removeRequests;  // every RemoveIfHeaderOnly, by file name
   std::string createFailure;         // when set, creating a free name fails with it
   std::function<bool(int)> failAppend;  // given the file's append count, true to fail
   std::string directory = "/home/gracz/tavik";

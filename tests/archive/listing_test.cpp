@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <map>
 
@@ -19,6 +21,7 @@
 #include "archive/header.h"
 #include "archive/ole_date.h"
 #include "archive/recorder.h"
+#include "archive/restore.h"
 #include "platform/posix_archive_directory.h"
 #include "platform/posix_archive_storage.h"
 #include "platform/temp_dir.h"
@@ -276,6 +279,71 @@ TEST_F(ListingFixture, AShortFileIsDeletedOnlyWhileItsNameStillNamesIt) {
   EXPECT_FALSE(file->Remove());
   ASSERT_TRUE(Exists(dir.File("1000001.tvk")));
   EXPECT_EQ(std::filesystem::file_size(dir.File("1000001.tvk")), 232u);
+}
+
+// Entries that only look like archive files: symbolic links (to a saved game
+// outside the directory, to a short file outside, to a directory, to nothing,
+// to themselves) and a FIFO. None is listed, deleted, restored or written
+// through; every file outside keeps its bytes.
+TEST_F(ListingFixture, LinksAndSpecialFilesAreNeitherListedRemovedRestoredNorWritten) {
+  TempDir outside;
+  ASSERT_TRUE(outside.Ok());
+  const std::vector<std::uint8_t> game = ArchiveBytes({Ole(2024, 3, 5, 14, 7, 9), "10.0.0.7", 0, 9}, 232);
+  const std::vector<std::uint8_t> empty = ArchiveBytes({Ole(2024, 3, 5, 14, 7, 9), "10.0.0.7", 0, 9}, 32);
+  WriteBytes(outside.File("game.tvk"), game);
+  WriteBytes(outside.File("empty.tvk"), empty);
+  const struct {
+    const char* name;
+    std::string target;  // empty: a FIFO
+  } entries[] = {
+      {"1000001.tvk", outside.File("game.tvk")},
+      {"1000002.tvk", outside.File("empty.tvk")},
+      {"1000003.tvk", outside.Path()},
+      {"1000004.tvk", outside.File("none.tvk")},
+      {"1000005.tvk", "1000005.tvk"},
+      {"1000006.tvk", ""},
+  };
+  for (const auto& e : entries) {
+    if (e.target.empty())
+      ASSERT_EQ(::mkfifo(dir.File(e.name).c_str(), 0644), 0) << e.name;
+    else
+      ASSERT_EQ(::symlink(e.target.c_str(), dir.File(e.name).c_str()), 0) << e.name;
+  }
+  Write("2000000.tvk", 132);
+
+  EXPECT_EQ(Names(List()), std::vector<std::string>{"2000000.tvk"});
+  PosixArchiveStorage storage(dir.Path());
+  FakeClock clock;
+  FakeRandom random;
+  FakeNotices notices;
+  Recorder recorder(storage, clock, random, notices, [] { return HeaderFields{0, 9, "IP 10.0.0.9"}; });
+  for (const auto& e : entries) {
+    SCOPED_TRACE(e.name);
+    RestoredGame restored;
+    std::string error;
+    EXPECT_FALSE(LoadSavedGame(storage, e.name, restored, error));
+    if (restored.file) {
+      // Had it been restored, the next position would go where it leads.
+      recorder.AdoptArchive(std::move(restored.file), e.name);
+      recorder.RecordSnapshot(PositionSnapshot{});
+      recorder.CloseArchive();
+    }
+    std::string reason;
+    EXPECT_EQ(storage.OpenExclusive(e.name, reason), nullptr);
+    EXPECT_EQ(directory.OpenShared(e.name), nullptr);
+    EXPECT_FALSE(directory.Remove(e.name));
+    struct stat st {};
+    const bool there = ::lstat(dir.File(e.name).c_str(), &st) == 0;
+    EXPECT_TRUE(there) << "the entry itself is still there";
+    if (there) {
+      EXPECT_EQ(S_ISFIFO(st.st_mode), e.target.empty());
+    }
+  }
+  std::ifstream gameIn(outside.File("game.tvk"), std::ios::binary);
+  EXPECT_EQ(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(gameIn), {}), game);
+  std::ifstream emptyIn(outside.File("empty.tvk"), std::ios::binary);
+  EXPECT_EQ(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(emptyIn), {}), empty);
+  EXPECT_EQ(Names(List()), std::vector<std::string>{"2000000.tvk"});
 }
 
 // A directory whose files fail in the ways a real one rarely does on demand.

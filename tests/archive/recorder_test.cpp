@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "archive/fake_archive_ports.h"
 #include "archive/header.h"
@@ -226,12 +227,13 @@ TEST_F(RecorderFixture, HeaderWriteFailureLeavesNoCurrentFile) {
   random.draws = {9};
   recorder.StartArchive();
   EXPECT_FALSE(recorder.HasCurrentArchive());
-  EXPECT_FALSE(storage.files.at("1000009.tvk").held);
-  EXPECT_TRUE(storage.files.at("1000009.tvk").bytes.empty());
+  // The file holds nothing and is not left behind.
+  EXPECT_EQ(storage.files.count("1000009.tvk"), 0u);
+  EXPECT_EQ(storage.removeRequests, std::vector<std::string>{"1000009.tvk"});
   ASSERT_EQ(notices.errors.size(), 1u);
   EXPECT_EQ(notices.errors[0].find(Cp1250("Błąd zapisu")), 0u);
   recorder.RecordSnapshot(Stone(0, 1));
-  EXPECT_EQ(storage.files.at("1000009.tvk").appends, 1);
+  EXPECT_TRUE(storage.files.empty());
 }
 
 TEST_F(RecorderFixture, RecordArrivingWhileTheWriteErrorIsOpenIsNotWritten) {
@@ -258,6 +260,76 @@ TEST_F(RecorderFixture, FileStartedWhileTheCreationErrorIsOpenStaysCurrent) {
   EXPECT_TRUE(Current().held);
 }
 
+// A file that never got a position goes when the recorder lets it go, and
+// only such a file created here: one with a position, and one adopted by a
+// restore whatever it holds, stays. Each script is a run of calls:
+//   S StartArchive, R RecordSnapshot, F RecordSnapshot whose write fails,
+//   C CloseArchive, A AdoptArchive of the saved header-only file "1000099.tvk".
+TEST_F(RecorderFixture, AFileWithoutAPositionIsDeletedWhenItIsLetGo) {
+  struct Case {
+    const char* script;
+    std::vector<std::string> left;            // the files afterwards
+    std::vector<std::string> removeRequests;  // the files the recorder asked to delete
+  };
+  const std::vector<Case> cases = {
+      {"S", {"1000001.tvk", "1000099.tvk"}, {}},
+      {"SS", {"1000002.tvk", "1000099.tvk"}, {"1000001.tvk"}},
+      {"SRS", {"1000001.tvk", "1000002.tvk", "1000099.tvk"}, {}},
+      {"SC", {"1000099.tvk"}, {"1000001.tvk"}},
+      {"SRC", {"1000001.tvk", "1000099.tvk"}, {}},
+      {"SFS", {"1000002.tvk", "1000099.tvk"}, {"1000001.tvk"}},
+      {"SRFS", {"1000001.tvk", "1000002.tvk", "1000099.tvk"}, {}},
+      {"SA", {"1000099.tvk"}, {"1000001.tvk"}},
+      {"SAC", {"1000099.tvk"}, {"1000001.tvk"}},
+      {"SAS", {"1000002.tvk", "1000099.tvk"}, {"1000001.tvk"}},
+      {"ASC", {"1000099.tvk"}, {"1000001.tvk"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    FakeStorage disk;
+    disk.files["1000099.tvk"].bytes.assign(kHeaderBytes, 0);
+    FakeRandom names;
+    names.draws = {1, 2, 3, 4};
+    FakeNotices shown;
+    Recorder r(disk, clock, names, shown, [this] { return fields; });
+    bool failNext = false;
+    disk.failAppend = [&failNext](int) { return std::exchange(failNext, false); };
+    for (const char* step = c.script; *step != '\0'; ++step) {
+      switch (*step) {
+        case 'S': r.StartArchive(); break;
+        case 'R': r.RecordSnapshot(Stone(0, 1)); break;
+        case 'F': failNext = true; r.RecordSnapshot(Stone(0, 1)); break;
+        case 'C': r.CloseArchive(); break;
+        case 'A': {
+          std::string error;
+          std::unique_ptr<ArchiveFile> saved = disk.OpenExclusive("1000099.tvk", error);
+          ASSERT_NE(saved, nullptr) << error;
+          r.AdoptArchive(std::move(saved), "1000099.tvk");
+          break;
+        }
+      }
+    }
+    std::vector<std::string> left;
+    for (const auto& [name, entry] : disk.files) left.push_back(name);
+    EXPECT_EQ(left, c.left);
+    EXPECT_EQ(disk.removeRequests, c.removeRequests);
+    EXPECT_EQ(disk.files.at("1000099.tvk").bytes.size(), kHeaderBytes);  // the adopted file is never touched
+  }
+}
+
+TEST_F(RecorderFixture, ANewGameFloodLeavesOnlyTheGameInProgress) {
+  for (std::uint32_t n = 0; n < 1000; ++n) {
+    random.draws = {n};
+    recorder.StartArchive();
+  }
+  recorder.RecordSnapshot(Stone(0, 1));
+  ASSERT_EQ(storage.files.size(), 1u);
+  EXPECT_EQ(storage.files.begin()->first, recorder.CurrentArchiveName());
+  EXPECT_EQ(Current().bytes.size(), 132u);
+  EXPECT_EQ(storage.created.size(), 1000u);
+  EXPECT_EQ(storage.removeRequests.size(), 999u);
+}
+
 TEST_F(RecorderFixture, AdoptedFileIsAppendedToAfterItsEnd) {
   random.draws = {11, 12};
   recorder.StartArchive();
@@ -271,7 +343,8 @@ TEST_F(RecorderFixture, AdoptedFileIsAppendedToAfterItsEnd) {
   std::unique_ptr<ArchiveFile> file = storage.OpenExclusive("1000011.tvk", error);
   ASSERT_NE(file, nullptr) << error;
   recorder.AdoptArchive(std::move(file), "1000011.tvk");
-  EXPECT_FALSE(storage.files.at("1000012.tvk").held);
+  // The replaced game had no position: its file is gone.
+  EXPECT_EQ(storage.files.count("1000012.tvk"), 0u);
   EXPECT_EQ(recorder.CurrentArchiveName(), "1000011.tvk");
 
   recorder.RecordSnapshot(Stone(0, 0x19));

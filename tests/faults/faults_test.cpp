@@ -1,13 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "archive/recorder.h"
 #include "fake_net.h"
@@ -16,10 +24,13 @@
 #include "logic_side.h"
 #include "net/record.h"
 #include "net/transfer.h"
+#include "platform/file_size_signal.h"
 #include "platform/posix_archive_storage.h"
 #include "platform/system_clock.h"
 #include "temp_dir.h"
 #include "text/cp1250.h"
+
+extern char** environ;
 
 namespace tavik::test {
 namespace {
@@ -85,7 +96,9 @@ TEST(Faults, DiskFullWhileRecordingKeepsEveryWholeRecord) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);
+    // The program's own setting, from the default a fresh process starts with.
+    signal(SIGXFSZ, SIG_DFL);
+    if (!IgnoreFileSizeSignal()) _exit(4);
     rlimit r{limit, limit};
     setrlimit(RLIMIT_FSIZE, &r);
     RecordingSide side(dir.Path());
@@ -96,17 +109,88 @@ TEST(Faults, DiskFullWhileRecordingKeepsEveryWholeRecord) {
       --y;
     }
     // The write error is shown once; the game went on through all eight turns.
+    // It says the file is too large, as the system puts it.
     const auto& errors = side.rules.errors;
     if (errors.size() != 1 || errors[0].find(Cp1250("Błąd zapisu")) != 0) _exit(1);
+    if (errors[0].find(Cp1250(std::strerror(EFBIG))) == std::string::npos) _exit(3);
     if (side.board.PositionHistory.size() != 8) _exit(2);
     _exit(0);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
   EXPECT_EQ(WEXITSTATUS(status), 0);
   const std::vector<char> bytes = OnlyArchiveFile(dir.Path());
   EXPECT_EQ(bytes.size(), 32u + 3 * 100u);  // every whole record, nothing of the fourth
+}
+
+// The signal mask of ignored signals of a running process, from
+// /proc/<pid>/status; false when it cannot be read (the process is gone).
+bool IgnoredSignals(pid_t pid, unsigned long long& mask) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.starts_with("SigIgn:")) continue;
+    std::istringstream hex(line.substr(7));
+    return static_cast<bool>(hex >> std::hex >> mask);
+  }
+  return false;
+}
+
+// The real program, started from a process where SIGXFSZ has its default
+// action, ignores it once it runs: a write past the file size limit then
+// fails with EFBIG instead of killing it in the middle of a record.
+TEST(Faults, TheProgramIgnoresTheFileSizeSignal) {
+  TempDir dir;
+  ASSERT_TRUE(dir.Ok());
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::strncmp(*e, "QT_QPA_PLATFORM=", 16) != 0) env.emplace_back(*e);
+  }
+  env.emplace_back("QT_QPA_PLATFORM=offscreen");
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string program = TAVIK_PROGRAM;
+  char* argv[] = {program.data(), nullptr};
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, dir.File("stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, dir.File("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.Path().c_str());
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGXFSZ);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  ASSERT_EQ(spawned, 0) << std::strerror(spawned);
+
+  const unsigned long long bit = 1ull << (SIGXFSZ - 1);
+  unsigned long long mask = 0;
+  bool ignored = false, gone = false;
+  QDeadlineTimer deadline(60000);
+  while (!ignored && !gone && !deadline.hasExpired()) {
+    if (!IgnoredSignals(pid, mask)) gone = true;
+    ignored = (mask & bit) != 0;
+    int status = 0;
+    if (!ignored && waitpid(pid, &status, WNOHANG) == pid) gone = true;
+    if (!ignored && !gone) QThread::msleep(5);
+  }
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::ifstream err(dir.File("stderr"));
+  const std::string said(std::istreambuf_iterator<char>(err), {});
+  EXPECT_FALSE(gone) << "the program ended before it was seen running: " << said;
+  EXPECT_TRUE(ignored) << "SigIgn " << std::hex << mask << "\n" << said;
 }
 
 TEST(Faults, KilledInTheMiddleOfAGameLeavesOnlyWholeRecords) {
@@ -171,7 +255,8 @@ TEST(Faults, PeerSilentInTheMiddleOfARecordCanStillBeLeft) {
   EXPECT_EQ(side.peer.closes, 1);
   side.net.ServClientRemoved(side.peer);
   EXPECT_EQ(side.link.State(), ConnectionState::Idle);
-  EXPECT_EQ(OnlyArchiveFile(dir.Path()).size(), 32u);
+  // The game never got a position: its file went with the link.
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }
 
 TEST(Faults, PeerSilentInTheMiddleOfATransferCanStillBeLeft) {

@@ -125,6 +125,15 @@ TEST_F(StorageFixture, ReadAllRefusesAFileNoGameCouldFill) {
 
 TEST_F(StorageFixture, OpenExclusiveRefusesWhatItCannotHold) {
   ASSERT_EQ(::mkdir(dir.File("folder.tvk").c_str(), 0755), 0);
+  // A saved game outside the directory, and links to it and to other things.
+  TempDir outside;
+  ASSERT_TRUE(outside.Ok());
+  WriteFile(outside.File("game.tvk"), std::string(232, '\0'));
+  ASSERT_EQ(::symlink(outside.File("game.tvk").c_str(), dir.File("link.tvk").c_str()), 0);
+  ASSERT_EQ(::symlink(outside.Path().c_str(), dir.File("dirlink.tvk").c_str()), 0);
+  ASSERT_EQ(::symlink(outside.File("none.tvk").c_str(), dir.File("dangling.tvk").c_str()), 0);
+  ASSERT_EQ(::symlink("loop.tvk", dir.File("loop.tvk").c_str()), 0);
+  ASSERT_EQ(::mkfifo(dir.File("fifo.tvk").c_str(), 0644), 0);
   const struct {
     std::string name;
     std::string reason;
@@ -133,12 +142,18 @@ TEST_F(StorageFixture, OpenExclusiveRefusesWhatItCannotHold) {
       {"folder.tvk", std::strerror(EISDIR)},
       {"../escape.tvk", std::strerror(EINVAL)},
       {"", std::strerror(EINVAL)},
+      {"link.tvk", kSymbolicLinkReason},
+      {"dirlink.tvk", kSymbolicLinkReason},
+      {"dangling.tvk", kSymbolicLinkReason},
+      {"loop.tvk", kSymbolicLinkReason},
+      {"fifo.tvk", "to nie jest zwykły plik"},
   };
   for (const auto& c : cases) {
     std::string error;
     EXPECT_EQ(storage.OpenExclusive(c.name, error), nullptr) << c.name;
     EXPECT_EQ(error, c.reason) << c.name;
   }
+  EXPECT_EQ(FileBytes(outside.File("game.tvk")).size(), 232u);
 }
 
 TEST_F(StorageFixture, FullPathIsAbsolute) {
@@ -155,6 +170,7 @@ TEST_F(RecorderOnDisk, FileOfTheGameInProgressCannotBeOpenedAgain) {
   ASSERT_TRUE(recorder.HasCurrentArchive()) << (notices.errors.empty() ? "" : notices.errors[0]);
   const std::string name = recorder.CurrentArchiveName();
   ASSERT_EQ(name, "1000005.tvk");
+  recorder.RecordSnapshot(PositionSnapshot{3});  // a file with a position stays when it is let go
 
   std::string error;
   EXPECT_EQ(storage.OpenExclusive(name, error), nullptr);
@@ -173,11 +189,85 @@ TEST_F(RecorderOnDisk, FileOfTheGameInProgressCannotBeOpenedAgain) {
   recorder.AdoptArchive(std::move(reopened), name);
   recorder.RecordSnapshot(PositionSnapshot{7});
   const std::vector<std::uint8_t> bytes = FileBytes(dir.File(name));
-  ASSERT_EQ(bytes.size(), 132u);
+  ASSERT_EQ(bytes.size(), 232u);
   const std::optional<ArchiveHeader> h = DecodeHeader(bytes.data(), bytes.size());
   ASSERT_TRUE(h.has_value());
   EXPECT_EQ(*h, (ArchiveHeader{46374.5, "127.0.0.1", 1, 13}));
-  EXPECT_EQ(bytes[32], 7);
+  EXPECT_EQ(bytes[32], 3);
+  EXPECT_EQ(bytes[132], 7);
+}
+
+// The file of a game that ends without a position is deleted, on disk, when
+// the next game starts or the link ends; nothing else is.
+TEST_F(RecorderOnDisk, AFileWithoutAPositionIsDeletedWhenTheNextStartsOrTheLinkEnds) {
+  random.draws = {1, 2, 3, 4};
+  recorder.StartArchive();
+  recorder.StartArchive();
+  EXPECT_FALSE(Exists(dir.File("1000001.tvk")));
+  recorder.RecordSnapshot(PositionSnapshot{});
+  recorder.StartArchive();
+  EXPECT_TRUE(Exists(dir.File("1000002.tvk")));
+  EXPECT_EQ(FileBytes(dir.File("1000002.tvk")).size(), 132u);
+  recorder.CloseArchive();
+  EXPECT_FALSE(Exists(dir.File("1000003.tvk")));
+  EXPECT_TRUE(notices.errors.empty());
+}
+
+TEST_F(StorageFixture, RemoveIfHeaderOnlyDeletesOnlyAHeaderOnlyFileUnderItsOwnName) {
+  TempDir outside;
+  ASSERT_TRUE(outside.Ok());
+  const HeaderBytes header = EncodeHeader({});
+  struct Case {
+    const char* what;
+    bool header;          // written, or the file left empty
+    std::size_t records;  // written after the header
+    // What happens to the name between the creation and the deletion:
+    // 0 nothing, 1 a symbolic link to the file takes its place, 2 another
+    // file takes it.
+    int replaced;
+    bool removed;
+  };
+  const std::vector<Case> cases = {
+      {"only the header", true, 0, 0, true},
+      {"a position", true, 1, 0, false},
+      {"nothing at all", false, 0, 0, true},
+      {"a link to the file in its place", true, 0, 1, false},
+      {"another file in its place", true, 0, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "1000030.tvk";
+    const std::string path = dir.File(name);
+    ::unlink(path.c_str());
+    bool taken = false;
+    std::string error;
+    std::unique_ptr<ArchiveFile> file = storage.CreateExclusive(name, taken, error);
+    ASSERT_NE(file, nullptr) << error;
+    if (c.header) {
+      ASSERT_TRUE(file->Append(header.data(), header.size(), error));
+    }
+    for (std::size_t i = 0; i < c.records; ++i) {
+      const PositionSnapshot s{};
+      ASSERT_TRUE(file->Append(s.data(), s.size(), error));
+    }
+    const std::string moved = outside.File("moved.tvk");
+    if (c.replaced == 1) {
+      ASSERT_EQ(::rename(path.c_str(), moved.c_str()), 0);
+      ASSERT_EQ(::symlink(moved.c_str(), path.c_str()), 0);
+    } else if (c.replaced == 2) {
+      ASSERT_EQ(::unlink(path.c_str()), 0);
+      WriteFile(path, "");
+    }
+    EXPECT_EQ(file->RemoveIfHeaderOnly(), c.removed);
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st) == 0, !c.removed);
+    if (c.replaced == 1) {
+      EXPECT_TRUE(S_ISLNK(st.st_mode));
+      EXPECT_EQ(FileBytes(moved).size(), kHeaderBytes);  // the file it leads to is untouched
+    }
+    file.reset();
+    ::unlink(moved.c_str());
+  }
 }
 
 TEST_F(RecorderOnDisk, GameIsOnDiskAfterEveryRecord) {
@@ -245,6 +335,14 @@ TEST_F(StorageFixture, PathStillNamesFileNoticesAFileDeletedOrReplaced) {
   WriteFile(path, "");  // and a new file under the same name
   EXPECT_FALSE(PathStillNamesFile(fd, path));
   ::close(fd);
+
+  // A symbolic link to the very file does not name it.
+  const int target = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(target, 0);
+  ASSERT_EQ(::symlink(path.c_str(), dir.File("link.tvk").c_str()), 0);
+  EXPECT_TRUE(PathStillNamesFile(target, path));
+  EXPECT_FALSE(PathStillNamesFile(target, dir.File("link.tvk")));
+  ::close(target);
 }
 
 TEST_F(StorageFixture, TryOpenSharedAllowsSeveralReaders) {
@@ -256,6 +354,10 @@ TEST_F(StorageFixture, TryOpenSharedAllowsSeveralReaders) {
   ::close(first);
   ::close(second);
   EXPECT_FALSE(TryOpenShared(dir.File("missing.tvk"), first));
+  // Only a regular file under its own name.
+  ASSERT_EQ(::symlink(path.c_str(), dir.File("link.tvk").c_str()), 0);
+  ASSERT_EQ(::mkfifo(dir.File("fifo.tvk").c_str(), 0644), 0);
+  for (const char* name : {"link.tvk", "fifo.tvk"}) EXPECT_FALSE(TryOpenShared(dir.File(name), first)) << name;
 }
 
 // Appends a header and records with the file size limited to limit bytes;

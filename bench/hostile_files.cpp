@@ -1,0 +1,83 @@
+// What a flood of new games from a peer costs: one whole program against a
+// peer of plain blocking sockets on a thread of its own, which sends 10,000
+// "!J" records (a new 9 x 9 game each) and then a move. Timed: from the first
+// record sent to the move being applied. Reported: the archive files left in
+// the program's directory (only the game in progress should be) and the
+// time per new game. A second benchmark times the archive browser's listing
+// of the directory left behind.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "archive/iso_dates.h"
+#include "archive/listing.h"
+#include "hostile_peer.h"
+#include "platform/posix_archive_directory.h"
+#include "socket_pair.h"
+
+namespace tavik::test {
+namespace {
+
+constexpr int kNewGames = 10000;
+
+std::int64_t NowNs() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
+
+std::string Flood() {
+  std::string bytes;
+  const MessageRecord newGame = BuildRecord("!J");
+  for (int i = 0; i < kNewGames; ++i) bytes.append(newGame.begin(), newGame.end());
+  const MessageRecord move = BuildRecord("*EE");
+  bytes.append(move.begin(), move.end());
+  return bytes;
+}
+
+void BM_NewGameFlood(benchmark::State& state) {
+  const std::string bytes = Flood();
+  std::size_t filesLeft = 0;
+  double listingMs = 0, totalSeconds = 0;
+  int runs = 0;
+  for (auto _ : state) {
+    ProgramUnderAttack program;
+    RawPeer peer;
+    if (!program.Link(peer)) {
+      state.SkipWithError("no link");
+      return;
+    }
+    bool sent = false;
+    const std::int64_t start = NowNs();
+    std::thread flood([&] { sent = peer.SendText(bytes, 600000); });
+    Program& logic = program.Logic();
+    const bool applied = e2e::WaitUntil([&] { return logic.board.PositionHistory.size() == 1; }, 600000, true);
+    const std::int64_t end = NowNs();
+    flood.join();
+    if (!sent || !applied) {
+      state.SkipWithError("the flood or the move did not get through");
+      return;
+    }
+    const double seconds = static_cast<double>(end - start) / 1e9;
+    state.SetIterationTime(seconds);
+    totalSeconds += seconds;
+    ++runs;
+    filesLeft = e2e::ArchiveFilesIn(program.Directory()).size();
+    // What the next archive browser meets.
+    PosixArchiveDirectory directory(program.Directory());
+    IsoDates dates;
+    const std::int64_t listed = NowNs();
+    benchmark::DoNotOptimize(ListArchive(directory, dates));
+    listingMs = static_cast<double>(NowNs() - listed) / 1e6;
+  }
+  state.counters["files_left"] = static_cast<double>(filesLeft);
+  state.counters["new_games"] = kNewGames;
+  if (runs > 0) state.counters["us_per_new_game"] = totalSeconds * 1e6 / (runs * kNewGames);
+  state.counters["listing_ms"] = listingMs;
+}
+BENCHMARK(BM_NewGameFlood)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tavik::test
+
+int main(int argc, char** argv) { return tavik::e2e::RunBenchmarksInQtApplication(argc, argv); }

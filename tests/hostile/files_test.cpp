@@ -1,0 +1,84 @@
+// A peer that floods the program with new games: every "!" record starts a
+// new archive file, and a game that never got a position must not leave one
+// behind. Whatever the peer sends, the directory ends up holding at most the
+// file of the game in progress.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "hostile_peer.h"
+
+namespace tavik::test {
+namespace {
+
+std::uint64_t FileSize(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+}
+
+TEST(HostileFiles, ANewGameFloodLeavesOnlyTheFileOfTheGameInProgress) {
+  constexpr int kNewGames = 2000;
+  struct Case {
+    const char* what;
+    bool thenMove;         // the flood ends with black's move, or with the peer leaving
+    std::size_t filesLeft;
+    std::uint64_t size;    // of the one file left
+  };
+  const std::vector<Case> cases = {
+      {"a move after the flood", true, 1, 132},
+      {"the peer leaves after the flood", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramUnderAttack program;
+    RawPeer peer;
+    ASSERT_TRUE(program.Link(peer));
+    // The whole flood goes out from a thread of its own, so the program's
+    // thread reads it while the peer is still sending.
+    bool sent = false;
+    std::thread flood([&] {
+      std::string bytes;
+      const MessageRecord record = BuildRecord("!J");  // a new game on 9 x 9
+      for (int i = 0; i < kNewGames; ++i) bytes.append(record.begin(), record.end());
+      if (c.thenMove) {
+        const MessageRecord move = BuildRecord("*EE");
+        bytes.append(move.begin(), move.end());
+      }
+      sent = peer.SendText(bytes, 120000);
+    });
+    Program& logic = program.Logic();
+    if (c.thenMove) {
+      EXPECT_TRUE(e2e::WaitUntil([&] { return logic.board.PositionHistory.size() == 1; }, 120000));
+      flood.join();
+      ASSERT_TRUE(sent);
+      ASSERT_TRUE(logic.recorder.HasCurrentArchive());
+    } else {
+      flood.join();
+      ASSERT_TRUE(sent);
+      peer.Close();
+      EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::IsIdle(program.App()); }, 120000));
+      EXPECT_FALSE(logic.recorder.HasCurrentArchive());
+    }
+    const std::vector<std::string> files = e2e::ArchiveFilesIn(program.Directory());
+    EXPECT_EQ(files.size(), c.filesLeft);
+    if (c.filesLeft == 1 && files.size() == 1) {
+      EXPECT_EQ(std::filesystem::path(files[0]).filename().string(), logic.recorder.CurrentArchiveName());
+      EXPECT_EQ(FileSize(files[0]), c.size);
+    }
+    // Nothing but archive files was ever made there either.
+    std::size_t entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(program.Directory())) {
+      (void)e;
+      ++entries;
+    }
+    EXPECT_EQ(entries, c.filesLeft);
+  }
+}
+
+}  // namespace
+}  // namespace tavik::test
