@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "archive/ole_date.h"
+#include "archive/printable.h"
 #include "text/cp1250.h"
 
 namespace tavik {
@@ -27,8 +28,10 @@ std::string DateText(double startedAt, const DateTextFormatter& dates) {
 
 std::string ListLine(const ArchiveHeader& header, std::uint64_t size, const std::string& fileName,
                      const DateTextFormatter& dates) {
-  return DateText(header.StartedAt, dates) + ", " + header.OpponentAddress + ", " + std::to_string(size) +
-         Cp1250(" bajtów (") + Cp1250(fileName) + ")";
+  // The address and the name are anybody's bytes: their control characters
+  // are shown escaped, never passed to the list or a terminal.
+  return DateText(header.StartedAt, dates) + ", " + EscapedCp1250(header.OpponentAddress) + ", " +
+         std::to_string(size) + Cp1250(" bajtów (") + EscapedCp1250(Cp1250(fileName)) + ")";
 }
 
 std::vector<ArchiveEntry> ListArchive(ArchiveDirectory& directory, const DateTextFormatter& dates) {

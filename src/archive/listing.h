@@ -6,8 +6,9 @@
 //
 // A line reads
 //   <date text>, <opponent address>, <size> bajtów (<file name>)
-// and each line keeps its file name beside it, so a name with "(" in it is
-// still found.
+// with the control characters of the address and the name escaped
+// (EscapedCp1250), and each line keeps its file name beside it, so a name
+// with "(" in it is still found.
 
 #include <cstddef>
 #include <cstdint>
@@ -47,8 +48,8 @@ class ArchiveDirectory {
   // The names of all entries, in the order the directory gives them; empty
   // when it cannot be read.
   virtual std::vector<std::string> EntryNames() = 0;
-  // Null when the entry cannot be opened for reading, is no regular file, or
-  // someone holds it exclusively.
+  // Null when the entry is no regular file (a symbolic link among others),
+  // cannot be opened for reading, or someone holds it exclusively.
   virtual std::unique_ptr<SharedArchiveFile> OpenShared(const std::string& name) = 0;
   // Deletes a file the user picked; false when it is in use or cannot be
   // deleted. Nobody is told either way.

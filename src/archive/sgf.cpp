@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "archive/ole_date.h"
+#include "archive/printable.h"
 #include "rules/board.h"
 #include "rules/scoring.h"
 #include "rules/silent_ports.h"
@@ -94,7 +95,12 @@ std::string ExportSgf(const SavedGame& game) {
     std::snprintf(date, sizeof date, "%04d-%02d-%02d", t->year, t->month, t->day);
     sgf += "DT[" + std::string(date) + "]";
   }
-  const std::string address = Utf8FromCp1250(game.header.OpponentAddress);
+  // Only printable text goes into a property: a control character from the
+  // file becomes "?".
+  std::string printable = game.header.OpponentAddress;
+  for (char& c : printable)
+    if (IsControlByteCp1250(static_cast<unsigned char>(c))) c = '?';
+  const std::string address = Utf8FromCp1250(printable);
   const std::string side = game.header.LocalColour == 0 ? "czarnymi" : "białymi";
   sgf += "GC[" + SgfText("Zapisano grając " + side + " przeciwko " + address) + "]";
   const auto& history = game.history;

@@ -19,7 +19,8 @@ std::optional<Point> FindMove(int n, const PositionSnapshot& before, const Posit
 // The whole game as SGF text in UTF-8. Entry k is black's turn for even k;
 // an entry equal to the one before is a pass; an entry that no move of the
 // side to play explains is written as setup (AB, AW, AE) on its node, so the
-// record always ends in the file's last position. RE is the area count when
+// record always ends in the file's last position. GC names the opponent's
+// address, its control characters replaced by "?". RE is the area count when
 // the game ended with two passes. A stone that would be left without a
 // liberty is never written as a move. Empty for a board size other than 9,
 // 13 or 19; the game is one that ParseSavedGame accepted.

@@ -1,7 +1,9 @@
 // tavik-archive: the saved games of the archive from a terminal. "list" prints
 // the archive browser's lines, "sgf" turns a saved game into an SGF record,
 // "check" tells whether a file is whole and valid. Everything it prints is
-// UTF-8; the files themselves keep their Windows-1250 texts.
+// UTF-8; the files themselves keep their Windows-1250 texts. Addresses, file
+// names and paths are printed with their control characters escaped, so that
+// no file can drive the terminal or split a line.
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -19,9 +21,12 @@
 
 #include "archive/header.h"
 #include "archive/listing.h"
+#include "archive/printable.h"
 #include "archive/restore.h"
 #include "archive/sgf.h"
+#include "platform/file_size_signal.h"
 #include "platform/posix_archive_directory.h"
+#include "platform/posix_archive_storage.h"
 #include "platform/qt_date_text.h"
 #include "rules/snapshot.h"
 #include "text/cp1250.h"
@@ -34,9 +39,6 @@ constexpr int kInvalidFile = 1;
 constexpr int kUsageOrSystem = 2;
 
 constexpr const char* kProgram = "tavik-archive";
-
-// Far more than any game fills (a position is 100 bytes); a larger file is
-// not read into memory.
 
 constexpr const char* kHelp =
     "Użycie:\n"
@@ -68,16 +70,20 @@ int SystemError(const std::string& what) {
   return kUsageOrSystem;
 }
 
+// A path as it is printed.
+std::string Shown(const std::string& path) { return EscapedUtf8(path); }
+
 // Reads a whole archive file the way the browser opens it: for reading, with
 // a shared lock, so the file of a game in progress (held exclusively) is
-// refused rather than read half-written. False with the reason in UTF-8.
+// refused rather than read half-written, and never through a symbolic link.
+// False with the reason in UTF-8.
 bool ReadArchiveFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& reason) {
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    reason = std::strerror(errno);
+    reason = errno == ELOOP ? kSymbolicLinkReason : std::strerror(errno);
     return false;
   }
   struct stat st {};
@@ -149,7 +155,7 @@ int LoadGame(const std::string& path, SavedGame& game, std::string& invalidReaso
   std::vector<std::uint8_t> bytes;
   std::string reason;
   if (!ReadArchiveFile(path, bytes, reason))
-    return SystemError("nie można odczytać pliku " + path + ": " + reason);
+    return SystemError("nie można odczytać pliku " + Shown(path) + ": " + reason);
   if (!ParseSavedGame(bytes, game, reason)) {
     invalidReason = Utf8FromCp1250(reason);
     return kInvalidFile;
@@ -170,7 +176,7 @@ int List(const std::vector<std::string>& args) {
   if (args.size() > 1) return UsageError("list przyjmuje najwyżej jeden katalog");
   const std::string dir = args.empty() ? "." : args.front();
   std::error_code ec;
-  if (!std::filesystem::is_directory(dir, ec)) return SystemError("nie można odczytać katalogu " + dir);
+  if (!std::filesystem::is_directory(dir, ec)) return SystemError("nie można odczytać katalogu " + Shown(dir));
   PosixArchiveDirectory directory(dir);
   const QtDateTextFormatter dates;
   for (const ArchiveEntry& entry : ListArchive(directory, dates)) std::cout << Utf8FromCp1250(entry.line) << "\n";
@@ -188,7 +194,7 @@ int Sgf(const std::vector<std::string>& args) {
       output = args[++i];
       toFile = true;
     } else if (args[i].size() > 1 && args[i][0] == '-') {
-      return UsageError("nieznana opcja „" + args[i] + "”");
+      return UsageError("nieznana opcja „" + Shown(args[i]) + "”");
     } else if (input.empty()) {
       input = args[i];
     } else {
@@ -202,7 +208,7 @@ int Sgf(const std::vector<std::string>& args) {
   std::string reason;
   const int loaded = LoadGame(input, game, reason);
   if (loaded == kInvalidFile) {
-    std::cerr << kProgram << ": " << input << ": niepoprawny plik archiwum: " << reason << "\n";
+    std::cerr << kProgram << ": " << Shown(input) << ": niepoprawny plik archiwum: " << reason << "\n";
     return kInvalidFile;
   }
   if (loaded != kOk) return loaded;
@@ -215,7 +221,7 @@ int Sgf(const std::vector<std::string>& args) {
   }
   std::string reasonNotWritten;
   if (!WriteFile(output, sgf, reasonNotWritten))
-    return SystemError("nie można zapisać pliku " + output + ": " + reasonNotWritten);
+    return SystemError("nie można zapisać pliku " + Shown(output) + ": " + reasonNotWritten);
   return kOk;
 }
 
@@ -223,22 +229,22 @@ int Check(const std::vector<std::string>& args) {
   if (args.empty()) return UsageError("check: brak pliku archiwum");
   if (args.size() > 1) return UsageError("check przyjmuje jeden plik");
   const std::string& path = args.front();
-  if (path.size() > 1 && path[0] == '-') return UsageError("nieznana opcja „" + path + "”");
+  if (path.size() > 1 && path[0] == '-') return UsageError("nieznana opcja „" + Shown(path) + "”");
 
   SavedGame game;
   std::string reason;
   const int loaded = LoadGame(path, game, reason);
   if (loaded == kInvalidFile) {
-    std::cout << path << ": niepoprawny: " << reason << "\n";
+    std::cout << Shown(path) << ": niepoprawny: " << reason << "\n";
     return kInvalidFile;
   }
   if (loaded != kOk) return loaded;
 
   const int n = game.header.BoardSize;
   const QtDateTextFormatter dates;
-  std::cout << path << ": poprawny, " << Positions(game.history.size()) << ", plansza " << n << " × " << n
+  std::cout << Shown(path) << ": poprawny, " << Positions(game.history.size()) << ", plansza " << n << " × " << n
             << ", zapisany grając " << (game.header.LocalColour == 0 ? "czarnymi" : "białymi") << " przeciwko "
-            << Utf8FromCp1250(game.header.OpponentAddress) << ", gra rozpoczęta "
+            << Utf8FromCp1250(EscapedCp1250(game.header.OpponentAddress)) << ", gra rozpoczęta "
             << Utf8FromCp1250(DateText(game.header.StartedAt, dates))
             << (PassesAtEnd(game.history) >= 2 ? ", zakończona dwoma pasami" : ", niezakończona") << "\n";
   return kOk;
@@ -261,10 +267,15 @@ int Run(int argc, char** argv) {
   if (command == "list") return List(args);
   if (command == "sgf") return Sgf(args);
   if (command == "check") return Check(args);
-  return UsageError("nieznane polecenie „" + command + "”");
+  return UsageError("nieznane polecenie „" + Shown(command) + "”");
 }
 
 }  // namespace
 }  // namespace tavik
 
-int main(int argc, char** argv) { return tavik::Run(argc, argv); }
+int main(int argc, char** argv) {
+  // A write past the file size limit fails with EFBIG and is reported,
+  // rather than ending the tool halfway through its output.
+  tavik::IgnoreFileSizeSignal();
+  return tavik::Run(argc, argv);
+}

@@ -246,6 +246,14 @@ TEST(SgfExport, TheRootCarriesTheGameAndTheFilesHeader) {
        "Zapisano grając czarnymi przeciwko a]b\\c]]\\"},
       {"Polish letters in the address", {0.0, Cp1250("łódź-żółw.pl"), 0, 9}, "1899-12-30",
        "Zapisano grając czarnymi przeciwko łódź-żółw.pl"},
+      // Control characters from a file never reach a review program: each
+      // becomes "?", the brackets and backslashes around them stay escaped.
+      {"ESC, CR and LF in the address", {0.0, "a\x1b[2J]\r\n\\", 0, 9}, "1899-12-30",
+       "Zapisano grając czarnymi przeciwko a?[2J]??\\"},
+      {"tab, DEL and a byte that stands for a C1 control", {0.0, "\tx\x7f\x90y\x81", 1, 9}, "1899-12-30",
+       "Zapisano grając białymi przeciwko ?x??y?"},
+      {"NUL bytes, as a length byte of 255 reads them", {0.0, std::string("10.0.0.7\0\0\0\0\0\0\0", 15), 0, 9},
+       "1899-12-30", "Zapisano grając czarnymi przeciwko 10.0.0.7???????"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -270,6 +278,12 @@ TEST(SgfExport, TheRootCarriesTheGameAndTheFilesHeader) {
       EXPECT_EQ(root.Value("DT"), c.date);
     }
     EXPECT_EQ(root.Value("GC"), c.comment) << sgf;
+    for (const char ch : sgf) {
+      const auto b = static_cast<unsigned char>(ch);
+      EXPECT_TRUE(ch == '\n' || (b >= 0x20 && b != 0x7f)) << "byte " << int{b};
+    }
+    EXPECT_EQ(sgf.find("\xC2\x81"), std::string::npos);  // U+0081 in UTF-8
+    EXPECT_EQ(sgf.find("\xC2\x90"), std::string::npos);
     // Nothing of the game is on the root: the first entry is the first node.
     for (const char* id : {"B", "W", "AB", "AW", "AE", "RE"}) EXPECT_FALSE(root.Has(id)) << id;
     EXPECT_EQ(line[1].Value("B"), "aa");

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <iterator>
@@ -183,6 +184,84 @@ TEST_F(ToolFixture, ListPrintsTheBrowsersLinesAndDeletesFilesWithoutAPosition) {
   EXPECT_TRUE(Exists(dir.File("1000000.tvk")));
 }
 
+// Addresses and file names come from files anybody may have written: what
+// would move the cursor, clear the screen or split a line reaches the
+// terminal as a backslash escape, and a backslash is doubled so the escapes
+// cannot be forged.
+TEST_F(ToolFixture, ListAndCheckPrintControlBytesEscaped) {
+  struct Case {
+    const char* what;
+    std::string address;  // Windows-1250, as stored
+    int lengthByte;       // -1: the address's own length
+    std::string name;
+    std::string shownAddress, shownName;  // UTF-8, as printed
+  };
+  const std::vector<Case> cases = {
+      {"ESC", "a\x1b[2Jb", -1, "1000000.tvk", "a\\x1b[2Jb", "1000000.tvk"},
+      {"CR", "ab\rX", -1, "1000000.tvk", "ab\\rX", "1000000.tvk"},
+      {"LF", "ab\nX", -1, "1000000.tvk", "ab\\nX", "1000000.tvk"},
+      {"NUL inside", std::string("a\0b", 3), -1, "1000000.tvk", "a\\0b", "1000000.tvk"},
+      {"tab and DEL", "a\tb\x7f", -1, "1000000.tvk", "a\\tb\\x7f", "1000000.tvk"},
+      {"a byte that stands for a C1 control", "a\x90[b", -1, "1000000.tvk", "a\\x90[b", "1000000.tvk"},
+      {"a backslash", "a\\x1b", -1, "1000000.tvk", "a\\\\x1b", "1000000.tvk"},
+      {"length byte 255 takes the field and no more", "10.0.0.7", 255, "1000000.tvk",
+       "10.0.0.7\\0\\0\\0\\0\\0\\0\\0", "1000000.tvk"},
+      {"Polish letters stay", Cp1250("łódź"), -1, "1000000.tvk", "łódź", "1000000.tvk"},
+      {"a name with a newline", "10.0.0.7", -1, "12\n34.tvk", "10.0.0.7", "12\\n34.tvk"},
+      {"a name with ESC", "10.0.0.7", -1, "\x1b]0;x\x07.tvk", "10.0.0.7", "\\x1b]0;x\\x07.tvk"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = Bytes(Black(), PlayedGame(9, {"cc"}));
+    for (std::size_t i = 9; i < 24; ++i) bytes[i] = '\0';
+    std::copy_n(c.address.begin(), std::min<std::size_t>(c.address.size(), 15), bytes.begin() + 9);
+    bytes[8] = static_cast<char>(c.lengthByte < 0 ? c.address.size() : static_cast<std::size_t>(c.lengthByte));
+    Write(c.name, bytes);
+
+    const ToolRun list = Tool({"list"});
+    EXPECT_EQ(list.exit, 0) << list.err;
+    EXPECT_EQ(list.out, "5.03.2024 10:00:00, " + c.shownAddress + ", 132 bajtów (" + c.shownName + ")\n");
+    const ToolRun check = Tool({"check", c.name});
+    EXPECT_EQ(check.exit, 0) << check.err;
+    EXPECT_EQ(check.out, c.shownName + ": poprawny, 1 pozycja, plansza 9 × 9, zapisany grając czarnymi przeciwko " +
+                             c.shownAddress + ", gra rozpoczęta 5.03.2024 10:00:00, niezakończona\n");
+    for (const ToolRun* run : {&list, &check}) {
+      for (const char ch : run->out.substr(0, run->out.size() - 1)) {
+        const auto b = static_cast<unsigned char>(ch);
+        EXPECT_TRUE(b >= 0x20 && b != 0x7f) << "byte " << int{b} << " in " << run->out;
+      }
+    }
+    ::unlink(dir.File(c.name).c_str());
+  }
+}
+
+// Only regular files are listed: symbolic links (to a saved game outside, to
+// a short file outside, to a directory, to nothing, to themselves) and a
+// FIFO are passed over and left as they are.
+TEST_F(ToolFixture, ListPassesOverLinksAndSpecialFiles) {
+  const std::string game = Bytes(Black(), PlayedGame(9, {"cc"}));
+  const std::string empty = Bytes(Black(), {});
+  std::ofstream(scratch.File("poza.tvk"), std::ios::binary) << game;
+  std::ofstream(scratch.File("pusty.tvk"), std::ios::binary) << empty;
+  const std::vector<std::pair<std::string, std::string>> links = {
+      {"1000001.tvk", scratch.File("poza.tvk")}, {"1000002.tvk", scratch.File("pusty.tvk")},
+      {"1000003.tvk", scratch.Path()},           {"1000004.tvk", scratch.File("brak.tvk")},
+      {"1000005.tvk", "1000005.tvk"},
+  };
+  for (const auto& [name, target] : links) ASSERT_EQ(::symlink(target.c_str(), dir.File(name).c_str()), 0) << name;
+  ASSERT_EQ(::mkfifo(dir.File("1000006.tvk").c_str(), 0644), 0);
+  Write("2000000.tvk", game);
+  const ToolRun run = Tool({"list"});
+  EXPECT_EQ(run.exit, 0) << run.err;
+  EXPECT_EQ(run.out, "5.03.2024 10:00:00, 10.0.0.7, 132 bajtów (2000000.tvk)\n");
+  for (const auto& [name, target] : links) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(dir.File(name).c_str(), &st), 0) << name;
+  }
+  EXPECT_EQ(ReadFile(scratch.File("poza.tvk")), game);
+  EXPECT_EQ(ReadFile(scratch.File("pusty.tvk")), empty);
+}
+
 TEST_F(ToolFixture, ListRefusesADirectoryThatIsNotThere) {
   const ToolRun run = Tool({"list", dir.File("none")});
   EXPECT_EQ(run.exit, 2);
@@ -291,6 +370,9 @@ TEST_F(ToolFixture, FilesThatCannotBeReadAreUsageErrors) {
   ASSERT_NE(held, nullptr) << error;
   ASSERT_EQ(::mkdir(dir.File("katalog.tvk").c_str(), 0700), 0);
   Write("duzy.tvk", Bytes(Black(), PlayedGame(9, {"cc"})));
+  // A valid game outside, reached through a symbolic link: not read through it.
+  std::ofstream(scratch.File("poza.tvk"), std::ios::binary) << Bytes(Black(), PlayedGame(9, {"cc"}));
+  ASSERT_EQ(::symlink(scratch.File("poza.tvk").c_str(), dir.File("link.tvk").c_str()), 0);
   ASSERT_EQ(::truncate(dir.File("duzy.tvk").c_str(), 65 << 20), 0);
   struct Case {
     std::vector<std::string> args;
@@ -306,6 +388,8 @@ TEST_F(ToolFixture, FilesThatCannotBeReadAreUsageErrors) {
        "tavik-archive: nie można odczytać pliku 1000000.tvk: plik jest używany przez inny program (gra w toku?)"},
       {{"sgf", "1000000.tvk"},
        "tavik-archive: nie można odczytać pliku 1000000.tvk: plik jest używany przez inny program (gra w toku?)"},
+      {{"check", "link.tvk"}, "tavik-archive: nie można odczytać pliku link.tvk: to jest dowiązanie symboliczne"},
+      {{"sgf", "link.tvk"}, "tavik-archive: nie można odczytać pliku link.tvk: to jest dowiązanie symboliczne"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);

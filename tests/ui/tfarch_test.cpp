@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -152,6 +153,42 @@ TEST_F(TFArchFixture, ListsTheSavedGamesInOrderAndDropsEmptyFiles) {
             d->ListBox->visualItemRect(d->ListBox->item(0)).top() + TFArch::kItemHeight);
   // Nothing is selected at the start.
   EXPECT_TRUE(d->ListBox->selectedItems().isEmpty());
+}
+
+// Addresses and names from files reach the list with their control
+// characters escaped, the same text tavik-archive prints.
+TEST_F(TFArchFixture, ControlCharactersOfAddressesAndNamesAreShownEscaped) {
+  struct Case {
+    const char* what;
+    std::string address;  // Windows-1250, as stored
+    int lengthByte;       // -1: the address's own length
+    std::string name;
+    const char* line;     // UTF-8
+  };
+  const std::vector<Case> cases = {
+      {"ESC, CR and LF", "a\x1b[2J\r\nb", -1, "1000000.tvk",
+       "2024-03-05 10:00:00, a\\x1b[2J\\r\\nb, 132 bajtów (1000000.tvk)"},
+      {"NUL and a byte that stands for a C1 control", std::string("a\0\x90", 3), -1, "1000000.tvk",
+       "2024-03-05 10:00:00, a\\0\\x90, 132 bajtów (1000000.tvk)"},
+      {"length byte 255", "10.0.0.7", 255, "1000000.tvk",
+       "2024-03-05 10:00:00, 10.0.0.7\\0\\0\\0\\0\\0\\0\\0, 132 bajtów (1000000.tvk)"},
+      {"a name with a newline", "10.0.0.7", -1, "12\n34.tvk", "2024-03-05 10:00:00, 10.0.0.7, 132 bajtów (12\\n34.tvk)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HeaderBytes h = EncodeHeader({OleDateFromLocalTime({2024, 3, 5, 10, 0, 0, 0}), "", 0, 9});
+    std::copy_n(c.address.begin(), std::min<std::size_t>(c.address.size(), 15), h.begin() + 9);
+    h[8] = static_cast<std::uint8_t>(c.lengthByte < 0 ? c.address.size() : static_cast<std::size_t>(c.lengthByte));
+    std::vector<char> bytes(h.begin(), h.end());
+    bytes.resize(132, 0);
+    std::ofstream(dir.File(c.name), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const std::unique_ptr<TFArch> d = Open();
+    ASSERT_EQ(d->ListBox->count(), 1);
+    const QString text = d->ListBox->item(0)->text();
+    EXPECT_EQ(text, U(c.line));
+    for (const QChar ch : text) EXPECT_FALSE(ch.category() == QChar::Other_Control) << int{ch.unicode()};
+    ::unlink(dir.File(c.name).c_str());
+  }
 }
 
 TEST_F(TFArchFixture, PrzywrocIsEnabledOnlyWhenRestoringIsAllowed) {
