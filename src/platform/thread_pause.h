@@ -1,6 +1,8 @@
 #pragma once
 // The blocking pause after each captured stone: the user-interface thread
-// sleeps and handles no event meanwhile.
+// sleeps and handles no event meanwhile. The board asks for short enough
+// pauses that one move's together stay within half a second
+// (CapturePauseMs).
 
 #include <chrono>
 #include <thread>

@@ -131,13 +131,19 @@ bool Board::PlayMove(int x, int y, std::uint8_t c) {
   ports_.picture->DrawPoint(x, y, c, true);
   CaptureStep({x, y}, c);
   const int n = BoardGrid.Size();
+  int taken = 0;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) taken += IsCaptured(i, j);
+  // The stones go one at a time; a large capture goes faster, so that the
+  // window's thread is never held for long.
+  const int pause = CapturePauseMs(taken);
   for (int i = 0; i < n; ++i) {
     for (int j = 0; j < n; ++j) {
       if (!IsCaptured(i, j)) continue;
       BoardGrid.At(i, j) = 0;
       ports_.picture->DrawPoint(i, j, 0, false);
       ports_.picture->RepaintNow();
-      ports_.pause->Sleep(50);
+      ports_.pause->Sleep(pause);
     }
   }
   PositionHistory.emplace_back();

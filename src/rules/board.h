@@ -21,6 +21,17 @@ inline int OppositeDirection(int d) { return ((d + 1) % 4) + 1; }
 // Whether v is a board size the game is played on.
 inline bool IsPlayableBoardSize(int v) { return v == 9 || v == 13 || v == 19; }
 
+// The pause after each of n stones taken by one move, in milliseconds. The
+// pauses block the window's thread, so a move's pauses together stay within
+// kCapturePauseBudgetMs: 50 ms each up to ten stones, 500 / n rounded down
+// beyond (n pauses of it never pass 500 ms; at least 1 ms on any board).
+constexpr int kCapturePauseMs = 50;
+constexpr int kCapturePauseBudgetMs = 500;
+inline int CapturePauseMs(int n) {
+  if (n * kCapturePauseMs <= kCapturePauseBudgetMs) return kCapturePauseMs;
+  return kCapturePauseBudgetMs / n;
+}
+
 struct BoardPorts {
   BoardPicture* picture;
   Pause* pause;
@@ -71,9 +82,9 @@ class Board {
   bool CheckMove(int x, int y, std::uint8_t c);
 
   // Plays a stone of colour c on (x, y): draws it, removes captures one at a
-  // time with a pause, appends one history entry and records it. Refuses (and
-  // changes nothing) for a point off the board, a point holding a stone, or a
-  // colour other than 1 and 2.
+  // time with a pause (CapturePauseMs), appends one history entry and
+  // records it. Refuses (and changes nothing) for a point off the board, a
+  // point holding a stone, or a colour other than 1 and 2.
   bool PlayMove(int x, int y, std::uint8_t c);
 
   // Whether (x, y) is a point of the current board.

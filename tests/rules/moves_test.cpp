@@ -189,6 +189,80 @@ TEST(Moves, PlayMoveRemovesCapturesOneByOneInColumnOrder) {
   EXPECT_EQ(f.board.LastMove, (Point{3, 2}));
 }
 
+// A 19 x 19 position in which black takes n white stones with one move:
+// white on the first n points in column order (one group: the columns touch
+// along the top row), black on every other point next to it but one, the
+// group's last liberty, which is returned.
+Point CaptureOf(Board& board, int n) {
+  board.BoardSize = 19;
+  board.NewGame();
+  for (int k = 0; k < n; ++k) board.BoardGrid.At(k / 19, k % 19) = 2;
+  const Point liberty{n / 19, n % 19};
+  for (int x = 0; x < 19; ++x) {
+    for (int y = 0; y < 19; ++y) {
+      if (board.BoardGrid.At(x, y) != 0 || Point{x, y} == liberty) continue;
+      for (int d = 1; d <= 4; ++d) {
+        const Point m = board.StepNeighbour({x, y}, d);
+        if (m.x >= 0 && board.BoardGrid.At(m) == 2) board.BoardGrid.At(x, y) = 1;
+      }
+    }
+  }
+  return liberty;
+}
+
+// Stones go one by one, each followed by a pause: 50 ms each up to ten
+// stones, and never more than half a second for the whole move.
+TEST(Moves, CapturePausesStayWithinHalfASecondPerMove) {
+  struct Case {
+    int stones;
+    int pause;  // each one
+    int total;
+  };
+  const std::vector<Case> cases = {
+      {1, 50, 50}, {10, 50, 500}, {11, 45, 495}, {30, 16, 480}, {360, 1, 360},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.stones) + " stones");
+    BoardFixture f;
+    const Point move = CaptureOf(f.board, c.stones);
+    f.ports.calls.clear();
+    ASSERT_TRUE(f.board.PlayMove(move.x, move.y, 1));
+    EXPECT_EQ(f.ports.sleeps, std::vector<int>(static_cast<std::size_t>(c.stones), c.pause));
+    int total = 0;
+    for (int ms : f.ports.sleeps) total += ms;
+    EXPECT_EQ(total, c.total);
+    // Every pause follows the removal of one stone and the repaint showing it.
+    int removed = 0;
+    for (std::size_t i = 0; i < f.ports.calls.size(); ++i) {
+      if (f.ports.calls[i].op != "sleep") continue;
+      ASSERT_GE(i, 2u);
+      EXPECT_EQ(f.ports.calls[i - 1].op, "repaint");
+      EXPECT_EQ(f.ports.calls[i - 2].op, "point");
+      EXPECT_EQ(f.ports.calls[i - 2].v, 0);
+      ++removed;
+    }
+    EXPECT_EQ(removed, c.stones);
+    int white = 0;
+    for (int x = 0; x < 19; ++x)
+      for (int y = 0; y < 19; ++y) white += f.board.BoardGrid.At(x, y) == 2;
+    EXPECT_EQ(white, 0);
+    EXPECT_EQ(f.board.PositionHistory.size(), 1u);
+  }
+}
+
+TEST(Moves, CapturePauseForEveryCount) {
+  EXPECT_EQ(CapturePauseMs(0), 50);
+  // Up to ten stones the pause is the full 50 ms; beyond, 500 / n rounded
+  // down, so that n pauses never pass 500 ms, and never 0 on any board.
+  for (int n = 1; n < kMaxBoardSize * kMaxBoardSize; ++n) {
+    SCOPED_TRACE(n);
+    const int pause = CapturePauseMs(n);
+    EXPECT_EQ(pause, n <= 10 ? 50 : 500 / n);
+    EXPECT_LE(n * pause, 500);
+    EXPECT_GE(pause, 1);
+  }
+}
+
 TEST(Moves, GroupTouchingFromTwoSidesIsRemovedOnce) {
   BoardFixture f;
   // Black on (1,1) touches white's one L-shaped group from the right (2,1)
