@@ -1,5 +1,7 @@
 #include "match/match.h"
 
+#include <utility>
+
 #include "rules/geometry.h"
 #include "text/cp1250.h"
 
@@ -97,7 +99,13 @@ void Match::HandlePass() {
 
 void Match::ScoreIntoSummary() { ports_.summary->FillSummary(ScoreGame(board_, LocalColour)); }
 
+bool Match::OpponentToAct() const {
+  if (showingOpponentPass_ && ports_.link->LinkChanges() == opponentPassLink_) return false;
+  return !myTurn_ && !GameEnded();
+}
+
 void Match::OpponentMove(int x, int y) {
+  if (!OpponentToAct()) return;
   if (!board_.OnBoard(x, y) || board_.BoardGrid.At(x, y) != 0) return;
   const LinkWatch watch(*ports_.link);
   board_.PlayMove(x, y, OpponentStone());
@@ -109,8 +117,13 @@ void Match::OpponentMove(int x, int y) {
 }
 
 void Match::OpponentPass() {
+  if (!OpponentToAct()) return;
   const LinkWatch watch(*ports_.link);
+  const bool wasShowing = std::exchange(showingOpponentPass_, true);
+  const std::uint64_t wasLink = std::exchange(opponentPassLink_, ports_.link->LinkChanges());
   ports_.notices->ShowNotice(Cp1250("Przeciwnik pasuje"), Cp1250("Przeciwnik odmówił położenia piona"));
+  showingOpponentPass_ = wasShowing;
+  opponentPassLink_ = wasLink;
   // The box ran a nested event loop: the link may have ended meanwhile, and
   // then there is no game left to count the pass in.
   if (watch.Changed()) return;

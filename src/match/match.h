@@ -51,9 +51,11 @@ class Match {
   // A pass by either side.
   void HandlePass();
 
-  // The opponent's actions, decoded by the dispatcher. Values a conforming
-  // peer never sends (a point off the board or on a stone, a board size other
-  // than 9, 13 and 19) are ignored.
+  // The opponent's actions, decoded by the dispatcher. What a conforming
+  // peer never sends is ignored: a point off the board or on a stone, a
+  // board size other than 9, 13 and 19, and a move or a pass when it is not
+  // the opponent's turn (MyTurn, the game over, or its pass still being
+  // shown), which would otherwise open box after box.
   void OpponentMove(int x, int y);
   void OpponentPass();
   void OpponentNewGame(int size);
@@ -63,11 +65,18 @@ class Match {
 
  private:
   bool Linked() const { return ports_.link->IsLinked(); }
+  // Whether the opponent may move or pass now.
+  bool OpponentToAct() const;
   void StartGameWithBlackToMove();
 
   Board& board_;
   MatchPorts ports_;
   bool myTurn_ = false;
+  // The opponent's pass box is open: that pass has used the opponent's turn.
+  // Kept with the link's count of changes when the box opened, so that a
+  // link made while it is still open is not held up by it.
+  bool showingOpponentPass_ = false;
+  std::uint64_t opponentPassLink_ = 0;
 };
 
 }  // namespace tavik

@@ -297,6 +297,144 @@ TEST(Match, OpponentMessagesThatCannotBeAppliedAreIgnored) {
   }
 }
 
+// What a side shows, records and sends, to tell that an action changed
+// nothing.
+struct Trace {
+  Rows board;
+  std::size_t history, recorded, notices, sent, filled;
+  int summaries, passes;
+  bool myTurn, czJa, czOn;
+  friend bool operator==(const Trace&, const Trace&) = default;
+};
+Trace TraceOf(MatchFixture& f) {
+  return {Diagram(f.board),           f.board.PositionHistory.size(), f.rules.recorded.size(),
+          f.rules.notices.size(),     f.world.sent.size(),            f.world.filled.size(),
+          f.world.summariesShown,     f.board.PassCount,              f.match.MyTurn(),
+          f.world.czJa,               f.world.czOn};
+}
+
+// A move or a pass that a conforming opponent can never send, on the local
+// player's turn or after the game has ended, is dropped: no box, nothing
+// drawn, recorded or sent. The same on the opponent's turn is applied.
+TEST(Match, OpponentActionsOutOfTurnOrAfterTheEndAreIgnored) {
+  enum class State { MyTurn, OpponentsTurn, EndedPassedFirst, EndedPassedSecond };
+  struct Case {
+    const char* what;
+    State state;
+    bool pass;  // otherwise a move on (4, 4)
+    bool applied;
+  };
+  const std::vector<Case> cases = {
+      {"a move on my turn", State::MyTurn, false, false},
+      {"a pass on my turn", State::MyTurn, true, false},
+      {"a move after the end, I passed first", State::EndedPassedFirst, false, false},
+      {"a pass after the end, I passed first", State::EndedPassedFirst, true, false},
+      {"a move after the end, I passed second", State::EndedPassedSecond, false, false},
+      {"a pass after the end, I passed second", State::EndedPassedSecond, true, false},
+      {"a move on the opponent's turn", State::OpponentsTurn, false, true},
+      {"a pass on the opponent's turn", State::OpponentsTurn, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MatchFixture f;
+    switch (c.state) {
+      case State::MyTurn: f.Start(9, 0, true); break;
+      case State::OpponentsTurn: f.Start(9, 0, false); break;
+      case State::EndedPassedFirst:
+        f.Start(9, 0, true);
+        f.match.Pasuj1Click();
+        f.match.OpponentPass();
+        break;
+      case State::EndedPassedSecond:
+        f.Start(9, 0, false);
+        f.match.OpponentPass();
+        f.match.Pasuj1Click();
+        break;
+    }
+    if (c.state == State::EndedPassedFirst || c.state == State::EndedPassedSecond) {
+      ASSERT_EQ(f.board.PassCount, 2);
+      ASSERT_EQ(f.world.summariesShown, 1);
+      ASSERT_EQ(f.match.MyTurn(), c.state == State::EndedPassedFirst);
+    }
+    const Trace before = TraceOf(f);
+    if (c.pass) f.match.OpponentPass();
+    else f.match.OpponentMove(4, 4);
+    const Trace after = TraceOf(f);
+    if (!c.applied) {
+      EXPECT_EQ(after, before);
+      continue;
+    }
+    EXPECT_TRUE(after.myTurn);
+    EXPECT_TRUE(f.world.czJa);
+    EXPECT_EQ(after.history, before.history + 1);
+    EXPECT_EQ(after.recorded, before.recorded + 1);
+    EXPECT_EQ(after.sent, before.sent);
+    if (c.pass) {
+      EXPECT_EQ(after.notices, before.notices + 1);
+      EXPECT_EQ(f.board.PassCount, 1);
+    } else {
+      EXPECT_EQ(f.board.BoardGrid.At(4, 4), 2);
+      EXPECT_EQ(after.notices, before.notices);
+    }
+  }
+}
+
+// While the opponent's pass is being shown its turn is spent: a pass or a
+// move that arrives inside that box is dropped, and the pass counts once.
+TEST(Match, ActionsArrivingInsideTheOpponentsPassBoxAreIgnored) {
+  MatchFixture f;
+  f.Start(9, 0, false);
+  int boxes = 0;
+  f.rules.onKo = [&] {
+    if (++boxes > 1) return;  // what a nested box would do again
+    f.match.OpponentPass();
+    f.match.OpponentMove(4, 4);
+  };
+  f.match.OpponentPass();
+  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(f.board.PassCount, 1);
+  EXPECT_EQ(f.board.PositionHistory.size(), 1u);
+  EXPECT_EQ(f.board.BoardGrid.At(4, 4), 0);
+  EXPECT_TRUE(f.match.MyTurn());
+  EXPECT_EQ(f.world.summariesShown, 0);
+  // The pass is over: the next one on the opponent's turn is shown again.
+  f.match.Pasuj1Click();
+  f.rules.onKo = nullptr;
+  f.match.OpponentPass();
+  EXPECT_EQ(f.board.PassCount, 2);
+  EXPECT_EQ(f.world.summariesShown, 1);
+}
+
+// The turn is handed over before the steps that may open a box, so the
+// opponent's answer that arrives while one is open is on its turn and stays.
+TEST(Match, AnswersArrivingInsideALocalBoxAreApplied) {
+  struct Case {
+    const char* what;
+    std::function<void(MatchFixture&)> local;
+    std::function<void(MatchFixture&)> answer;
+    std::function<bool(MatchFixture&)> answered;
+  };
+  const std::vector<Case> cases = {
+      {"a move while my move's write error is open", [](MatchFixture& f) { f.Click(2, 2); },
+       [](MatchFixture& f) { f.match.OpponentMove(4, 4); },
+       [](MatchFixture& f) { return f.board.BoardGrid.At(4, 4) == 2 && f.match.MyTurn(); }},
+      {"a pass while my pass's write error is open", [](MatchFixture& f) { f.match.Pasuj1Click(); },
+       [](MatchFixture& f) { f.match.OpponentPass(); },
+       [](MatchFixture& f) { return f.board.PassCount == 2 && f.world.summariesShown >= 1; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MatchFixture f;
+    f.Start(9, 0, true);
+    int boxes = 0;
+    f.recorder.whileWriting = [&] {
+      if (++boxes == 1) c.answer(f);
+    };
+    c.local(f);
+    EXPECT_TRUE(c.answered(f));
+  }
+}
+
 TEST(Match, PeerSuicideIsPlacedAsReceived) {
   MatchFixture f;
   f.Start(9, 0, false);
