@@ -184,6 +184,9 @@ void TForma::CreateControls(QWidget* client) {
   Memo = new QPlainTextEdit(client);
   Memo->setObjectName(QStringLiteral("Memo"));
   Memo->setReadOnly(true);
+  // The document drops its first line as a new one comes beyond the limit,
+  // so a flood of chat costs the same per line and holds no more than this.
+  Memo->setMaximumBlockCount(kChatLinesKept);
   Memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

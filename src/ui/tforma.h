@@ -46,6 +46,10 @@ class TForma : public QMainWindow, public WindowDisplays, public MatchDisplays {
   static constexpr int kMinClientWidth = 342;
   static constexpr int kMinClientHeight = 314;
   static constexpr int kStatusHeight = 19;
+  // The chat area keeps this many of the newest lines; older ones go first.
+  // A conversation's worth to scroll back through (the area shows four), and
+  // small whatever the peer sends: at most 267 characters a line.
+  static constexpr int kChatLinesKept = 1000;
 
   // actions may be null (nothing is forwarded) and set later.
   explicit TForma(BoardRenderer& renderer, WindowActions* actions = nullptr,

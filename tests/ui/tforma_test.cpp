@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QWindow>
@@ -699,6 +700,58 @@ TEST_F(TFormaTest, PictureIsDrawnCentredAtNaturalSize) {
     for (int x = 0; x < cleared.width(); ++x)
       if (cleared.pixel(x, y) != face) ++notFace;
   EXPECT_EQ(notFace, 0);
+}
+
+// The chat area keeps the newest lines only: the oldest go first, so a peer
+// that sends chat without end cannot make the window hold it all.
+TEST_F(TFormaTest, ChatAreaKeepsTheNewestLines) {
+  constexpr int kept = TForma::kChatLinesKept;
+  static_assert(kept >= 100, "room for a conversation");
+  QPlainTextEdit* memo = Control<QPlainTextEdit>("Memo");
+  const auto line = [](int i) { return "Przeciwnik> " + std::to_string(i); };
+  struct Row {
+    int appended;
+    int first;  // the oldest line still shown
+  };
+  const std::vector<Row> rows = {
+      {1, 1}, {kept - 1, 1}, {kept, 1}, {kept + 1, 2}, {kept + 7, 8}, {3 * kept + 5, 2 * kept + 6},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.appended);
+    // Emptied as at the end of a link; the limit outlives that.
+    forma->ClearChat();
+    for (int i = 1; i <= row.appended; ++i) forma->AppendChatLine(line(i));
+    const QStringList shown = memo->toPlainText().split(QLatin1Char('\n'));
+    ASSERT_EQ(shown.size(), std::min(row.appended, kept));
+    EXPECT_EQ(memo->document()->blockCount(), shown.size());
+    for (int i = 0; i < shown.size(); ++i)
+      ASSERT_EQ(shown[i].toStdString(), line(row.first + i)) << "line " << i;
+  }
+}
+
+// A chat line is appended to the document and the view painted later, once
+// for everything that came meanwhile, not once per line.
+TEST_F(TFormaTest, ChatLinesArePaintedTogetherLater) {
+  QPlainTextEdit* memo = Control<QPlainTextEdit>("Memo");
+  for (int i = 0; i < TForma::kChatLinesKept; ++i) forma->AppendChatLine("Ja> " + std::to_string(i));
+  QCoreApplication::processEvents();
+  int paints = 0;
+  struct Counter : QObject {
+    int* count;
+    explicit Counter(int* c) : count(c) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++*count;
+      return false;
+    }
+  } counter(&paints);
+  memo->viewport()->installEventFilter(&counter);
+  for (int i = 0; i < 2000; ++i) forma->AppendChatLine("Przeciwnik> " + std::string(200, 'x'));
+  EXPECT_EQ(paints, 0);
+  QCoreApplication::processEvents();
+  EXPECT_LE(paints, 2);
+  memo->viewport()->removeEventFilter(&counter);
+  // The newest line is in sight at the bottom.
+  EXPECT_EQ(memo->verticalScrollBar()->value(), memo->verticalScrollBar()->maximum());
 }
 
 TEST_F(TFormaTest, RendererNotificationsRepaintThePictureControl) {
