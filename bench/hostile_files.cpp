@@ -2,9 +2,12 @@
 // peer of plain blocking sockets on a thread of its own, which sends 10,000
 // "!J" records (a new 9 x 9 game each) and then a move. Timed: from the first
 // record sent to the move being applied. Reported: the archive files left in
-// the program's directory (only the game in progress should be) and the
-// time per new game. A second benchmark times the archive browser's listing
-// of the directory left behind.
+// the program's directory (only the game in progress should be), the time
+// per new game and how long the archive browser's listing of what is left
+// takes.
+//
+// For comparison, the same number of games of one move each ("*EE" then
+// "!J", over and over): every such game is a real one and keeps its file.
 
 #include <benchmark/benchmark.h>
 
@@ -26,17 +29,28 @@ constexpr int kNewGames = 10000;
 
 std::int64_t NowNs() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
 
-std::string Flood() {
+// kNewGames new games, each after a move of black's on E5 when movesBetween,
+// and a last move on A9, which no game of the flood has.
+std::string Flood(bool movesBetween) {
   std::string bytes;
   const MessageRecord newGame = BuildRecord("!J");
-  for (int i = 0; i < kNewGames; ++i) bytes.append(newGame.begin(), newGame.end());
   const MessageRecord move = BuildRecord("*EE");
-  bytes.append(move.begin(), move.end());
+  for (int i = 0; i < kNewGames; ++i) {
+    if (movesBetween) bytes.append(move.begin(), move.end());
+    bytes.append(newGame.begin(), newGame.end());
+  }
+  const MessageRecord last = BuildRecord("*AA");
+  bytes.append(last.begin(), last.end());
   return bytes;
 }
 
+// The last move of the flood is on the board: everything before it is done.
+bool LastMoveApplied(Program& logic) {
+  return logic.board.PositionHistory.size() == 1 && logic.board.BoardGrid.At(0, 0) == 1;
+}
+
 void BM_NewGameFlood(benchmark::State& state) {
-  const std::string bytes = Flood();
+  const std::string bytes = Flood(state.range(0) != 0);
   std::size_t filesLeft = 0;
   double listingMs = 0, totalSeconds = 0;
   int runs = 0;
@@ -51,7 +65,7 @@ void BM_NewGameFlood(benchmark::State& state) {
     const std::int64_t start = NowNs();
     std::thread flood([&] { sent = peer.SendText(bytes, 600000); });
     Program& logic = program.Logic();
-    const bool applied = e2e::WaitUntil([&] { return logic.board.PositionHistory.size() == 1; }, 600000, true);
+    const bool applied = e2e::WaitUntil([&] { return LastMoveApplied(logic); }, 600000, true);
     const std::int64_t end = NowNs();
     flood.join();
     if (!sent || !applied) {
@@ -75,7 +89,13 @@ void BM_NewGameFlood(benchmark::State& state) {
   if (runs > 0) state.counters["us_per_new_game"] = totalSeconds * 1e6 / (runs * kNewGames);
   state.counters["listing_ms"] = listingMs;
 }
-BENCHMARK(BM_NewGameFlood)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NewGameFlood)
+    ->ArgName("one_move_games")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tavik::test
