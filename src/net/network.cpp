@@ -10,6 +10,9 @@ namespace {
 
 std::string ConnectionFailedText() { return Cp1250("Połączenie nie powiodło się"); }
 
+// The caption of the notice that the opponent has passed.
+std::string OpponentPassCaption() { return Cp1250("Przeciwnik pasuje"); }
+
 // The name for the status texts: the reverse-looked-up name, else the address.
 std::string NameOf(const Connection& c) {
   const std::string name = c.PeerName();
@@ -34,6 +37,9 @@ Network::Network(Link& link, Match& match, NetworkPorts ports)
   link_.onIdle = [this] {
     TransferMode = false;
     if (transfer.linkEnded) transfer.linkEnded();
+    // The opponent's pass is not counted in a game that is gone: its notice,
+    // still open over the idle window, goes away by itself.
+    ports_.notices->CloseNotice(OpponentPassCaption());
   };
 }
 
@@ -109,6 +115,8 @@ void Network::ServClientActive(Connection& c) {
     if (opponent_ == &c) SendRecord(std::string(kGreetingText));
     return;
   }
+  // Nothing a refused caller sends is ever read, so none of it is kept.
+  c.StopReading();
   refused_.push_back(c.Id());
   const std::string lines = "US Pentagon Archive, Washington, NY\r\nAccess from " + NameOf(c) + " denied\r\n";
   c.Write(reinterpret_cast<const std::uint8_t*>(lines.data()), lines.size());

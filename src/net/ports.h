@@ -25,6 +25,10 @@ class Connection {
   // Closes at once, without waiting for queued data. The close is reported
   // by the component's event afterwards, never from inside this call.
   virtual void Close() = 0;
+  // Nothing this peer sends is wanted any more (a caller being refused): what
+  // it sends from now on is left with the system, which holds the peer back,
+  // and what has already come is dropped. Writing and closing go on as before.
+  virtual void StopReading() = 0;
   // The peer's IPv4 address in dotted form (an IPv4 peer of a dual-stack
   // socket is shown without its IPv6 mapping).
   virtual std::string PeerAddress() const = 0;

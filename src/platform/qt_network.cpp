@@ -4,8 +4,12 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTimer>
+#include <QVariant>
+
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace tavik {
 namespace {
@@ -35,6 +39,9 @@ std::uint64_t NextConnectionId() {
   return ++last;
 }
 
+// The socket property that carries the peer's address from the accept.
+constexpr char kAcceptedPeerProperty[] = "tavikAcceptedPeer";
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -42,6 +49,7 @@ std::uint64_t NextConnectionId() {
 
 QtConnection::QtConnection(QTcpSocket* socket) : id_(NextConnectionId()), socket_(socket) {
   socket_->setParent(this);
+  socket_->setReadBufferSize(kReadBufferBytes);
 }
 
 QtConnection::~QtConnection() {
@@ -53,14 +61,48 @@ QtConnection::~QtConnection() {
 }
 
 std::size_t QtConnection::BytesWaiting() const {
+  if (stopped_) return 0;
   const qint64 n = socket_->bytesAvailable();
-  return n > 0 ? static_cast<std::size_t>(n) : 0;
+  return HeldBytes() + (n > 0 ? static_cast<std::size_t>(n) : 0);
 }
 
 std::size_t QtConnection::Read(std::uint8_t* buffer, std::size_t n) {
-  if (n == 0) return 0;
-  const qint64 got = socket_->read(reinterpret_cast<char*>(buffer), static_cast<qint64>(n));
-  return got > 0 ? static_cast<std::size_t>(got) : 0;
+  if (n == 0 || stopped_) return 0;
+  if (HeldBytes() < n) TakeFromSocket();
+  const std::size_t k = std::min(n, HeldBytes());
+  if (k > 0) std::memcpy(buffer, held_.data() + heldAt_, k);
+  heldAt_ += k;
+  if (heldAt_ == held_.size()) {
+    held_.clear();
+    heldAt_ = 0;
+  }
+  return k;
+}
+
+void QtConnection::TakeFromSocket() {
+  // Qt stops reading from the system while its buffer is full and starts
+  // again only when a read asks it for more than it holds. A read of part of
+  // its buffer (whole records, with half of the next one left behind) would
+  // leave it stopped for good; so the bytes come here, all of them at once.
+  held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(heldAt_));
+  heldAt_ = 0;
+  if (!socket_->isOpen()) return;
+  const QByteArray bytes = socket_->readAll();
+  held_.insert(held_.end(), bytes.begin(), bytes.end());
+}
+
+void QtConnection::StopReading() {
+  if (stopped_) return;
+  stopped_ = true;
+  held_.clear();
+  held_.shrink_to_fit();
+  heldAt_ = 0;
+  // One byte is Qt's smallest bound (0 would mean no bound at all); the
+  // system's buffer for the connection is made as small as it allows, so the
+  // peer is held back after a few KiB.
+  socket_->setReadBufferSize(1);
+  socket_->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 1);
+  socket_->skip(socket_->bytesAvailable());
 }
 
 void QtConnection::Write(const std::uint8_t* data, std::size_t n) {
@@ -76,14 +118,18 @@ void QtConnection::Write(const std::uint8_t* data, std::size_t n) {
 void QtConnection::Close() {
   if (!open_) return;
   open_ = false;
+  // Like Qt's own buffer, which the abort below empties, nothing held stays
+  // waiting once the connection is closed.
+  held_.clear();
+  heldAt_ = 0;
   // The owner queues its report first: abort() below emits disconnected
   // synchronously, and that must not reach the logic from inside Close().
   emit closeCalled();
   socket_->abort();
 }
 
-void QtConnection::Established() {
-  address_ = DottedAddress(socket_->peerAddress()).toStdString();
+void QtConnection::Established(const QString& dottedAddress) {
+  address_ = dottedAddress.toStdString();
   socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
   // In the background: the window goes on while the resolver works. The
   // answer is connected by name: Qt frees the connection with the lookup when
@@ -91,6 +137,8 @@ void QtConnection::Established() {
   // pointer-to-member form allocates is then never freed.
   lookupId_ = QHostInfo::lookupHost(QString::fromStdString(address_), this, SLOT(onLookedUp(QHostInfo)));
 }
+
+void QtConnection::Established() { Established(DottedAddress(socket_->peerAddress())); }
 
 void QtConnection::onLookedUp(const QHostInfo& info) {
   lookupId_ = -1;
@@ -110,6 +158,32 @@ void QtConnection::Discard() {
     return;
   }
   Release();
+}
+
+// ---------------------------------------------------------------------------
+// QtListener
+
+QString QtListener::AcceptedPeer(const QTcpSocket* socket) {
+  return socket->property(kAcceptedPeerProperty).toString();
+}
+
+void QtListener::incomingConnection(qintptr descriptor) {
+  auto* socket = new QTcpSocket(this);
+  socket->setReadBufferSize(QtConnection::kReadBufferBytes);
+  if (!socket->setSocketDescriptor(descriptor)) {
+    delete socket;
+    ::close(static_cast<int>(descriptor));
+    return;
+  }
+  // A caller that reset its connection before the accept has no peer any
+  // more: there is nobody to play with or to refuse.
+  const QHostAddress peer = socket->peerAddress();
+  if (peer.isNull()) {
+    delete socket;  // closes the descriptor
+    return;
+  }
+  socket->setProperty(kAcceptedPeerProperty, DottedAddress(peer));
+  addPendingConnection(socket);
 }
 
 // ---------------------------------------------------------------------------
@@ -174,7 +248,7 @@ void QtServerComponent::onNewConnection() {
     connect(c, &QtConnection::closeCalled, this, [this, c] { onCloseCalled(c); });
     connect(c, &QtConnection::peerNameKnown, this, [this, c] { onPeerNameKnown(c); });
     c->MarkOpen();
-    c->Established();
+    c->Established(QtListener::AcceptedPeer(socket));
     c->Deliver([this, c] { events_.ServClientActive(*c); });
     // What the socket did before its signals were connected (bytes that came
     // with the caller, or a caller already gone) is looked at once more.

@@ -13,6 +13,11 @@
 //  - Close() never reports the close from inside itself: the report is queued;
 //  - after a connection's removal or close event nothing more is reported
 //    for it, and that event comes exactly once.
+//
+// What a peer sends is held only up to a bound per connection: Qt's read
+// buffer of each socket is limited from the moment the socket exists, so
+// that a peer the logic does not read (a modal box is open, or the caller is
+// being refused) is held back by the system's flow control.
 
 #include <QHostInfo>
 #include <QObject>
@@ -37,6 +42,12 @@ class QtConnection : public QObject, public Connection {
   Q_OBJECT
 
  public:
+  // What Qt reads ahead of the logic for one connection. At least one whole
+  // record (256 bytes), since the record loop takes only whole records; 64
+  // KiB is 256 records or over 600 snapshots of a transfer, so a conforming
+  // peer's bursts seldom wait for the logic, and ten connections hold little.
+  static constexpr qint64 kReadBufferBytes = 64 * 1024;
+
   explicit QtConnection(QTcpSocket* socket);
   ~QtConnection() override;
 
@@ -45,6 +56,7 @@ class QtConnection : public QObject, public Connection {
   std::size_t Read(std::uint8_t* buffer, std::size_t n) override;
   void Write(const std::uint8_t* data, std::size_t n) override;
   void Close() override;
+  void StopReading() override;
   std::string PeerAddress() const override { return address_; }
   std::string PeerName() const override { return name_; }
 
@@ -58,8 +70,15 @@ class QtConnection : public QObject, public Connection {
   // Whether one of its events is being handled now.
   bool Delivering() const { return delivering_ > 0; }
 
-  // Takes the peer's address from the connected socket, sets TCP_NODELAY
-  // and starts the reverse lookup, whose answer comes as peerNameKnown.
+  // Whether StopReading() has been called.
+  bool StoppedReading() const { return stopped_; }
+  // Bytes held here on the way from Qt's buffer to the logic.
+  std::size_t HeldBytes() const { return held_.size() - heldAt_; }
+
+  // Takes the peer's dotted address as given, sets TCP_NODELAY and starts
+  // the reverse lookup, whose answer comes as peerNameKnown.
+  void Established(const QString& dottedAddress);
+  // The same with the address of the socket's peer as it is now.
   void Established();
 
   // Runs one event handler of the logic for this connection. The object
@@ -89,8 +108,16 @@ class QtConnection : public QObject, public Connection {
   void onLookedUp(const QHostInfo& info);
 
  private:
+  // Moves all that Qt holds for the socket into held_.
+  void TakeFromSocket();
+
   const std::uint64_t id_;
   QTcpSocket* socket_;
+  // Taken from Qt's buffer by a read that it could not satisfy; the logic
+  // reads from here first. Less than one read's worth plus Qt's buffer.
+  std::vector<std::uint8_t> held_;
+  std::size_t heldAt_ = 0;
+  bool stopped_ = false;
   std::string address_;
   std::string name_;
   int lookupId_ = -1;
@@ -98,6 +125,25 @@ class QtConnection : public QObject, public Connection {
   bool ended_ = false;
   int delivering_ = 0;
   bool released_ = false;
+};
+
+// Serv's listening socket. Each caller's socket is made here, at the accept:
+// its read buffer is bounded before a byte of the caller is read, and its
+// peer's address is taken before the event loop runs again (Qt forgets the
+// address once it has seen the connection end). A caller whose address the
+// system no longer knows has already gone: it is closed here and never
+// handed out.
+class QtListener : public QTcpServer {
+  Q_OBJECT
+
+ public:
+  using QTcpServer::QTcpServer;
+  // The peer's dotted address, taken at the accept of a socket handed out
+  // by this listener.
+  static QString AcceptedPeer(const QTcpSocket* socket);
+
+ protected:
+  void incomingConnection(qintptr descriptor) override;
 };
 
 // The listening server Serv.
@@ -135,7 +181,7 @@ class QtServerComponent : public QObject, public ServerComponent {
 
   const quint16 port_;
   ServerEvents& events_;
-  QTcpServer server_;
+  QtListener server_;
   std::vector<QtConnection*> connections_;
   bool paused_ = false;
 };

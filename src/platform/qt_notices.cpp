@@ -11,27 +11,34 @@ QString DecodeCp1250(const std::string& bytes) {
 }
 
 void QtNotices::ShowNotice(const std::string& caption, const std::string& text) {
-  Run(QMessageBox::Warning, DecodeCp1250(caption), DecodeCp1250(text));
+  Run(QMessageBox::Warning, DecodeCp1250(caption), DecodeCp1250(text), true);
 }
 
 void QtNotices::ShowError(const std::string& text) {
-  Run(QMessageBox::Critical, QStringLiteral("Error"), DecodeCp1250(text));
+  Run(QMessageBox::Critical, QStringLiteral("Error"), DecodeCp1250(text), false);
 }
 
 void QtNotices::ShowInformation(const std::string& text) {
-  Run(QMessageBox::Information, QStringLiteral("Information"), DecodeCp1250(text));
+  Run(QMessageBox::Information, QStringLiteral("Information"), DecodeCp1250(text), false);
 }
 
-void QtNotices::Run(QMessageBox::Icon icon, const QString& caption, const QString& text) {
+void QtNotices::CloseNotice(const std::string& caption) {
+  const QString wanted = DecodeCp1250(caption);
+  // Pressing OK runs no loop of its own: the list stays as it is meanwhile.
+  for (const Open& open : open_) {
+    if (open.notice && open.box->windowTitle() == wanted && open.box->isVisible()) {
+      open.box->button(QMessageBox::Ok)->click();
+    }
+  }
+}
+
+void QtNotices::Run(QMessageBox::Icon icon, const QString& caption, const QString& text, bool notice) {
   QMessageBox box(icon, caption, text, QMessageBox::Ok, owner_);
   // The caption of the one button is "OK" whatever translation Qt has loaded.
   box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
-  // A nested box (a network event arriving while this one is open) hides the
-  // outer one from OpenBox until it closes.
-  QMessageBox* const outer = open_;
-  open_ = &box;
+  open_.push_back({&box, notice});
   box.exec();
-  open_ = outer;
+  open_.pop_back();
 }
 
 }  // namespace tavik

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <string>
+#include <vector>
 
 #include "rules/ports.h"
 
@@ -28,15 +29,25 @@ class QtNotices : public Notices {
   void ShowNotice(const std::string& caption, const std::string& text) override;
   void ShowError(const std::string& text) override;
   void ShowInformation(const std::string& text) override;
+  // Presses OK on every open notice with this caption, however deep it lies
+  // under other boxes; each returns once the loops above it have ended.
+  void CloseNotice(const std::string& caption) override;
 
-  // The box being shown, while one is open; null otherwise.
-  QMessageBox* OpenBox() const { return open_; }
+  // The box being shown, while one is open; null otherwise. A nested box (a
+  // network event arriving while another is open) hides the outer one until
+  // it closes.
+  QMessageBox* OpenBox() const { return open_.empty() ? nullptr : open_.back().box; }
 
  private:
-  void Run(QMessageBox::Icon icon, const QString& caption, const QString& text);
+  struct Open {
+    QMessageBox* box;
+    bool notice;  // shown by ShowNotice
+  };
+
+  void Run(QMessageBox::Icon icon, const QString& caption, const QString& text, bool notice);
 
   QPointer<QWidget> owner_;
-  QMessageBox* open_ = nullptr;
+  std::vector<Open> open_;  // outermost first
 };
 
 // Windows-1250 bytes as text for a widget.

@@ -47,6 +47,9 @@ class Notices {
   virtual void ShowError(const std::string& text) = 0;
   // The toolkit's information dialog: caption "Information", one "OK" button.
   virtual void ShowInformation(const std::string& text) = 0;
+  // Closes every open notice (ShowNotice) with this caption as its OK button
+  // would. Boxes that only stand in for the real ones have nothing to close.
+  virtual void CloseNotice(const std::string& /*caption*/) {}
 };
 
 // The archive file of the game being played.

@@ -503,28 +503,29 @@ TEST_F(LinkedPrograms, TheLinkEndsWhileThePassBoxIsStillOpen) {
   TavikApp& black = Client();
   TavikApp& white = Server();
   ASSERT_TRUE(Play(black, white, 4, 4));
-  // Black reads the pass notice slowly; meanwhile white sends a chat line
-  // and leaves.
-  bool idleWhileBoxOpen = false;
-  driver.Hold(&black.Window(), ModalKind::MessageBox, [&] {
-    idleWhileBoxOpen = IsIdle(black);
-    return idleWhileBoxOpen;
-  });
+  // Black does not answer the pass notice; meanwhile white sends a chat line
+  // and leaves. The notice closes by itself when the link ends.
+  driver.Hold(&black.Window(), ModalKind::MessageBox, [] { return false; }, 60000);
+  QString shownCaption;
   Script script;
-  script.Then([&] { return black.Notices().OpenBox() != nullptr; },
-              [&] {
-                TypeChat(white, QStringLiteral("muszę iść"));
-                white.Window().Rozcz->trigger();
-              });
+  script.Then(
+      [&] {
+        if (black.Notices().OpenBox() == nullptr) return false;
+        shownCaption = black.Notices().OpenBox()->windowTitle();
+        return true;
+      },
+      [&] {
+        TypeChat(white, QStringLiteral("muszę iść"));
+        white.Window().Rozcz->trigger();
+      });
   white.Window().Pasuj1->trigger();
   ASSERT_TRUE(WaitUntil([&] {
     return script.Done() && IsIdle(black) && IsIdle(white) && black.Notices().OpenBox() == nullptr;
   }));
   Settle();
-  EXPECT_TRUE(idleWhileBoxOpen) << "the end of the link waited for the box";
-  const auto boxes = driver.AnsweredFor(&black.Window(), ModalKind::MessageBox);
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].caption, QStringLiteral("Przeciwnik pasuje"));
+  EXPECT_EQ(shownCaption, QStringLiteral("Przeciwnik pasuje"));
+  EXPECT_TRUE(driver.AnsweredFor(&black.Window(), ModalKind::MessageBox).empty())
+      << "the notice stayed open until it was answered";
   EXPECT_EQ(Status(black, 1), ClientEndedText());
   EXPECT_EQ(Status(white, 1), ServerEndedText());
   // The pass closed after the link had ended is not counted in a game that

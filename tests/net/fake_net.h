@@ -35,6 +35,9 @@ class FakeConnection : public Connection {
   }
   void Write(const std::uint8_t* data, std::size_t n) override { written.append(reinterpret_cast<const char*>(data), n); }
   void Close() override { ++closes; }
+  // What arrives stays in incoming, so a test still sees that none of it was
+  // read.
+  void StopReading() override { stoppedReading = true; }
   std::string PeerAddress() const override { return address_; }
   std::string PeerName() const override { return name_; }
 
@@ -44,6 +47,7 @@ class FakeConnection : public Connection {
   std::deque<char> incoming;
   std::string written;
   int closes = 0;
+  bool stoppedReading = false;
 
  private:
   std::uint64_t id_;

@@ -13,8 +13,14 @@
 namespace tavik::test {
 namespace {
 
+// The rules' ports, which also note the notices the network closes.
+struct NetPorts : FakePorts {
+  void CloseNotice(const std::string& caption) override { closedNotices.push_back(caption); }
+  std::vector<std::string> closedNotices;
+};
+
 struct NetFixture {
-  FakePorts rules;
+  NetPorts rules;
   FakeWindow window;
   FakeServer server;
   FakeClients clients;
@@ -91,10 +97,13 @@ TEST(Network, FurtherCallersAreRefusedAndEachClosedByItsOwnTick) {
     callers.push_back(std::make_unique<FakeConnection>(10 + i, "10.0.0." + std::to_string(30 + i)));
     f.server.open[10 + i] = callers.back().get();
     f.net.ServClientActive(*callers.back());
-    // A refused caller's bytes are never read.
+    // A refused caller's bytes are never read: its connection is told so at
+    // once, and what arrives is left alone.
+    EXPECT_TRUE(callers.back()->stoppedReading);
     callers.back()->Arrive(RecordBytes("!T"));
     f.net.ServDataAvailable(*callers.back());
   }
+  EXPECT_FALSE(f.opponent.stoppedReading);
   EXPECT_EQ(callers[3]->written,
             "US Pentagon Archive, Washington, NY\r\nAccess from 10.0.0.33 denied\r\n");
   EXPECT_EQ(f.timer.starts, 10);
@@ -123,6 +132,7 @@ TEST(Network, RefusedCallerUsesItsNameWhenKnown) {
   FakeConnection caller(7, "10.0.0.9", "ktos.example");
   f.net.ServClientActive(caller);  // not accepting at all
   EXPECT_EQ(caller.written, "US Pentagon Archive, Washington, NY\r\nAccess from ktos.example denied\r\n");
+  EXPECT_TRUE(caller.stoppedReading);
   EXPECT_EQ(f.link.State(), ConnectionState::Idle);
 }
 
@@ -405,6 +415,46 @@ TEST(Network, LinkLostInsideThePassBoxStopsTheReceiveLoop) {
   EXPECT_EQ(f.link.State(), ConnectionState::Idle);
   EXPECT_EQ(f.opponent.incoming.size(), 256u);  // the move after the pass was never read
   EXPECT_TRUE(f.board.PositionHistory.empty());
+}
+
+// The link ends, in either role, while the opponent's pass notice is open:
+// the notice is closed then and there, and the pass is not counted.
+TEST(Network, TheLinkEndingClosesTheOpponentsPassNotice) {
+  struct Row {
+    const char* name;
+    bool server;
+  };
+  for (const Row& row : {Row{"server: the opponent's connection is removed", true},
+                         Row{"client: Sock closes", false}}) {
+    SCOPED_TRACE(row.name);
+    NetFixture f;
+    FakeClient* sock = nullptr;
+    if (row.server) {
+      f.LinkAsServer();
+    } else {
+      sock = &f.LinkAsClient();
+      f.match.SetTurn(false);  // the opponent, white, is to act
+    }
+    EXPECT_TRUE(f.rules.closedNotices.empty()) << "a link-up closed a notice";
+    std::vector<std::string> closedWhileOpen;
+    f.rules.onKo = [&] {  // runs inside the pass notice
+      if (row.server) f.net.ServClientRemoved(f.opponent);
+      else f.net.SockClose();
+      closedWhileOpen = f.rules.closedNotices;
+    };
+    const std::string pass = RecordBytes("*");
+    if (row.server) {
+      f.Receive(pass);
+    } else {
+      sock->conn.Arrive(pass);
+      f.net.SockDataAvailable();
+    }
+    ASSERT_EQ(f.rules.notices.size(), 1u);
+    EXPECT_EQ(f.rules.notices[0].first, Cp1250("Przeciwnik pasuje"));
+    EXPECT_EQ(closedWhileOpen, (std::vector<std::string>{Cp1250("Przeciwnik pasuje")}));
+    EXPECT_EQ(f.link.State(), ConnectionState::Idle);
+    EXPECT_EQ(f.board.PassCount, 0);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QTcpServer>
@@ -14,6 +15,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -107,6 +110,84 @@ std::string Drain(Connection& c) {
 }
 
 QtConnection& Qt(Connection& c) { return dynamic_cast<QtConnection&>(c); }
+
+// ---------------------------------------------------------------------------
+// A peer that sends more than the system can hold while the logic does not
+// read.
+
+// Field index of /proc/sys/net/ipv4/<name> (min, default, max); 0 when unknown.
+qint64 TcpBufferSetting(const char* name, int index) {
+  std::ifstream in(std::string("/proc/sys/net/ipv4/") + name);
+  qint64 v[3] = {0, 0, 0};
+  in >> v[0] >> v[1] >> v[2];
+  return v[index];
+}
+
+// More than the system holds between a peer and a reader that does not read:
+// the sender's largest buffer and the receiver's first one (the buffer of a
+// connection that is not read does not grow), twice over. A whole number of
+// 256- and 100-byte units.
+qint64 MoreThanTheSystemHolds() {
+  const qint64 wanted = std::max<qint64>(16 << 20, 2 * (TcpBufferSetting("tcp_wmem", 2) +
+                                                       TcpBufferSetting("tcp_rmem", 1)) + (4 << 20));
+  constexpr qint64 kUnits = 256 * 100;
+  return (wanted + kUnits - 1) / kUnits * kUnits;
+}
+
+// n bytes whose every stretch differs, so that loss, duplication and
+// reordering all show.
+QByteArray Stream(qint64 n) {
+  QByteArray b(n, '\0');
+  for (qint64 k = 0; k < n; ++k) b[k] = static_cast<char>((k * 131 + (k >> 8) + (k >> 16)) & 0xFF);
+  return b;
+}
+
+// Takes whole units of the given size while one waits, as the record loop
+// takes records; less than a unit stays waiting.
+void ReadWholeUnits(Connection& c, std::size_t unit, QByteArray& into) {
+  std::vector<std::uint8_t> buffer(unit);
+  while (c.BytesWaiting() >= unit) {
+    const std::size_t got = c.Read(buffer.data(), unit);
+    ASSERT_EQ(got, unit) << "BytesWaiting promised a whole unit";
+    into.append(reinterpret_cast<const char*>(buffer.data()), static_cast<qsizetype>(got));
+  }
+}
+
+struct Holding {
+  qint64 mostHeld = 0;      // the most that Qt held for the connection
+  qint64 leftWithPeer = 0;  // what the peer could not send meanwhile
+};
+
+// A modal box opened inside the first arrival's handler, which reads nothing
+// while it is open: it stays open until Qt's buffer for the connection has
+// been full for a while, or at once when Qt holds more than its bound.
+Holding HoldWhilePeerStreams(QTcpSocket& own, QTcpSocket& peer) {
+  Holding h;
+  QElapsedTimer fullFor;
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    h.mostHeld = std::max(h.mostHeld, own.bytesAvailable());
+    if (h.mostHeld > QtConnection::kReadBufferBytes) loop.quit();
+    if (own.bytesAvailable() < QtConnection::kReadBufferBytes) return;
+    if (!fullFor.isValid()) fullFor.start();
+    if (fullFor.elapsed() >= 300) loop.quit();
+  });
+  QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+  poll.start(2);
+  loop.exec();
+  h.leftWithPeer = peer.bytesToWrite();
+  return h;
+}
+
+// After the box: Qt never held more than its bound, the peer was held back
+// by the system, and the reader got all of the stream in order.
+void ExpectHeldBackThenWhole(const Holding& h, const QByteArray& got, const QByteArray& sent) {
+  EXPECT_LE(h.mostHeld, QtConnection::kReadBufferBytes) << "Qt read past its bound while nobody read";
+  EXPECT_GT(h.leftWithPeer, 0) << "the peer was not held back";
+  EXPECT_EQ(got.size(), sent.size());
+  EXPECT_TRUE(got == sent) << "the stream came through altered";
+}
 
 // ---------------------------------------------------------------------------
 // What the server reported, in order.
@@ -477,6 +558,148 @@ TEST_F(ServerTest, AtMostTenConnectionsAtOnceAndTheRestWait) {
   }));
 }
 
+// The logic opens a box on the first arrival and reads nothing while it is
+// open, as the peer streams. Once the box has closed, a reader of whole units
+// gets the rest of the stream too, however much of a unit it leaves behind.
+TEST_F(ServerTest, AReaderInABoxHoldsThePeerBackAndThenGetsTheWholeStream) {
+  const QByteArray stream = Stream(MoreThanTheSystemHolds());
+  for (const std::size_t unit : {std::size_t{256}, std::size_t{100}}) {
+    SCOPED_TRACE(unit);
+    log.autoRead = false;
+    QTcpSocket* caller = Call();
+    const std::uint64_t id = LastId();
+    Connection* c = server.Find(id);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(Qt(*c).Socket()->readBufferSize(), QtConnection::kReadBufferBytes);
+    QByteArray got;
+    Holding h;
+    bool boxShown = false;
+    log.onData = [&](Connection& arrived) {
+      if (arrived.Id() != id) return;
+      if (!boxShown) {
+        boxShown = true;
+        h = HoldWhilePeerStreams(*Qt(arrived).Socket(), *caller);
+      }
+      ReadWholeUnits(arrived, unit, got);
+    };
+    caller->write(stream);
+    ASSERT_TRUE(WaitUntil([&] { return got.size() >= stream.size(); }, 120000))
+        << "the stream stopped after " << got.size() << " bytes";
+    ExpectHeldBackThenWhole(h, got, stream);
+    log.onData = nullptr;
+    caller->abort();
+    ASSERT_TRUE(WaitUntil([&] { return log.Count(Ev::Removed, id) == 1; }));
+  }
+}
+
+// A refused caller is never read: once told, the connection holds at most
+// Qt's one byte of it, drops what had come, and reads as empty; writing and
+// closing still work, for the refusal texts and the close.
+TEST_F(ServerTest, AConnectionThatStopsReadingHoldsNothingOfItsPeer) {
+  const QByteArray flood = Stream(4 << 20);
+  for (const bool afterBytes : {false, true}) {
+    SCOPED_TRACE(afterBytes ? "told after bytes had come" : "told at once");
+    log.autoRead = false;
+    log.onActive = afterBytes ? std::function<void(Connection&)>() : [](Connection& c) { c.StopReading(); };
+    QTcpSocket* caller = Call();
+    const std::uint64_t id = LastId();
+    Connection* c = server.Find(id);
+    ASSERT_NE(c, nullptr);
+    QtConnection& q = Qt(*c);
+    if (afterBytes) {
+      caller->write(flood.left(1000));
+      ASSERT_TRUE(WaitUntil([&] { return c->BytesWaiting() == 1000; }));
+      c->StopReading();
+    }
+    EXPECT_TRUE(q.StoppedReading());
+    EXPECT_EQ(c->BytesWaiting(), 0u);
+    EXPECT_EQ(q.Socket()->readBufferSize(), 1);
+    const int dataBefore = log.Count(Ev::Data, id);
+    caller->write(flood);
+    // Qt takes its one byte and reports it; the rest stays with the system.
+    ASSERT_TRUE(WaitUntil([&] { return log.Count(Ev::Data, id) > dataBefore; }));
+    qint64 mostHeld = 0;
+    QDeadlineTimer settle(300);
+    while (!settle.hasExpired()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      mostHeld = std::max(mostHeld, q.Socket()->bytesAvailable());
+    }
+    EXPECT_LE(mostHeld, 1);
+    EXPECT_EQ(q.HeldBytes(), 0u);
+    EXPECT_EQ(c->BytesWaiting(), 0u);
+    std::uint8_t buffer[256];
+    EXPECT_EQ(c->Read(buffer, sizeof buffer), 0u);
+    EXPECT_GT(caller->bytesToWrite(), 0) << "the caller was not held back";
+
+    const std::string refusal = "Access denied\r\n";
+    c->Write(reinterpret_cast<const std::uint8_t*>(refusal.data()), refusal.size());
+    ASSERT_TRUE(WaitUntil([&] { return caller->bytesAvailable() >= static_cast<qint64>(refusal.size()); }));
+    EXPECT_EQ(caller->readAll().toStdString(), refusal);
+    CloseNow(*c);
+    ASSERT_TRUE(WaitUntil([&] { return log.Count(Ev::Removed, id) == 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return caller->state() == QAbstractSocket::UnconnectedState; }));
+    log.onActive = nullptr;
+  }
+}
+
+// A caller that resets its connection before the server has taken it has no
+// address left to show; it is dropped, never reported. The server's callers
+// wait in the system while ten connections are open, so the resets surely
+// come before their accepts.
+TEST_F(ServerTest, CallersThatResetBeforeTheAcceptAreNeverReported) {
+  for (int i = 0; i < QtServerComponent::kMaxConnections; ++i) Call();
+  ASSERT_EQ(server.ConnectionCount(), QtServerComponent::kMaxConnections);
+  const std::string pass(256, '\0');
+  for (const bool withRecord : {false, true}) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(server.ServerPort());
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    if (withRecord) {
+      ASSERT_EQ(::send(fd, pass.data(), pass.size(), MSG_NOSIGNAL), static_cast<ssize_t>(pass.size()));
+    }
+    const linger hard{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    ::close(fd);
+  }
+  // Room for the waiting callers: both are accepted and dropped.
+  const int reported = log.Count(Ev::Active);
+  CloseNow(*log.open.begin()->second);
+  CloseNow(*std::next(log.open.begin())->second);
+  ASSERT_TRUE(WaitUntil([&] { return server.ConnectionCount() == QtServerComponent::kMaxConnections - 2; }));
+  Settle();
+  EXPECT_EQ(log.Count(Ev::Active), reported) << "a caller that had gone was reported";
+  EXPECT_EQ(server.ConnectionCount(), QtServerComponent::kMaxConnections - 2);
+  // The next caller is taken as ever, with its address.
+  Call();
+  Connection* next = server.Find(LastId());
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->PeerAddress(), "127.0.0.1");
+}
+
+// A socket the listener has accepted keeps the address taken at the accept
+// even when the caller resets before the socket is handed out, and Qt has
+// forgotten its peer.
+TEST(ListenerTest, TheAddressOfAnAcceptedSocketOutlivesItsReset) {
+  QtListener listener;
+  listener.setMaxPendingConnections(5);
+  ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
+  QTcpSocket caller;
+  caller.connectToHost(QHostAddress::LocalHost, listener.serverPort());
+  ASSERT_TRUE(WaitUntil([&] { return listener.hasPendingConnections(); }));
+  ASSERT_TRUE(WaitUntil([&] { return caller.state() == QAbstractSocket::ConnectedState; }));
+  caller.abort();
+  QTcpSocket* accepted = listener.nextPendingConnection();
+  ASSERT_NE(accepted, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return accepted->state() == QAbstractSocket::UnconnectedState; }));
+  EXPECT_TRUE(accepted->peerAddress().isNull());
+  EXPECT_EQ(QtListener::AcceptedPeer(accepted).toStdString(), "127.0.0.1");
+  EXPECT_EQ(accepted->readBufferSize(), QtConnection::kReadBufferBytes);
+}
+
 TEST(ServerListenTest, APortInUseIsRefusedWithAReason) {
   struct Row {
     const char* name;
@@ -604,6 +827,37 @@ TEST_F(ClientTest, ConnectedClientGetsDataAndItsPeersAddressAndName) {
   ASSERT_TRUE(WaitUntil([&] { return peer->bytesAvailable() == 5; }));
   EXPECT_EQ(peer->readAll(), QByteArray("reply"));
   EXPECT_EQ(log.Ends(), 0);
+}
+
+// As the server's callers: a box opened on the first arrival holds the peer
+// back, and afterwards the whole stream arrives.
+TEST_F(ClientTest, AReaderInABoxHoldsThePeerBackAndThenGetsTheWholeStream) {
+  const QByteArray stream = Stream(MoreThanTheSystemHolds());
+  for (const std::size_t unit : {std::size_t{256}, std::size_t{100}}) {
+    SCOPED_TRACE(unit);
+    log = ClientLog();
+    QTcpSocket* peer = Link();
+    ASSERT_NE(peer, nullptr);
+    log.client = nullptr;  // the test reads
+    Connection& c = client->Conn();
+    EXPECT_EQ(Qt(c).Socket()->readBufferSize(), QtConnection::kReadBufferBytes);
+    QByteArray got;
+    Holding h;
+    bool boxShown = false;
+    log.onData = [&] {
+      if (!boxShown) {
+        boxShown = true;
+        h = HoldWhilePeerStreams(*Qt(c).Socket(), *peer);
+      }
+      ReadWholeUnits(c, unit, got);
+    };
+    peer->write(stream);
+    ASSERT_TRUE(WaitUntil([&] { return got.size() >= stream.size(); }, 120000))
+        << "the stream stopped after " << got.size() << " bytes";
+    ExpectHeldBackThenWhole(h, got, stream);
+    log.onData = nullptr;
+    client.reset();
+  }
 }
 
 // A connection that ends after being made reports SockClose once, whoever
