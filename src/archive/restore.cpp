@@ -22,6 +22,10 @@ bool ParseSavedGame(const std::vector<std::uint8_t>& bytes, SavedGame& game, std
     reason = Cp1250("plik nie zawiera żadnej pozycji");
     return false;
   }
+  if ((size - kHeaderBytes) / kSnapshotBytes > kLargestHistory) {
+    reason = Cp1250("plik zawiera więcej niż ") + std::to_string(kLargestHistory) + Cp1250(" pozycji");
+    return false;
+  }
   const std::optional<ArchiveHeader> header = DecodeHeader(bytes.data(), size);
   if (!header) {
     reason = Cp1250("plik kończy się wewnątrz nagłówka");
