@@ -47,6 +47,35 @@ class RawPeer {
     return ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
   }
 
+  // Listens on 127.0.0.1 at a port the system picks, for a program that
+  // connects; the port, or 0 when it cannot.
+  std::uint16_t Listen() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd_ < 0) return 0;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 8) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &length) != 0) {
+      return 0;
+    }
+    return ntohs(a.sin_port);
+  }
+  // Takes one caller of this listening peer into peer, waiting at most
+  // timeoutMs; false when none came.
+  bool Accept(RawPeer& peer, int timeoutMs = 30000) {
+    pollfd pfd{fd_, POLLIN, 0};
+    if (::poll(&pfd, 1, timeoutMs) <= 0) return false;
+    const int fd = ::accept(fd_, nullptr, nullptr);
+    if (fd < 0) return false;
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    peer.Close();
+    peer.fd_ = fd;
+    return true;
+  }
+
   // Sends all n bytes, waiting at most timeoutMs for the program to make
   // room; false when it did not (it holds the peer back) or the link broke.
   bool Send(const void* data, std::size_t n, int timeoutMs = 30000) {
@@ -138,6 +167,15 @@ class ProgramUnderAttack {
     app_->Window().show();
     app_->Window().Oczenapo->trigger();
   }
+  // A program that connects instead: "Połącz z..." calls 127.0.0.1 at the
+  // given port. It does not wait for callers.
+  struct Calling {
+    std::uint16_t port;
+  };
+  explicit ProgramUnderAttack(Calling calling) {
+    app_ = std::make_unique<TavikApp>(AppSettings{0, calling.port, dir_.Path()});
+    app_->Window().show();
+  }
   ~ProgramUnderAttack() {
     app_.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -155,6 +193,17 @@ class ProgramUnderAttack {
     std::string greeting;
     if (!e2e::WaitUntil([&] { return e2e::IsLinked(*app_); }, 30000)) return false;
     return peer.ReceiveRecord(greeting) && greeting == std::string(kGreetingText);
+  }
+
+  // A calling program connects through "Połącz z..." (the driver types
+  // 127.0.0.1) to listener, which takes the call into peer and greets it;
+  // true once the program counts itself linked, black and to move.
+  bool LinkAsClient(RawPeer& listener, RawPeer& peer) {
+    driver_.SetHost(QStringLiteral("127.0.0.1"));
+    app_->Window().Poczz->trigger();  // returns once the attempt has started
+    if (!e2e::WaitUntil([&] { return listener.Accept(peer, 0); }, 30000)) return false;
+    if (!peer.SendRecord(std::string(kGreetingText))) return false;
+    return e2e::WaitUntil([&] { return e2e::IsLinked(*app_); }, 30000);
   }
 
  private:

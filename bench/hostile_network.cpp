@@ -1,0 +1,148 @@
+// What peers that send and are not read cost one whole program:
+//
+// - a stream during the opponent's pass notice: the peer passes, then
+//   streams records from a thread of its own while the notice stays open for
+//   three seconds, with the program waiting for callers and with the program
+//   connected to the peer. Reported: the resident memory before and at its
+//   highest, what the peer got through while the notice was open; timed: from
+//   the notice's closing to the last record of the stream (a backlog, and a
+//   burst of 8 MiB after it) being taken;
+// - refused callers: a game goes on while 1,000 callers, ten at a time, are
+//   refused, each sending up to 4 MiB of records. Reported: the resident
+//   memory at its highest, what all of them sent and the most that reached
+//   the program from one; timed: the whole attack.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <QTest>
+
+#include "e2e_script.h"
+#include "hostile_peer.h"
+#include "network_attacks.h"
+#include "platform/qt_notices.h"
+#include "socket_pair.h"
+#include "ui/tforma.h"
+
+namespace tavik::test {
+namespace {
+
+constexpr double kMiB = 1024.0 * 1024.0;
+constexpr int kHoldMs = 3000;
+constexpr int kTailRecords = 32768;  // 8 MiB
+
+void BM_StreamWhileThePassNoticeIsOpen(benchmark::State& state) {
+  const bool programConnects = state.range(0) == 1;
+  for (auto _ : state) {
+    RawPeer listener;
+    RawPeer peer;
+    std::unique_ptr<ProgramUnderAttack> program;
+    bool linked = false;
+    if (!programConnects) {
+      program = std::make_unique<ProgramUnderAttack>();
+      linked = program->Link(peer);
+    } else if (const std::uint16_t port = listener.Listen(); port != 0) {
+      program = std::make_unique<ProgramUnderAttack>(ProgramUnderAttack::Calling{port});
+      linked = program->LinkAsClient(listener, peer);
+      if (linked) {
+        // Black's first move, so that the peer may pass.
+        TForma& w = program->App().Window();
+        QTest::mouseClick(w.Image, Qt::LeftButton, Qt::NoModifier, e2e::PixelOf(w, 4, 4));
+        std::string move;
+        linked = peer.ReceiveRecord(move);
+      }
+    }
+    if (!linked) {
+      state.SkipWithError("no link");
+      return;
+    }
+    TavikApp& app = program->App();
+    RecordStream stream(peer, HeldBackBound() + (64u << 20), kTailRecords);
+    PeakMemory memory;
+    std::uint64_t pushedWhileOpen = 0;
+    bool released = false;
+    std::chrono::steady_clock::time_point openedAt, releasedAt;
+    program->Driver().Hold(&app.Window(), e2e::ModalKind::MessageBox, [&] { return released; }, 600000);
+    e2e::Script script;
+    script
+        .Then([&] { return app.Notices().OpenBox() != nullptr; },
+              [&] {
+                openedAt = std::chrono::steady_clock::now();
+                stream.Start();
+              })
+        .Then(
+            [&] {
+              memory.Sample();
+              return stream.StoppedPushing() &&
+                     std::chrono::steady_clock::now() - openedAt >= std::chrono::milliseconds(kHoldMs);
+            },
+            [&] {
+              memory.Sample();
+              pushedWhileOpen = stream.Pushed();
+              releasedAt = std::chrono::steady_clock::now();
+              released = true;
+            });
+    if (!peer.SendRecord("*") ||
+        !e2e::WaitUntil([&] { return script.Done() && stream.Done() && StreamEndShown(app); }, 600000, true) ||
+        !stream.Join()) {
+      state.SkipWithError("the stream did not come through");
+      return;
+    }
+    const auto end = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - releasedAt).count());
+    state.counters["rss_before_mib"] = static_cast<double>(memory.Base()) / kMiB;
+    state.counters["rss_growth_mib"] = static_cast<double>(memory.Growth()) / kMiB;
+    state.counters["pushed_while_open_mib"] = static_cast<double>(pushedWhileOpen) / kMiB;
+    state.counters["bound_mib"] = static_cast<double>(HeldBackBound()) / kMiB;
+  }
+  state.SetLabel(programConnects ? "program connects; notice closed to stream taken"
+                                 : "program waits; notice closed to stream taken");
+}
+BENCHMARK(BM_StreamWhileThePassNoticeIsOpen)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_RefusedCallersThatSend(benchmark::State& state) {
+  const int callers = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    ProgramUnderAttack program;
+    RawPeer opponent;
+    if (!program.Link(opponent)) {
+      state.SkipWithError("no link");
+      return;
+    }
+    PeakMemory memory;
+    const auto start = std::chrono::steady_clock::now();
+    RefusedCallers attack(program.Port(), callers, 10, 4u << 20, "&hej", memory);
+    const bool done = e2e::WaitUntil(
+        [&] {
+          memory.Sample();
+          return attack.Done();
+        },
+        3600000);
+    const auto end = std::chrono::steady_clock::now();
+    if (!done || attack.ToldRefused() != callers) {
+      state.SkipWithError("not every caller was refused");
+      return;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    state.counters["rss_before_mib"] = static_cast<double>(memory.Base()) / kMiB;
+    state.counters["rss_growth_mib"] = static_cast<double>(memory.Growth()) / kMiB;
+    state.counters["sent_mib"] = static_cast<double>(attack.Pushed()) / kMiB;
+    state.counters["most_delivered_kib"] = static_cast<double>(attack.MostDelivered()) / 1024.0;
+  }
+  state.SetLabel("1,000 refused callers, 4 MiB each, 10 at a time");
+}
+BENCHMARK(BM_RefusedCallersThatSend)->Arg(1000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tavik::test
+
+int main(int argc, char** argv) { return tavik::e2e::RunBenchmarksInQtApplication(argc, argv); }
