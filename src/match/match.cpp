@@ -99,10 +99,11 @@ void Match::HandlePass() {
 
 void Match::ScoreIntoSummary() { ports_.summary->FillSummary(ScoreGame(board_, LocalColour)); }
 
-bool Match::OpponentToAct() const {
-  if (showingOpponentPass_ && ports_.link->LinkChanges() == opponentPassLink_) return false;
-  return !myTurn_ && !GameEnded();
+bool Match::ShowingOpponentPass() const {
+  return showingOpponentPass_ && ports_.link->LinkChanges() == opponentPassLink_;
 }
+
+bool Match::OpponentToAct() const { return !ShowingOpponentPass() && !myTurn_ && !GameEnded(); }
 
 void Match::OpponentMove(int x, int y) {
   if (!OpponentToAct()) return;
@@ -131,6 +132,7 @@ void Match::OpponentPass() {
 }
 
 void Match::OpponentNewGame(int size) {
+  if (ShowingOpponentPass() || myTurn_) return;
   if (!IsPlayableBoardSize(size)) return;
   board_.BoardSize = static_cast<std::uint8_t>(size);
   StartGameWithBlackToMove();

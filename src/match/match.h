@@ -55,7 +55,10 @@ class Match {
   // peer never sends is ignored: a point off the board or on a stone, a
   // board size other than 9, 13 and 19, and a move or a pass when it is not
   // the opponent's turn (MyTurn, the game over, or its pass still being
-  // shown), which would otherwise open box after box.
+  // shown), which would otherwise open box after box. A new game, which the
+  // one to move may also propose after the end, is ignored on MyTurn and
+  // while the opponent's pass is being shown: a flood of them would make a
+  // file for every game.
   void OpponentMove(int x, int y);
   void OpponentPass();
   void OpponentNewGame(int size);
@@ -67,6 +70,8 @@ class Match {
   bool Linked() const { return ports_.link->IsLinked(); }
   // Whether the opponent may move or pass now.
   bool OpponentToAct() const;
+  // Whether the opponent's pass box is open for the link of now.
+  bool ShowingOpponentPass() const;
   void StartGameWithBlackToMove();
 
   Board& board_;

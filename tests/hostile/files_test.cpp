@@ -1,17 +1,19 @@
 // A peer that floods the program with new games: every "!" record starts a
 // new archive file, and a game that never got a position must not leave one
-// behind. Whatever the peer sends, the directory ends up holding at most the
+// behind, nor may the peer start game after game alone. Whatever the peer sends, the directory ends up holding at most the
 // file of the game in progress.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "hostile_peer.h"
+#include "ui/tforma.h"
 
 namespace tavik::test {
 namespace {
@@ -25,13 +27,17 @@ TEST(HostileFiles, ANewGameFloodLeavesOnlyTheFileOfTheGameInProgress) {
   constexpr int kNewGames = 2000;
   struct Case {
     const char* what;
+    bool eachWithMove;     // every new game gets black's move at once
     bool thenMove;         // the flood ends with black's move, or with the peer leaving
     std::size_t filesLeft;
     std::uint64_t size;    // of the one file left
   };
   const std::vector<Case> cases = {
-      {"a move after the flood", true, 1, 132},
-      {"the peer leaves after the flood", false, 0, 0},
+      {"a move after the flood", false, true, 1, 132},
+      {"the peer leaves after the flood", false, false, 0, 0},
+      // After black's move it is white's turn, this side's: a new game is
+      // then no longer the peer's to propose, and the rest is ignored.
+      {"games of one move each", true, true, 1, 132},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -40,26 +46,33 @@ TEST(HostileFiles, ANewGameFloodLeavesOnlyTheFileOfTheGameInProgress) {
     ASSERT_TRUE(program.Link(peer));
     // The whole flood goes out from a thread of its own, so the program's
     // thread reads it while the peer is still sending.
-    bool sent = false;
+    std::atomic<bool> sent{false}, done{false};
     std::thread flood([&] {
       std::string bytes;
       const MessageRecord record = BuildRecord("!J");  // a new game on 9 x 9
-      for (int i = 0; i < kNewGames; ++i) bytes.append(record.begin(), record.end());
-      if (c.thenMove) {
-        const MessageRecord move = BuildRecord("*EE");
-        bytes.append(move.begin(), move.end());
+      const MessageRecord move = BuildRecord("*EE");
+      for (int i = 0; i < kNewGames; ++i) {
+        bytes.append(record.begin(), record.end());
+        if (c.eachWithMove) bytes.append(move.begin(), move.end());
       }
+      if (c.thenMove) bytes.append(move.begin(), move.end());
       sent = peer.SendText(bytes, 120000);
+      done = true;
     });
+    // The program reads while the peer sends.
+    const bool flooded = e2e::WaitUntil([&] { return done.load(); }, 150000);
+    flood.join();
+    ASSERT_TRUE(flooded);
+    ASSERT_TRUE(sent);
     Program& logic = program.Logic();
     if (c.thenMove) {
-      EXPECT_TRUE(e2e::WaitUntil([&] { return logic.board.PositionHistory.size() == 1; }, 120000));
-      flood.join();
-      ASSERT_TRUE(sent);
+      // Everything sent is taken once a chat line sent after it is shown.
+      ASSERT_TRUE(peer.SendRecord("&koniec"));
+      EXPECT_TRUE(e2e::WaitUntil([&] { return program.App().Window().Memo->toPlainText().endsWith("koniec"); },
+                                 120000));
+      EXPECT_EQ(logic.board.PositionHistory.size(), 1u);
       ASSERT_TRUE(logic.recorder.HasCurrentArchive());
     } else {
-      flood.join();
-      ASSERT_TRUE(sent);
       peer.Close();
       EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::IsIdle(program.App()); }, 120000));
       EXPECT_FALSE(logic.recorder.HasCurrentArchive());

@@ -1,4 +1,4 @@
-// A chat flood: the peer sends 300,000 chat lines, each as long as a record
+// A chat flood: the peer sends 100,000 chat lines, each as long as a record
 // allows, and then its move. The chat area keeps only the newest lines, so the
 // flood costs little memory, and the move after it is applied.
 
@@ -18,11 +18,13 @@
 namespace tavik::test {
 namespace {
 
-constexpr int kLines = 300000;
+// A third of the benchmark's flood, to keep the suite short: the text alone
+// of this many lines is already past the bound below.
+constexpr int kLines = 100000;
 constexpr std::uint64_t kMiB = 1024 * 1024;
 // What the flood may add to the process: the kept lines with their layout,
 // the socket's buffers and what the sanitizer holds back (a few MiB). Held
-// whole, the flood's text alone would be 150 MiB.
+// whole, the flood's text alone would be 50 MiB.
 constexpr std::uint64_t kGrowthBound = 48 * kMiB;
 
 // Chat line i: its number, then filler up to the record's 255 characters.

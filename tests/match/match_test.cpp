@@ -318,21 +318,26 @@ Trace TraceOf(MatchFixture& f) {
 // drawn, recorded or sent. The same on the opponent's turn is applied.
 TEST(Match, OpponentActionsOutOfTurnOrAfterTheEndAreIgnored) {
   enum class State { MyTurn, OpponentsTurn, EndedPassedFirst, EndedPassedSecond };
+  enum class Action { Move, Pass, NewGame };
   struct Case {
     const char* what;
     State state;
-    bool pass;  // otherwise a move on (4, 4)
+    Action action;  // a move on (4, 4), a pass, or a new 13 x 13 game
     bool applied;
   };
   const std::vector<Case> cases = {
-      {"a move on my turn", State::MyTurn, false, false},
-      {"a pass on my turn", State::MyTurn, true, false},
-      {"a move after the end, I passed first", State::EndedPassedFirst, false, false},
-      {"a pass after the end, I passed first", State::EndedPassedFirst, true, false},
-      {"a move after the end, I passed second", State::EndedPassedSecond, false, false},
-      {"a pass after the end, I passed second", State::EndedPassedSecond, true, false},
-      {"a move on the opponent's turn", State::OpponentsTurn, false, true},
-      {"a pass on the opponent's turn", State::OpponentsTurn, true, true},
+      {"a move on my turn", State::MyTurn, Action::Move, false},
+      {"a pass on my turn", State::MyTurn, Action::Pass, false},
+      {"a new game on my turn", State::MyTurn, Action::NewGame, false},
+      {"a move after the end, I passed first", State::EndedPassedFirst, Action::Move, false},
+      {"a pass after the end, I passed first", State::EndedPassedFirst, Action::Pass, false},
+      {"a new game after the end, I passed first", State::EndedPassedFirst, Action::NewGame, false},
+      {"a move after the end, I passed second", State::EndedPassedSecond, Action::Move, false},
+      {"a pass after the end, I passed second", State::EndedPassedSecond, Action::Pass, false},
+      {"a new game after the end, I passed second", State::EndedPassedSecond, Action::NewGame, true},
+      {"a move on the opponent's turn", State::OpponentsTurn, Action::Move, true},
+      {"a pass on the opponent's turn", State::OpponentsTurn, Action::Pass, true},
+      {"a new game on the opponent's turn", State::OpponentsTurn, Action::NewGame, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -357,30 +362,46 @@ TEST(Match, OpponentActionsOutOfTurnOrAfterTheEndAreIgnored) {
       ASSERT_EQ(f.match.MyTurn(), c.state == State::EndedPassedFirst);
     }
     const Trace before = TraceOf(f);
-    if (c.pass) f.match.OpponentPass();
-    else f.match.OpponentMove(4, 4);
+    switch (c.action) {
+      case Action::Move: f.match.OpponentMove(4, 4); break;
+      case Action::Pass: f.match.OpponentPass(); break;
+      case Action::NewGame: f.match.OpponentNewGame(13); break;
+    }
     const Trace after = TraceOf(f);
     if (!c.applied) {
       EXPECT_EQ(after, before);
+      EXPECT_EQ(f.board.BoardGrid.Size(), 9);
       continue;
     }
     EXPECT_TRUE(after.myTurn);
     EXPECT_TRUE(f.world.czJa);
-    EXPECT_EQ(after.history, before.history + 1);
-    EXPECT_EQ(after.recorded, before.recorded + 1);
     EXPECT_EQ(after.sent, before.sent);
-    if (c.pass) {
-      EXPECT_EQ(after.notices, before.notices + 1);
-      EXPECT_EQ(f.board.PassCount, 1);
-    } else {
-      EXPECT_EQ(f.board.BoardGrid.At(4, 4), 2);
-      EXPECT_EQ(after.notices, before.notices);
+    switch (c.action) {
+      case Action::Pass:
+        EXPECT_EQ(after.history, before.history + 1);
+        EXPECT_EQ(after.recorded, before.recorded + 1);
+        EXPECT_EQ(after.notices, before.notices + 1);
+        EXPECT_EQ(f.board.PassCount, 1);
+        break;
+      case Action::Move:
+        EXPECT_EQ(after.history, before.history + 1);
+        EXPECT_EQ(after.recorded, before.recorded + 1);
+        EXPECT_EQ(f.board.BoardGrid.At(4, 4), 2);
+        EXPECT_EQ(after.notices, before.notices);
+        break;
+      case Action::NewGame:  // black, this side, moves first on the new board
+        EXPECT_EQ(f.board.BoardGrid.Size(), 13);
+        EXPECT_EQ(after.history, 0u);
+        EXPECT_EQ(f.board.PassCount, 0);
+        EXPECT_EQ(after.notices, before.notices);
+        break;
     }
   }
 }
 
-// While the opponent's pass is being shown its turn is spent: a pass or a
-// move that arrives inside that box is dropped, and the pass counts once.
+// While the opponent's pass is being shown its turn is spent: a pass, a move
+// or a new game that arrives inside that box is dropped, and the pass counts
+// once.
 TEST(Match, ActionsArrivingInsideTheOpponentsPassBoxAreIgnored) {
   MatchFixture f;
   f.Start(9, 0, false);
@@ -389,9 +410,11 @@ TEST(Match, ActionsArrivingInsideTheOpponentsPassBoxAreIgnored) {
     if (++boxes > 1) return;  // what a nested box would do again
     f.match.OpponentPass();
     f.match.OpponentMove(4, 4);
+    f.match.OpponentNewGame(13);
   };
   f.match.OpponentPass();
   EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(f.board.BoardGrid.Size(), 9);
   EXPECT_EQ(f.board.PassCount, 1);
   EXPECT_EQ(f.board.PositionHistory.size(), 1u);
   EXPECT_EQ(f.board.BoardGrid.At(4, 4), 0);
