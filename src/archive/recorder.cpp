@@ -23,7 +23,7 @@ Recorder::Recorder(ArchiveStorage& storage, Clock& clock, RandomSource& random, 
       headerFields_(std::move(headerFields)) {}
 
 void Recorder::StartArchive() {
-  CloseArchive();
+  LetCurrentGo();
 
   std::unique_ptr<ArchiveFile> file;
   std::string name;
@@ -38,7 +38,8 @@ void Recorder::StartArchive() {
     if (file) break;
   }
   if (!file) {
-    ShowCreateError(name, taken ? "wszystkie wylosowane nazwy plików są już zajęte" : error);
+    if (!std::exchange(startFailureShown_, true))
+      ShowCreateError(name, taken ? "wszystkie wylosowane nazwy plików są już zajęte" : error);
     return;
   }
 
@@ -53,9 +54,10 @@ void Recorder::StartArchive() {
     // The file keeps nothing and goes: the game goes on unrecorded.
     file->RemoveIfHeaderOnly();
     file.reset();
-    ShowWriteError(name, error);
+    if (!std::exchange(startFailureShown_, true)) ShowWriteError(name, error);
     return;
   }
+  startFailureShown_ = false;
   current_ = std::move(file);
   currentName_ = name;
   writeFailed_ = false;
@@ -77,7 +79,10 @@ void Recorder::RecordSnapshot(const PositionSnapshot& s) {
   ShowWriteError(currentName_, error);
 }
 
-void Recorder::CloseArchive() { LetCurrentGo(); }
+void Recorder::CloseArchive() {
+  LetCurrentGo();
+  startFailureShown_ = false;
+}
 
 void Recorder::AdoptArchive(std::unique_ptr<ArchiveFile> file, std::string name) {
   LetCurrentGo();

@@ -8,7 +8,11 @@
 // is let go (by the next StartArchive, a restore or CloseArchive): a peer
 // that starts game after game leaves at most the file of the game in
 // progress. A restored file is never deleted.
-
+//
+// A file that cannot be started is reported once, until a file starts again
+// or CloseArchive (the end of the link) comes: games started one after
+// another in a directory that stays unwritable would otherwise open box
+// after box, each inside the one before.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -75,6 +79,8 @@ class Recorder : public GameRecorder {
   // The current file was created by StartArchive (not adopted) and holds no
   // position yet.
   bool headerOnly_ = false;
+  // A failure to start a file has been shown since the last start or close.
+  bool startFailureShown_ = false;
 };
 
 }  // namespace tavik

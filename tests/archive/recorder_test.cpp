@@ -25,7 +25,8 @@ PositionSnapshot Stone(int byte, std::uint8_t bits) {
   return s;
 }
 
-struct RecorderFixture : ::testing::Test {
+// A recorder over stand-ins; a table of cases makes one per row.
+struct RecorderParts {
   FakeStorage storage;
   FakeClock clock;
   FakeRandom random;
@@ -35,6 +36,8 @@ struct RecorderFixture : ::testing::Test {
 
   const FakeEntry& Current() { return storage.files.at(recorder.CurrentArchiveName()); }
 };
+
+struct RecorderFixture : ::testing::Test, RecorderParts {};
 
 TEST_F(RecorderFixture, LinkUpGivesAHeaderOnlyFile) {
   random.draws = {234567};
@@ -356,6 +359,47 @@ TEST_F(RecorderFixture, AdoptedFileIsAppendedToAfterItsEnd) {
   recorder.AdoptArchive(nullptr, "ignored");
   EXPECT_FALSE(recorder.HasCurrentArchive());
   EXPECT_FALSE(storage.files.at("1000011.tvk").held);
+}
+
+// A directory that refuses file after file is reported once for the link:
+// again only after a file started, or after CloseArchive ended the link. A
+// game started inside the box opens no box of its own.
+TEST_F(RecorderFixture, AFailureToStartIsShownOncePerLink) {
+  struct Case {
+    const char* what;
+    const char* script;  // s: a start that fails, w: one whose header write fails,
+                         // o: one that works, c: CloseArchive, n: a start inside the next box
+    std::size_t errors;
+  };
+  const std::vector<Case> cases = {
+      {"many failed starts", "sssss", 1},
+      {"failed header writes", "wwww", 1},
+      {"both kinds", "swsw", 1},
+      {"a start inside the box", "ns", 1},
+      {"the link ends between them", "sscss", 2},
+      {"a file started between them", "ssoss", 2},
+  };
+  for (const Case& c : cases) {
+    RecorderParts f;
+    bool failWrite = false;
+    f.storage.failAppend = [&](int) { return failWrite; };
+    for (const char* step = c.script; *step; ++step) {
+      f.storage.createFailure = (*step == 's' || *step == 'n') ? "Read-only file system" : "";
+      failWrite = *step == 'w';
+      if (*step == 'c') {
+        f.recorder.CloseArchive();
+        continue;
+      }
+      if (*step == 'n') {
+        f.notices.onError = [&f] {
+          f.notices.onError = nullptr;
+          f.recorder.StartArchive();  // still failing: the directory has not changed
+        };
+      }
+      f.recorder.StartArchive();
+    }
+    EXPECT_EQ(f.notices.errors.size(), c.errors) << c.what;
+  }
 }
 
 }  // namespace

@@ -31,23 +31,37 @@ namespace tavik::e2e {
 namespace {
 
 // A directory in which no file can be created: as root (whom permissions do
-// not stop) a read-only tmpfs mounted on it, otherwise mode 0555. The mount
-// goes with this object, whatever the test did.
+// not stop) a read-only tmpfs mounted on it, otherwise mode 0555. It can be
+// made so at once or later, while files opened there before stay writable.
+// The mount goes with this object, whatever the test did.
 class UnwritableDirectory {
  public:
-  UnwritableDirectory() {
+  explicit UnwritableDirectory(bool lockNow = true) {
     if (!dir_.Ok()) return;
     path_ = dir_.File("archiwum");
-    if (::mkdir(path_.c_str(), 0755) != 0) return;
+    if (::mkdir(path_.c_str(), 0755) != 0) {
+      error_ = std::string("mkdir: ") + std::strerror(errno);
+      return;
+    }
+    if (lockNow) Lock();
+  }
+  ~UnwritableDirectory() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+  }
+  UnwritableDirectory(const UnwritableDirectory&) = delete;
+  UnwritableDirectory& operator=(const UnwritableDirectory&) = delete;
+
+  // Makes the directory unwritable from now on; what Error() says.
+  std::string Lock() {
     if (::geteuid() == 0) {
       if (::mount("tmpfs", path_.c_str(), "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV, "size=64k") != 0) {
         error_ = std::string("mount: ") + std::strerror(errno);
-        return;
+        return Error();
       }
       mounted_ = true;
     } else if (::chmod(path_.c_str(), 0555) != 0) {
       error_ = std::string("chmod: ") + std::strerror(errno);
-      return;
+      return Error();
     }
     // Proof that it holds: a file cannot be made there.
     const std::string probe = path_ + "/probe";
@@ -56,12 +70,8 @@ class UnwritableDirectory {
       error_ = "a file could still be created in " + path_;
       ::unlink(probe.c_str());
     }
+    return Error();
   }
-  ~UnwritableDirectory() {
-    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
-  }
-  UnwritableDirectory(const UnwritableDirectory&) = delete;
-  UnwritableDirectory& operator=(const UnwritableDirectory&) = delete;
 
   // Empty when the directory is in place; otherwise what went wrong.
   std::string Error() const {
@@ -108,7 +118,9 @@ class BoxWhileLinkEnds : public ::testing::TestWithParam<std::tuple<Unwritable, 
 
 TEST_P(BoxWhileLinkEnds, TheSideThatShowedTheBoxEndsIdle) {
   const auto [unwritable, step] = GetParam();
-  UnwritableDirectory ro;
+  // A failure to start a file is reported once a link: for a new game's box
+  // the directory turns unwritable only after the link-up.
+  UnwritableDirectory ro(step == Step::LinkUp);
   ASSERT_EQ(ro.Error(), "");
   ASSERT_TRUE(writable_.Ok());
   const bool serverBox = unwritable == Unwritable::Server;
@@ -136,17 +148,18 @@ TEST_P(BoxWhileLinkEnds, TheSideThatShowedTheBoxEndsIdle) {
     rozlaczWhileBoxOpen();
     client_->Window().Poczz->trigger();  // returns once the attempt has started
   } else {
-    // The link comes up with the link-up's error answered at once; then the
-    // box side, on its turn, chooses a new game.
+    // The link comes up and its game is recorded; then the directory turns
+    // unwritable, and the box side, on its turn, chooses a new game.
     client_->Window().Poczz->trigger();
     ASSERT_TRUE(WaitUntil([&] { return IsLinked(*server_) && IsLinked(*client_); }));
-    ASSERT_TRUE(WaitUntil([&] { return driver_.AnsweredFor(&boxSide.Window(), ModalKind::MessageBox).size() == 1; }));
+    ASSERT_TRUE(boxSide.Logic().recorder.HasCurrentArchive());
     if (serverBox) {
       // Black (the client) moves first.
       QTest::mouseClick(client_->Window().Image, Qt::LeftButton, Qt::NoModifier, PixelOf(client_->Window(), 4, 4));
       ASSERT_TRUE(WaitUntil([&] { return server_->Logic().match.MyTurn(); }));
     }
     ASSERT_TRUE(boxSide.Logic().match.MyTurn());
+    ASSERT_EQ(ro.Lock(), "");
     driver_.Forget();
     holdUntilIdle();
     rozlaczWhileBoxOpen();

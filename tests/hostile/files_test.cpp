@@ -93,5 +93,33 @@ TEST(HostileFiles, ANewGameFloodLeavesOnlyTheFileOfTheGameInProgress) {
   }
 }
 
+TEST(HostileFiles, NewGamesInADirectoryThatIsGoneOpenOneBox) {
+  // Every new game fails to start its file; the failure is told once for the
+  // link, not once a game, each box inside the one before.
+  ProgramUnderAttack program;
+  RawPeer peer;
+  ASSERT_TRUE(program.Link(peer));
+  std::filesystem::remove_all(program.Directory());
+  std::string bytes;
+  const MessageRecord record = BuildRecord("!J");
+  for (int i = 0; i < 1000; ++i) bytes.append(record.begin(), record.end());
+  const MessageRecord last = BuildRecord("&koniec");
+  bytes.append(last.begin(), last.end());
+  std::atomic<bool> sent{false}, done{false};
+  std::thread flood([&] {
+    sent = peer.SendText(bytes, 120000);
+    done = true;
+  });
+  const bool flooded = e2e::WaitUntil([&] { return done.load(); }, 150000);
+  flood.join();
+  ASSERT_TRUE(flooded);
+  ASSERT_TRUE(sent);
+  EXPECT_TRUE(e2e::WaitUntil([&] { return program.App().Window().Memo->toPlainText().endsWith("koniec"); }, 120000));
+  const auto boxes = program.Driver().AnsweredFor(&program.App().Window(), e2e::ModalKind::MessageBox);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Nie można utworzyć pliku archiwum"))) << boxes[0].text.toStdString();
+  EXPECT_TRUE(e2e::IsLinked(program.App()));
+}
+
 }  // namespace
 }  // namespace tavik::test
