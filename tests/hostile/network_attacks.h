@@ -91,16 +91,16 @@ class PeakMemory {
  private:
   const std::uint64_t base_;
   std::atomic<std::uint64_t> peak_;
-
 };
 
 // A peer's stream of records from a thread of its own: fillers of no known
 // kind, and every kChatEvery-th record a chat line with its number, so that
 // the program's chat shows how far it got and in what order. The stream
-// pushes until the program holds it back (no byte goes out for a while),
-// or until byteCap bytes have gone (the program holds it back no more), then
-// notes how much it got through and goes on with tailRecords records more,
-// taken as the program reads again, and the line "koniec".
+// pushes until the program holds it back (no byte goes out for half a
+// second), or until byteCap bytes have gone or a minute has passed (the
+// program does not hold it back), then notes how much it got through and
+// goes on with tailRecords records more, taken as the program reads again,
+// and the line "koniec".
 class RecordStream {
  public:
   static constexpr int kChatEvery = 256;

@@ -596,7 +596,7 @@ TEST_F(ServerTest, AReaderInABoxHoldsThePeerBackAndThenGetsTheWholeStream) {
 // Qt's one byte of it, drops what had come, and reads as empty; writing and
 // closing still work, for the refusal texts and the close.
 TEST_F(ServerTest, AConnectionThatStopsReadingHoldsNothingOfItsPeer) {
-  const QByteArray flood = Stream(4 << 20);
+  const QByteArray flood = Stream(MoreThanTheSystemHolds());
   for (const bool afterBytes : {false, true}) {
     SCOPED_TRACE(afterBytes ? "told after bytes had come" : "told at once");
     log.autoRead = false;
