@@ -43,7 +43,7 @@ std::int64_t NowNs() { return std::chrono::steady_clock::now().time_since_epoch(
 // The peer, black, restores a game whose last position is the program's
 // white stones on every point but (0, 0); black is to move.
 bool SendWholeBoardOfWhite(RawPeer& peer) {
-  return SendGame(peer, 0, kSize, {PositionSnapshot{}, FullBoardBut00(kSize, 2)});
+  return RestoreGameByPeer(peer, 0, kSize, {PositionSnapshot{}, FullBoardBut00(kSize, 2)});
 }
 
 bool WhiteBoardArrived(Program& logic) {

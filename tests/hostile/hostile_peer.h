@@ -22,6 +22,7 @@
 #include "e2e_modal_driver.h"
 #include "linked_pair.h"
 #include "net/record.h"
+#include "rules/snapshot.h"
 #include "temp_dir.h"
 
 namespace tavik::test {
@@ -156,6 +157,21 @@ class RawPeer {
  private:
   int fd_ = -1;
 };
+
+// The peer restores a game as a conforming peer does: the start record with
+// its colour (0 black) and the board size, each position after the
+// program's ".", then the end.
+inline bool RestoreGameByPeer(RawPeer& peer, int colour, int size, const std::vector<PositionSnapshot>& history) {
+  if (!peer.SendRecord("+" + std::to_string(colour) + std::to_string(size))) return false;
+  std::uint8_t unit = 0;
+  for (const PositionSnapshot& s : history) {
+    if (!peer.Receive(&unit, 1) || unit != '.') return false;
+    if (!peer.Send(s.data(), s.size())) return false;
+  }
+  if (!peer.Receive(&unit, 1) || unit != '.') return false;
+  const std::uint8_t end = '=';
+  return peer.Send(&end, 1);
+}
 
 // One program waiting for callers on a port the system picks, with its own
 // archive directory. Link() connects the peer to it and reads the greeting:

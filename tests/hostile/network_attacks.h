@@ -202,21 +202,6 @@ class RecordStream {
   std::atomic<int> lastChat_{-1};
 };
 
-// The peer restores a game as a conforming peer does: the start record with
-// its colour (0 black) and the board size, each position after the
-// program's ".", then the end.
-inline bool RestoreGameByPeer(RawPeer& peer, int colour, int size, const std::vector<PositionSnapshot>& history) {
-  if (!peer.SendRecord("+" + std::to_string(colour) + std::to_string(size))) return false;
-  std::uint8_t unit = 0;
-  for (const PositionSnapshot& s : history) {
-    if (!peer.Receive(&unit, 1) || unit != '.') return false;
-    if (!peer.Send(s.data(), s.size())) return false;
-  }
-  if (!peer.Receive(&unit, 1) || unit != '.') return false;
-  const std::uint8_t end = '=';
-  return peer.Send(&end, 1);
-}
-
 // n positions of a 9 x 9 board, each with one black stone on a point of its
 // own turn by turn, so that every position differs from the one before.
 inline std::vector<PositionSnapshot> WanderingStone(int n) {

@@ -59,7 +59,7 @@ TEST(HostileWindow, AWholeBoardCapturePausesHalfASecondAtMost) {
                     : std::vector<PositionSnapshot>{FullBoardBut00(kSize, 1)};
     std::string answer;
     PeerScript script(peer, [&] {
-      if (!SendGame(peer, 0, kSize, game)) return false;
+      if (!RestoreGameByPeer(peer, 0, kSize, game)) return false;
       if (c.peerTakes) return peer.SendRecord("*AA");
       return peer.ReceiveRecord(answer);
     });

@@ -51,20 +51,6 @@ class PeerScript {
   std::atomic<bool> ok_{false};
 };
 
-// The peer restores a game: the start record with its colour (0 black) and
-// the board size, each position after the program's ".", then the end.
-inline bool SendGame(RawPeer& peer, int colour, int size, const std::vector<PositionSnapshot>& history) {
-  if (!peer.SendRecord("+" + std::to_string(colour) + std::to_string(size))) return false;
-  std::uint8_t unit = 0;
-  for (const PositionSnapshot& s : history) {
-    if (!peer.Receive(&unit, 1) || unit != '.') return false;
-    if (!peer.Send(s.data(), s.size())) return false;
-  }
-  if (!peer.Receive(&unit, 1) || unit != '.') return false;
-  const std::uint8_t end = '=';
-  return peer.Send(&end, 1);
-}
-
 // A size x size board full of one colour but for its top left point: the
 // stone played there takes all the others.
 inline PositionSnapshot FullBoardBut00(int size, std::uint8_t stone) {
