@@ -40,23 +40,11 @@ void BM_StreamWhileThePassNoticeIsOpen(benchmark::State& state) {
   for (auto _ : state) {
     RawPeer listener;
     RawPeer peer;
-    std::unique_ptr<ProgramUnderAttack> program;
-    bool linked = false;
-    if (!programConnects) {
-      program = std::make_unique<ProgramUnderAttack>();
-      linked = program->Link(peer);
-    } else if (const std::uint16_t port = listener.Listen(); port != 0) {
-      program = std::make_unique<ProgramUnderAttack>(ProgramUnderAttack::Calling{port});
-      linked = program->LinkAsClient(listener, peer);
-      if (linked) {
-        // Black's first move, so that the peer may pass.
-        TForma& w = program->App().Window();
-        QTest::mouseClick(w.Image, Qt::LeftButton, Qt::NoModifier, e2e::PixelOf(w, 4, 4));
-        std::string move;
-        linked = peer.ReceiveRecord(move);
-      }
-    }
-    if (!linked) {
+    // As the caller the program makes black's first move, so that the peer
+    // may pass.
+    const std::unique_ptr<ProgramUnderAttack> program =
+        LinkInRole(programConnects ? Role::Client : Role::Server, listener, peer);
+    if (!program) {
       state.SkipWithError("no link");
       return;
     }

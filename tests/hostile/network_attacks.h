@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +22,7 @@
 #include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -201,6 +203,26 @@ class RecordStream {
   std::atomic<std::uint64_t> pushedAtStop_{0};
   std::atomic<int> lastChat_{-1};
 };
+
+// Links one program to peer in the given role: waiting for the peer's call,
+// or calling the peer (listener takes the call). As the caller the program
+// plays black and makes its first move at (4, 4), so that the peer is to
+// move as in the other role. Null when any step failed.
+enum class Role { Server, Client };
+inline std::unique_ptr<ProgramUnderAttack> LinkInRole(Role role, RawPeer& listener, RawPeer& peer) {
+  if (role == Role::Server) {
+    auto program = std::make_unique<ProgramUnderAttack>();
+    return program->Link(peer) ? std::move(program) : nullptr;
+  }
+  const std::uint16_t port = listener.Listen();
+  if (port == 0) return nullptr;
+  auto program = std::make_unique<ProgramUnderAttack>(ProgramUnderAttack::Calling{port});
+  if (!program->LinkAsClient(listener, peer)) return nullptr;
+  TForma& w = program->App().Window();
+  QTest::mouseClick(w.Image, Qt::LeftButton, Qt::NoModifier, e2e::PixelOf(w, 4, 4));
+  std::string move;
+  return peer.ReceiveRecord(move) && move == "*EE" ? std::move(program) : nullptr;
+}
 
 // n positions of a 9 x 9 board, each with one black stone on a point of its
 // own turn by turn, so that every position differs from the one before.

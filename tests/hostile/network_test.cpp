@@ -31,7 +31,6 @@ constexpr std::uint64_t kMemoryGrowthBound = 16u << 20;
 // Records taken after the box has closed, with no box open: a long burst.
 constexpr int kTailRecords = 32768;
 
-enum class Role { Server, Client };
 
 // The peer passes and then streams while the program's player leaves the
 // pass notice open: the system holds the peer back once the program's read
@@ -43,22 +42,9 @@ TEST(HostileNetwork, AStreamWhileThePassNoticeIsOpenIsHeldBack) {
     SCOPED_TRACE(role == Role::Server ? "the program waits for the peer" : "the program connects to the peer");
     RawPeer listener;
     RawPeer peer;
-    std::unique_ptr<ProgramUnderAttack> program;
-    if (role == Role::Server) {
-      program = std::make_unique<ProgramUnderAttack>();
-      ASSERT_TRUE(program->Link(peer));
-    } else {
-      const std::uint16_t port = listener.Listen();
-      ASSERT_NE(port, 0);
-      program = std::make_unique<ProgramUnderAttack>(ProgramUnderAttack::Calling{port});
-      ASSERT_TRUE(program->LinkAsClient(listener, peer));
-      // The program, black, moves first; then the peer may pass.
-      TForma& w = program->App().Window();
-      QTest::mouseClick(w.Image, Qt::LeftButton, Qt::NoModifier, e2e::PixelOf(w, 4, 4));
-      std::string move;
-      ASSERT_TRUE(peer.ReceiveRecord(move));
-      ASSERT_EQ(move, "*EE");
-    }
+    // As the caller the program, black, moves first; then the peer may pass.
+    const std::unique_ptr<ProgramUnderAttack> program = LinkInRole(role, listener, peer);
+    ASSERT_NE(program, nullptr);
     TavikApp& app = program->App();
     const std::uint64_t bound = HeldBackBound();
     RecordStream stream(peer, bound + (64u << 20), kTailRecords);
@@ -112,20 +98,8 @@ TEST(HostileNetwork, ARestoredGameOfManyPositionsArrivesWhole) {
     SCOPED_TRACE(role == Role::Server ? "the program waits for the peer" : "the program connects to the peer");
     RawPeer listener;
     RawPeer peer;
-    std::unique_ptr<ProgramUnderAttack> program;
-    if (role == Role::Server) {
-      program = std::make_unique<ProgramUnderAttack>();
-      ASSERT_TRUE(program->Link(peer));
-    } else {
-      const std::uint16_t port = listener.Listen();
-      ASSERT_NE(port, 0);
-      program = std::make_unique<ProgramUnderAttack>(ProgramUnderAttack::Calling{port});
-      ASSERT_TRUE(program->LinkAsClient(listener, peer));
-      TForma& w = program->App().Window();
-      QTest::mouseClick(w.Image, Qt::LeftButton, Qt::NoModifier, e2e::PixelOf(w, 4, 4));
-      std::string move;
-      ASSERT_TRUE(peer.ReceiveRecord(move));
-    }
+    const std::unique_ptr<ProgramUnderAttack> program = LinkInRole(role, listener, peer);
+    ASSERT_NE(program, nullptr);
     TavikApp& app = program->App();
     Program& logic = app.Logic();
     std::atomic<bool> sent{false};
