@@ -6,10 +6,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <atomic>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "hostile_peer.h"
@@ -44,26 +42,15 @@ TEST(HostileFiles, ANewGameFloodLeavesOnlyTheFileOfTheGameInProgress) {
     ProgramUnderAttack program;
     RawPeer peer;
     ASSERT_TRUE(program.Link(peer));
-    // The whole flood goes out from a thread of its own, so the program's
-    // thread reads it while the peer is still sending.
-    std::atomic<bool> sent{false}, done{false};
-    std::thread flood([&] {
-      std::string bytes;
-      const MessageRecord record = BuildRecord("!J");  // a new game on 9 x 9
-      const MessageRecord move = BuildRecord("*EE");
-      for (int i = 0; i < kNewGames; ++i) {
-        bytes.append(record.begin(), record.end());
-        if (c.eachWithMove) bytes.append(move.begin(), move.end());
-      }
-      if (c.thenMove) bytes.append(move.begin(), move.end());
-      sent = peer.SendText(bytes, 120000);
-      done = true;
-    });
-    // The program reads while the peer sends.
-    const bool flooded = e2e::WaitUntil([&] { return done.load(); }, 150000);
-    flood.join();
-    ASSERT_TRUE(flooded);
-    ASSERT_TRUE(sent);
+    std::string bytes;
+    const MessageRecord record = BuildRecord("!J");  // a new game on 9 x 9
+    const MessageRecord move = BuildRecord("*EE");
+    for (int i = 0; i < kNewGames; ++i) {
+      bytes.append(record.begin(), record.end());
+      if (c.eachWithMove) bytes.append(move.begin(), move.end());
+    }
+    if (c.thenMove) bytes.append(move.begin(), move.end());
+    ASSERT_TRUE(SendWhileTheLoopTurns(peer, bytes));
     Program& logic = program.Logic();
     if (c.thenMove) {
       // Everything sent is taken once a chat line sent after it is shown.
@@ -105,15 +92,7 @@ TEST(HostileFiles, NewGamesInADirectoryThatIsGoneOpenOneBox) {
   for (int i = 0; i < 1000; ++i) bytes.append(record.begin(), record.end());
   const MessageRecord last = BuildRecord("&koniec");
   bytes.append(last.begin(), last.end());
-  std::atomic<bool> sent{false}, done{false};
-  std::thread flood([&] {
-    sent = peer.SendText(bytes, 120000);
-    done = true;
-  });
-  const bool flooded = e2e::WaitUntil([&] { return done.load(); }, 150000);
-  flood.join();
-  ASSERT_TRUE(flooded);
-  ASSERT_TRUE(sent);
+  ASSERT_TRUE(SendWhileTheLoopTurns(peer, bytes));
   EXPECT_TRUE(e2e::WaitUntil([&] { return program.App().Window().Memo->toPlainText().endsWith("koniec"); }, 120000));
   const auto boxes = program.Driver().AnsweredFor(&program.App().Window(), e2e::ModalKind::MessageBox);
   ASSERT_EQ(boxes.size(), 1u);

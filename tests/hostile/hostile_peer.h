@@ -12,15 +12,18 @@
 
 #include <QDeadlineTimer>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/tavik_app.h"
 #include "e2e_modal_driver.h"
 #include "linked_pair.h"
+#include "loopback_socket.h"
 #include "net/record.h"
 #include "rules/snapshot.h"
 #include "temp_dir.h"
@@ -37,15 +40,11 @@ class RawPeer {
   RawPeer& operator=(const RawPeer&) = delete;
 
   bool Connect(std::uint16_t port) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    fd_ = ConnectToLoopback(port);
     if (fd_ < 0) return false;
     const int one = 1;
     ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    return true;
   }
 
   // Listens on 127.0.0.1 at a port the system picks, for a program that
@@ -171,6 +170,21 @@ inline bool RestoreGameByPeer(RawPeer& peer, int colour, int size, const std::ve
   if (!peer.Receive(&unit, 1) || unit != '.') return false;
   const std::uint8_t end = '=';
   return peer.Send(&end, 1);
+}
+
+// Sends bytes from a thread of its own while this thread turns the event
+// loop, so the program reads while the peer is still sending; whether all
+// of them went out in time.
+inline bool SendWhileTheLoopTurns(RawPeer& peer, const std::string& bytes, int timeoutMs = 120000) {
+  std::atomic<bool> sent{false}, done{false};
+  std::thread sender([&] {
+    sent = peer.SendText(bytes, timeoutMs);
+    done = true;
+  });
+  const bool finished = e2e::WaitUntil([&] { return done.load(); }, timeoutMs + 30000);
+  if (!finished) peer.Shutdown();
+  sender.join();
+  return finished && sent;
 }
 
 // One program waiting for callers on a port the system picks, with its own

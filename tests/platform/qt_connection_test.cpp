@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/qt_network.h"
+#include "loopback_socket.h"
 #include "wait_until.h"
 
 namespace tavik {
@@ -59,13 +60,8 @@ TEST(ConnectionWrite, BytesLeaveWithoutTheEventLoopTurning) {
   // not turned between a write and the read of its first bytes.
   QTcpServer server;
   ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
-  const int peer = ::socket(AF_INET, SOCK_STREAM, 0);
+  const int peer = test::ConnectToLoopback(server.serverPort());
   ASSERT_GE(peer, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(server.serverPort());
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::connect(peer, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   ASSERT_TRUE(WaitUntil([&] { return server.hasPendingConnections(); }));
   auto* c = new QtConnection(server.nextPendingConnection());
   c->MarkOpen();

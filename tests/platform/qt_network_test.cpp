@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "platform/qt_network.h"
+#include "loopback_socket.h"
 #include "wait_until.h"
 #include "unprivileged.h"
 
@@ -651,13 +652,8 @@ TEST_F(ServerTest, CallersThatResetBeforeTheAcceptAreNeverReported) {
   ASSERT_EQ(server.ConnectionCount(), QtServerComponent::kMaxConnections);
   const std::string pass(256, '\0');
   for (const bool withRecord : {false, true}) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int fd = test::ConnectToLoopback(server.ServerPort());
     ASSERT_GE(fd, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(server.ServerPort());
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     if (withRecord) {
       ASSERT_EQ(::send(fd, pass.data(), pass.size(), MSG_NOSIGNAL), static_cast<ssize_t>(pass.size()));
     }
