@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "match/ports.h"
-#include "program/window_displays.h"
+#include "net/window_displays.h"
 
 namespace tavik::test {
 
@@ -18,7 +18,6 @@ class FakeWindow : public WindowDisplays, public MatchDisplays, public SummaryDi
   void AppendChatLine(const std::string& line) override { memo.push_back(line); }
   void ClearChat() override { memo.clear(); }
   void SetIpCaption(const std::string& caption) override { ip = caption; }
-  std::string IpCaption() const override { return ip; }
   void ShowSidePanel(bool shown) override { panelShown = shown; }
 
   void SetTurnBoxes(bool local, bool opponent) override {
@@ -29,7 +28,6 @@ class FakeWindow : public WindowDisplays, public MatchDisplays, public SummaryDi
     szJa = local;
     szOn = opponent;
   }
-  ImageGeometry BoardImageGeometry() const override { return {321, 271, pictureSide, pictureSide}; }
 
   void FillSummary(const GameScore& s) override { filled.push_back(s); }
   void ShowSummaryModal() override { ++summariesShown; }
@@ -44,7 +42,6 @@ class FakeWindow : public WindowDisplays, public MatchDisplays, public SummaryDi
   bool panelShown = false;
   bool czJa = false, czOn = false;
   std::uint8_t szJa = 1, szOn = 2;
-  int pictureSide = 200;
   std::vector<GameScore> filled;
   int summariesShown = 0;
 };

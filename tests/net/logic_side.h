@@ -78,8 +78,8 @@ struct LogicSide {
   ForwardSender forward;
   BoxNotices transferNotices{&rules};
   FailingRecorder transferRecorder{&rules, &transferNotices};
-  Board board{rules.Ports()};
-  Match match{board, {&window, &window, &rules, &forward, &link}};
+  Board board;
+  Match match{board, {&window, &window, &rules, &forward, &link, &rules, &rules, &rules}};
   Link link{board, match, {&window, &rules, &rules}};
   Network net{link, match, {&server, &clients, &timer, &prompt, &window, &rules}};
   Transfer transfer{board, match, net, {&dialog, &transferNotices, &transferRecorder}};

@@ -27,8 +27,8 @@ struct NetFixture {
   FakeTimer timer;
   FakePrompt prompt;
   ForwardSender forward;
-  Board board{rules.Ports()};
-  Match match{board, {&window, &window, &rules, &forward, &link}};
+  Board board;
+  Match match{board, {&window, &window, &rules, &forward, &link, &rules, &rules, &rules}};
   Link link{board, match, {&window, &rules, &rules}};
   Network net{link, match, {&server, &clients, &timer, &prompt, &window, &rules}};
   FakeConnection opponent{1, "10.0.0.2", "gracz.example"};
@@ -202,7 +202,7 @@ TEST(Network, ChatBothWays) {
   f.Receive(RecordBytes("&" + Cp1250("żółw")) + RecordBytes("&*"));
   EXPECT_EQ(f.window.memo[f.window.memo.size() - 2], Cp1250("Przeciwnik> żółw"));
   EXPECT_EQ(f.window.memo.back(), Cp1250("Przeciwnik> *"));
-  EXPECT_EQ(f.board.PassCount, 0);  // "*" inside a chat line is no pass
+  EXPECT_EQ(f.board.History.Passes(), 0);  // "*" inside a chat line is no pass
   // A line of 255 characters reaches the peer without its last one.
   f.opponent.written.clear();
   EXPECT_TRUE(f.net.Button1Click(std::string(255, 'a')));
@@ -269,7 +269,7 @@ TEST(Network, HostilePeerBytesChangeNothingTheyShouldNot) {
     f.Receive(c.bytes);
     EXPECT_EQ(Diagram(f.board), before) << c.what;
     EXPECT_EQ(f.board.BoardGrid.Size(), 9) << c.what;
-    EXPECT_TRUE(f.board.PositionHistory.empty()) << c.what;
+    EXPECT_TRUE(f.board.History.Empty()) << c.what;
     EXPECT_FALSE(f.match.MyTurn()) << c.what;
     EXPECT_EQ(f.opponent.incoming.size(), c.leftWaiting) << c.what;
     EXPECT_EQ(f.transfersStarted, c.transfers) << c.what;
@@ -414,7 +414,7 @@ TEST(Network, LinkLostInsideThePassBoxStopsTheReceiveLoop) {
   f.Receive(RecordBytes("*") + RecordBytes("*AA"));
   EXPECT_EQ(f.link.State(), ConnectionState::Idle);
   EXPECT_EQ(f.opponent.incoming.size(), 256u);  // the move after the pass was never read
-  EXPECT_TRUE(f.board.PositionHistory.empty());
+  EXPECT_TRUE(f.board.History.Empty());
 }
 
 // The link ends, in either role, while the opponent's pass notice is open:
@@ -453,7 +453,7 @@ TEST(Network, TheLinkEndingClosesTheOpponentsPassNotice) {
     EXPECT_EQ(f.rules.notices[0].first, Cp1250("Przeciwnik pasuje"));
     EXPECT_EQ(closedWhileOpen, (std::vector<std::string>{Cp1250("Przeciwnik pasuje")}));
     EXPECT_EQ(f.link.State(), ConnectionState::Idle);
-    EXPECT_EQ(f.board.PassCount, 0);
+    EXPECT_EQ(f.board.History.Passes(), 0);
   }
 }
 

@@ -70,25 +70,23 @@ struct LinkedPair {
 // A history of n entries from real moves on a 9 x 9 board, ending in the
 // given number of passes.
 std::vector<PositionSnapshot> MakeHistory(int moves, int passes, int size = 9) {
-  FakePorts ports;
-  Board board(ports.Ports());
+  Board board;
   board.BoardSize = static_cast<std::uint8_t>(size);
   board.NewGame();
   std::uint8_t c = 1;
   for (int i = 0; i < moves; ++i) {
     const int x = (i * 7) % size, y = (i * 3 + i / size) % size;
-    if (board.BoardGrid.At(x, y) == 0 && board.CheckMove(x, y, c)) board.PlayMove(x, y, c);
-    else board.PositionHistory.push_back(board.PositionHistory.empty() ? PositionSnapshot{} : board.PositionHistory.back());
+    if (board.BoardGrid.At(x, y) == 0 && board.CheckMove(x, y, c) == MoveVerdict::Legal) board.PlayMove(x, y, c);
+    else board.History.RecordPass();
     c = static_cast<std::uint8_t>(3 - c);
   }
-  for (int i = 0; i < passes; ++i)
-    board.PositionHistory.push_back(board.PositionHistory.empty() ? PositionSnapshot{} : board.PositionHistory.back());
-  return board.PositionHistory;
+  for (int i = 0; i < passes; ++i) board.History.RecordPass();
+  return board.History.Positions();
 }
 
 // The sender's side of a restore: history, colour and size from a "file".
 void Restore(Side& s, const std::vector<PositionSnapshot>& history, std::uint8_t colour, std::uint8_t size) {
-  s.board.PositionHistory = history;
+  s.board.History.Assign(history);
   s.match.LocalColour = colour;
   s.board.BoardSize = size;
   s.transfer.StartSending();
@@ -104,8 +102,7 @@ std::string Bytes(const std::vector<PositionSnapshot>& entries) {
 
 // The board that the last entry of a history shows.
 std::vector<std::string> DiagramOf(const PositionSnapshot& s, int size) {
-  FakePorts ports;
-  Board board(ports.Ports());
+  Board board;
   board.BoardSize = static_cast<std::uint8_t>(size);
   board.SizeGrids();
   UnpackSnapshot(s, board.BoardGrid);
@@ -188,7 +185,7 @@ TEST(Transfer, ThreeEntriesInLockStep) {
   EXPECT_EQ(fromA.back(), '=');
   EXPECT_EQ(fromB, "....");
   for (Side* s : {&p.a, &p.b}) {
-    EXPECT_EQ(s->board.PositionHistory, history);
+    EXPECT_EQ(s->board.History.Positions(), history);
     EXPECT_FALSE(s->net.TransferMode);
     EXPECT_FALSE(s->dialog.running);
     EXPECT_TRUE(s->dialog.visible);  // stays open until the user closes it
@@ -212,7 +209,7 @@ TEST(Transfer, WhiteGameOnThirteenRestoredByTheConnectingSide) {
   EXPECT_EQ(p.a.match.LocalColour, 0);
   for (Side* s : {&p.a, &p.b}) {
     EXPECT_EQ(s->board.BoardGrid.Size(), 13);
-    EXPECT_EQ(s->board.PositionHistory.size(), 5u);
+    EXPECT_EQ(s->board.History.Size(), 5u);
     EXPECT_EQ(s->rules.calls.back().op, "point");  // stones drawn after the board
   }
   // Five entries: white to move, so only the sender's own box is ticked.
@@ -224,8 +221,8 @@ TEST(Transfer, WhiteGameOnThirteenRestoredByTheConnectingSide) {
   EXPECT_EQ(p.a.window.szJa, 1);
   EXPECT_EQ(p.b.window.szJa, 2);
   // Both mark the stone of the last move.
-  EXPECT_EQ(p.a.board.LastMove, p.b.board.LastMove);
-  EXPECT_GE(p.a.board.LastMove.x, 0);
+  EXPECT_EQ(p.a.board.LastMove(), p.b.board.LastMove());
+  EXPECT_GE(p.a.board.LastMove().x, 0);
 }
 
 TEST(Transfer, FinishedGameArrivesEnded) {
@@ -234,7 +231,7 @@ TEST(Transfer, FinishedGameArrivesEnded) {
   Restore(p.a, history, 0, 9);
   p.Pump();
   for (Side* s : {&p.a, &p.b}) {
-    EXPECT_EQ(s->board.PassCount, 2);
+    EXPECT_EQ(s->board.History.Passes(), 2);
     EXPECT_FALSE(s->window.czJa);
     EXPECT_FALSE(s->window.czOn);
     ASSERT_EQ(s->window.filled.size(), 1u);  // scored, the areas marked
@@ -243,7 +240,7 @@ TEST(Transfer, FinishedGameArrivesEnded) {
     for (const auto& call : s->rules.calls) shaded |= call.op == "cell" || call.op == "half";
     EXPECT_TRUE(shaded);
   }
-  p.a.match.ImageMouseDown(80, 55);
+  p.a.match.BoardClick(Point{0, 0});
   EXPECT_EQ(p.a.window.summariesShown, 1);
 }
 
@@ -256,7 +253,7 @@ TEST(Transfer, ChatSentJustBeforeTheStartDoesNotStallIt) {
   p.Pump();
   EXPECT_EQ(p.a.window.memo, (std::vector<std::string>{Cp1250("Przeciwnik> już idę")}));
   for (Side* s : {&p.a, &p.b}) {
-    EXPECT_EQ(s->board.PositionHistory, history);
+    EXPECT_EQ(s->board.History.Positions(), history);
     EXPECT_FALSE(s->net.TransferMode);
   }
 }
@@ -313,7 +310,7 @@ TEST(Transfer, BrokenSnapshotEndsTheLink) {
     Restore(p.a, history, 0, 9);
     p.Pump();
     EXPECT_EQ(p.bConn->closes, 1) << c.what;
-    EXPECT_EQ(p.b.board.PositionHistory.size(), 1u) << c.what;  // only the good entry before it
+    EXPECT_EQ(p.b.board.History.Size(), 1u) << c.what;  // only the good entry before it
     p.b.net.SockClose();
     EXPECT_EQ(p.b.link.State(), ConnectionState::Idle) << c.what;
     EXPECT_EQ(p.b.board.BoardGrid.Size(), 0) << c.what;
@@ -356,7 +353,7 @@ TEST(Transfer, SecondTransferInTheSameRun) {
   EXPECT_TRUE(p.a.dialog.running);
   EXPECT_EQ(p.a.dialog.shown, 2);
   p.Pump();
-  EXPECT_EQ(p.b.board.PositionHistory.size(), 4u);
+  EXPECT_EQ(p.b.board.History.Size(), 4u);
   EXPECT_FALSE(p.b.dialog.running);
 }
 
@@ -369,7 +366,7 @@ TEST(Transfer, StrayBytesFromAHostileReceiverChangeNothing) {
   p.aConn->Arrive(std::string(100, ''));
   p.a.net.ServDataAvailable(*p.aConn);
   EXPECT_TRUE(p.aConn->written.empty());
-  EXPECT_EQ(p.a.board.PositionHistory, history);
+  EXPECT_EQ(p.a.board.History.Positions(), history);
   EXPECT_TRUE(p.a.net.TransferMode);
 }
 
@@ -381,14 +378,14 @@ TEST(TransferFraming, ReceiverTakesASnapshotCutAtAnyPoint) {
     for (std::size_t i = 0; i < history.size(); ++i) {
       const std::string unit = Bytes(history[i]);
       r.Arrive(unit.substr(0, cut));
-      EXPECT_EQ(r.board.PositionHistory.size(), i) << "taken before it was whole, cut " << cut;
+      EXPECT_EQ(r.board.History.Size(), i) << "taken before it was whole, cut " << cut;
       EXPECT_EQ(r.peer.written, std::string(i + 1, '.')) << cut;
       r.Arrive(unit.substr(cut));
       EXPECT_EQ(r.peer.written, std::string(i + 2, '.')) << cut;
     }
     EXPECT_TRUE(r.net.TransferMode) << cut;
     r.Arrive("=");
-    EXPECT_EQ(r.board.PositionHistory, history) << cut;
+    EXPECT_EQ(r.board.History.Positions(), history) << cut;
     EXPECT_EQ(r.rules.recorded, history) << cut;
     EXPECT_EQ(r.peer.written, "...") << cut;
     EXPECT_FALSE(r.net.TransferMode) << cut;
@@ -425,7 +422,7 @@ TEST(TransferFraming, ReceiverUnitsGluedTogetherOrToRecords) {
   for (const Case& c : cases) {
     Receiver r;
     r.ArriveAll(c.arrivals);
-    EXPECT_EQ(r.board.PositionHistory, std::vector<PositionSnapshot>(history.begin(), history.begin() + static_cast<long>(c.entries)))
+    EXPECT_EQ(r.board.History.Positions(), std::vector<PositionSnapshot>(history.begin(), history.begin() + static_cast<long>(c.entries)))
         << c.what;
     EXPECT_EQ(r.peer.written, c.written) << c.what;
     EXPECT_EQ(r.net.TransferMode, !c.finished) << c.what;
@@ -445,7 +442,7 @@ TEST(TransferFraming, ReceiverHandsTheRecordAfterTheEndBackAtAnyCut) {
     Receiver r;
     r.Arrive(Bytes(history[0]) + "=" + record.substr(0, cut));
     EXPECT_FALSE(r.net.TransferMode) << cut;
-    EXPECT_EQ(r.board.PositionHistory, history) << cut;
+    EXPECT_EQ(r.board.History.Positions(), history) << cut;
     EXPECT_EQ(r.window.memo.size(), cut == kRecordBytes ? 1u : 0u) << cut;
     if (cut < kRecordBytes) r.Arrive(record.substr(cut));
     EXPECT_EQ(r.window.memo, (std::vector<std::string>{Cp1250("Przeciwnik> dalej")})) << cut;
@@ -460,7 +457,7 @@ TEST(TransferFraming, ReceiverTakesASecondStartRightAfterTheEnd) {
   r.Arrive(Bytes(history[0]) + "=" + RecordBytes("+113"));
   EXPECT_TRUE(r.net.TransferMode);
   EXPECT_EQ(r.peer.written, "...");  // the first next of the second transfer
-  EXPECT_TRUE(r.board.PositionHistory.empty());
+  EXPECT_TRUE(r.board.History.Empty());
   EXPECT_EQ(r.board.BoardSize, 13);
   EXPECT_EQ(r.match.LocalColour, 0);
   EXPECT_EQ(r.dialog.shown, 2);
@@ -503,7 +500,7 @@ TEST(TransferFraming, SenderStrayRecordsBeforeTheFirstNextCutAtAnyPoint) {
       s.Arrive(".");
       EXPECT_EQ(s.peer.written, Bytes(history) + "=") << c.what << ", cut " << cut;
       EXPECT_FALSE(s.net.TransferMode) << c.what << ", cut " << cut;
-      EXPECT_EQ(s.board.PositionHistory, history) << c.what << ", cut " << cut;
+      EXPECT_EQ(s.board.History.Positions(), history) << c.what << ", cut " << cut;
       EXPECT_TRUE(s.match.MyTurn()) << c.what << ", cut " << cut;  // two entries: black, the sender, moves
     }
   }
@@ -541,7 +538,7 @@ TEST(TransferFraming, SenderUnitsGluedTogetherOrToRecords) {
     EXPECT_EQ(s.net.TransferMode, !c.finished) << c.what;
     EXPECT_EQ(s.dialog.running, !c.finished) << c.what;
     EXPECT_EQ(s.window.memo, c.memo) << c.what;
-    EXPECT_EQ(s.board.PositionHistory, history) << c.what;
+    EXPECT_EQ(s.board.History.Positions(), history) << c.what;
   }
 }
 
@@ -562,7 +559,7 @@ TEST(TransferFraming, WholeTransferInArrivalsOfAnySize) {
     EXPECT_EQ(p.sentByA, RecordBytes("+09") + Bytes(history) + "=") << chunk;
     EXPECT_EQ(p.a.window.memo, (std::vector<std::string>{"Przeciwnik> " + line})) << chunk;
     for (Side* s : {&p.a, &p.b}) {
-      EXPECT_EQ(s->board.PositionHistory, history) << chunk;
+      EXPECT_EQ(s->board.History.Positions(), history) << chunk;
       EXPECT_FALSE(s->net.TransferMode) << chunk;
       EXPECT_EQ(Diagram(s->board), DiagramOf(history.back(), 9)) << chunk;
     }
@@ -622,7 +619,7 @@ TEST(TransferBoxes, LinkEndingInsideAnArchiveErrorBoxStopsTheReceiver) {
       // The new opponent gets its greeting and nothing of the old transfer.
       EXPECT_EQ(next.written, RecordBytes(std::string(kGreetingText))) << c.what;
       EXPECT_EQ(s.board.BoardGrid.Size(), 9) << c.what;
-      EXPECT_TRUE(s.board.PositionHistory.empty()) << c.what;
+      EXPECT_TRUE(s.board.History.Empty()) << c.what;
     }
   }
 }
@@ -633,7 +630,7 @@ TEST(TransferBoxes, SnapshotArrivingInsideTheCreateErrorBoxWaitsForTheFirstNext)
   s.transferRecorder.createFails = true;
   s.transferNotices.whileNextErrorOpen = [&] { s.Arrive(Bytes(history[0])); };
   s.Arrive(RecordBytes("+09"));
-  EXPECT_EQ(s.board.PositionHistory, std::vector<PositionSnapshot>{history[0]});
+  EXPECT_EQ(s.board.History.Positions(), std::vector<PositionSnapshot>{history[0]});
   EXPECT_EQ(s.rules.recorded, std::vector<PositionSnapshot>{history[0]});
   EXPECT_EQ(s.peer.written, "..");
   EXPECT_TRUE(s.net.TransferMode);
@@ -665,12 +662,12 @@ TEST(TransferLimits, AHistoryPastTheLongestTheProgramTakesEndsTheLink) {
     if (c.end) stream += '=';
     for (std::size_t at = 0; at < stream.size() && r.peer.closes == 0; at += 1 << 16) r.Arrive(stream.substr(at, 1 << 16));
     EXPECT_EQ(r.peer.closes, c.linked ? 0 : 1) << c.what;
-    EXPECT_LE(r.board.PositionHistory.size(), kLargestHistory) << c.what;
+    EXPECT_LE(r.board.History.Size(), kLargestHistory) << c.what;
     EXPECT_LE(r.rules.recorded.size(), kLargestHistory) << c.what;
     EXPECT_LE(r.peer.written.size(), kLargestHistory + 1) << c.what;
     if (c.linked) {
       EXPECT_FALSE(r.net.TransferMode) << c.what;
-      EXPECT_EQ(r.board.PositionHistory.size(), kLargestHistory) << c.what;
+      EXPECT_EQ(r.board.History.Size(), kLargestHistory) << c.what;
       EXPECT_EQ(r.board.BoardGrid.Size(), 9) << c.what;
       continue;
     }
