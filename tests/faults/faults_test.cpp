@@ -27,6 +27,7 @@
 #include "platform/file_size_signal.h"
 #include "platform/posix_archive_storage.h"
 #include "platform/system_clock.h"
+#include "program/program.h"
 #include "temp_dir.h"
 #include "text/cp1250.h"
 
@@ -56,12 +57,13 @@ struct RecordingSide {
   SystemClock clock;
   SeededRandom random;
   Recorder recorder{storage, clock, random, rules,
-                    [this] { return HeaderFields{match.LocalColour, board.BoardSize, window.ip}; }};
-  Board board{{&rules, &rules, &rules, &recorder}};
-  Match match{board, {&window, &window, &rules, &forward, &link}};
-  Link link{board, match, {&window, &rules, &recorder}};
+                    [this] { return HeaderFields{match.LocalColour, board.BoardSize, link.OpponentAddress}; }};
+  RecorderPort recorderPort{recorder};
+  Board board;
+  Match match{board, {&window, &window, &rules, &forward, &link, &rules, &rules, &recorderPort}};
+  Link link{board, match, {&window, &rules, &recorderPort}};
   Network net{link, match, {&server, &clients, &timer, &prompt, &window, &rules}};
-  Transfer transfer{board, match, net, {&dialog, &rules, &recorder}};
+  Transfer transfer{board, match, net, {&dialog, &rules, &recorderPort}};
   FakeConnection peer{1, "10.0.0.2", "peer"};
 
   void Receive(const std::string& text) {
@@ -105,7 +107,7 @@ TEST(Faults, DiskFullWhileRecordingKeepsEveryWholeRecord) {
     int y = 8;
     for (const char* move : kPeerMoves) {
       side.Receive(move);
-      side.match.ImageMouseDown(60 + 20 * (1 + y % 2), 35 + 20 * (y + 1));  // white in column A or B
+      side.match.BoardClick(Point{y % 2, y});  // white in column A or B
       --y;
     }
     // The write error is shown once; the game went on through all eight turns.
@@ -113,7 +115,7 @@ TEST(Faults, DiskFullWhileRecordingKeepsEveryWholeRecord) {
     const auto& errors = side.rules.errors;
     if (errors.size() != 1 || errors[0].find(Cp1250("Błąd zapisu")) != 0) _exit(1);
     if (errors[0].find(Cp1250(std::strerror(EFBIG))) == std::string::npos) _exit(3);
-    if (side.board.PositionHistory.size() != 8) _exit(2);
+    if (side.board.History.Size() != 8) _exit(2);
     _exit(0);
   }
   int status = 0;
@@ -209,7 +211,7 @@ TEST(Faults, KilledInTheMiddleOfAGameLeavesOnlyWholeRecords) {
       if (i % 2 == 0) {
         side.Receive(std::string{'*', static_cast<char>('A' + (i / 2) % 9), static_cast<char>('A' + (i / 2) / 9 * 2)});
       } else {
-        side.match.ImageMouseDown(60 + 20 * (1 + (i / 2) % 9), 35 + 20 * (2 + (i / 2) / 9 * 2));
+        side.match.BoardClick(Point{(i / 2) % 9, 1 + (i / 2) / 9 * 2});
       }
       const char tick = 1;
       if (write(pipeFds[1], &tick, 1) != 1) _exit(3);
@@ -269,7 +271,7 @@ TEST(Faults, PeerSilentInTheMiddleOfATransferCanStillBeLeft) {
     ASSERT_TRUE(dir.Ok());
     RecordingSide side(dir.Path());
     if (c.sender) {
-      side.board.PositionHistory.assign(3, PositionSnapshot{});
+      side.board.History.Assign(std::vector<PositionSnapshot>(3, PositionSnapshot{}));
       side.transfer.StartSending();
     } else {
       side.Receive("+09");
