@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "archive/ports.h"
-#include "rules/ports.h"
+#include "notices/notices.h"
 
 namespace tavik::test {
 

@@ -190,7 +190,7 @@ TEST_F(ListingFixture, TheFileOfAGameInProgressIsNeverListedNorDeleted) {
   FakeClock clock;
   FakeRandom random;
   FakeNotices notices;
-  Recorder recorder(storage, clock, random, notices, [] { return HeaderFields{0, 9, "IP 10.0.0.9"}; });
+  Recorder recorder(storage, clock, random, notices, [] { return HeaderFields{0, 9, "10.0.0.9"}; });
   random.draws = {1111111};
   recorder.StartArchive();
   ASSERT_TRUE(recorder.HasCurrentArchive());
@@ -316,7 +316,7 @@ TEST_F(ListingFixture, LinksAndSpecialFilesAreNeitherListedRemovedRestoredNorWri
   FakeClock clock;
   FakeRandom random;
   FakeNotices notices;
-  Recorder recorder(storage, clock, random, notices, [] { return HeaderFields{0, 9, "IP 10.0.0.9"}; });
+  Recorder recorder(storage, clock, random, notices, [] { return HeaderFields{0, 9, "10.0.0.9"}; });
   for (const auto& e : entries) {
     SCOPED_TRACE(e.name);
     RestoredGame restored;

@@ -31,7 +31,7 @@ struct RecorderParts {
   FakeClock clock;
   FakeRandom random;
   FakeNotices notices;
-  HeaderFields fields{0, 9, "IP 192.168.1.20"};
+  HeaderFields fields{0, 9, "192.168.1.20"};
   Recorder recorder{storage, clock, random, notices, [this] { return fields; }};
 
   const FakeEntry& Current() { return storage.files.at(recorder.CurrentArchiveName()); }
@@ -55,7 +55,7 @@ TEST_F(RecorderFixture, LinkUpGivesAHeaderOnlyFile) {
 
 TEST_F(RecorderFixture, HeaderTakesTheFieldsAtTheMomentOfTheCall) {
   clock.now = {2023, 7, 14, 13, 45, 30, 250};
-  fields = {1, 19, "IP 10.1.2.3"};
+  fields = {1, 19, "10.1.2.3"};
   recorder.StartArchive();
   const FakeEntry& file = Current();
   const std::optional<ArchiveHeader> h = DecodeHeader(file.bytes.data(), file.bytes.size());
@@ -63,17 +63,15 @@ TEST_F(RecorderFixture, HeaderTakesTheFieldsAtTheMomentOfTheCall) {
   EXPECT_EQ(*h, (ArchiveHeader{OleDateFromLocalTime(clock.now), "10.1.2.3", 1, 19}));
 }
 
-TEST(AddressFromIpCaptionTest, CaptionFromItsFourthCharacterOnCutTo15) {
+TEST(HeaderAddressTest, AddressCutTo15Bytes) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"", ""},
-      {"IP", ""},
-      {"IP ", ""},
-      {"IP 1", "1"},
-      {"IP 10.0.0.1", "10.0.0.1"},
-      {"IP 255.255.255.255", "255.255.255.255"},
-      {"IP gracz.example.org", "gracz.example.o"},
+      {"1", "1"},
+      {"10.0.0.1", "10.0.0.1"},
+      {"255.255.255.255", "255.255.255.255"},
+      {"gracz.example.org", "gracz.example.o"},
   };
-  for (const auto& [caption, address] : cases) EXPECT_EQ(AddressFromIpCaption(caption), address) << caption;
+  for (const auto& [given, stored] : cases) EXPECT_EQ(HeaderAddress(given), stored) << given;
 }
 
 TEST_F(RecorderFixture, RecordsFollowTheHeaderWholeAndInOrder) {

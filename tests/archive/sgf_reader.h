@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "rules/board.h"
-#include "rules/fake_ports.h"
 #include "rules/snapshot.h"
 
 namespace tavik::test {
@@ -181,8 +180,7 @@ inline Replay ReplaySgf(const std::vector<SgfNode>& line) {
     r.error = "board size " + std::to_string(r.size);
     return r;
   }
-  FakePorts ports;
-  Board board(ports.Ports());
+  Board board;
   board.BoardSize = static_cast<std::uint8_t>(r.size);
   board.NewGame();
   char toPlay = 'B';
@@ -231,6 +229,9 @@ inline Replay ReplaySgf(const std::vector<SgfNode>& line) {
       return r;
     }
     bool moved = false;
+    // PlayMove keeps the position after the stone in the history: the node's
+    // position, as nothing changes the board after the move.
+    bool recorded = false;
     for (const char colour : {'B', 'W'}) {
       const auto v = node.Value(std::string(1, colour));
       if (!v) continue;
@@ -252,16 +253,15 @@ inline Replay ReplaySgf(const std::vector<SgfNode>& line) {
         r.error = "node " + std::to_string(i) + ": " + colour + "[" + *v + "] on a stone";
         return r;
       } else {
-        out.legal = board.CheckMove(p.x, p.y, stone);
-        board.PlayMove(p.x, p.y, stone);
-        board.PositionHistory.pop_back();  // kept below with every other node
+        out.legal = board.CheckMove(p.x, p.y, stone) == MoveVerdict::Legal;
+        recorded = board.PlayMove(p.x, p.y, stone).has_value();
       }
       toPlay = colour == 'B' ? 'W' : 'B';
     }
     if (const auto pl = node.Value("PL")) toPlay = pl->empty() ? '?' : (*pl)[0];
     out.next = toPlay;
     PackBoard(board.BoardGrid, out.position);
-    board.PositionHistory.push_back(out.position);
+    if (!recorded) board.History.Append(out.position);
   }
   r.ok = true;
   return r;

@@ -19,7 +19,7 @@
 #include "archive/restore.h"
 #include "archive/sgf_reader.h"
 #include "rules/board.h"
-#include "rules/fake_ports.h"
+#include "rules/board_diagram.h"
 #include "rules/scoring.h"
 #include "text/cp1250.h"
 
@@ -27,7 +27,6 @@ namespace tavik {
 namespace {
 
 using test::BoardFixture;
-using test::FakePorts;
 using test::ReadSgfMainLine;
 using test::Replay;
 using test::ReplaySgf;
@@ -44,7 +43,8 @@ SavedGame OnePosition(ArchiveHeader header) {
 Point At(const std::string& p) { return {p[0] - 'a', p[1] - 'a'}; }
 
 // A game played on the rules engine and recorded as the program records it:
-// every stone through PlayMove, every pass as a copy of the position before.
+// every stone through PlayMove, every pass as a copy of the position before,
+// each recorded as the history's new last position.
 struct Recording {
   explicit Recording(int n) {
     board.BoardSize = static_cast<std::uint8_t>(n);
@@ -53,27 +53,29 @@ struct Recording {
   // The program that restored a saved game: its history and board come from
   // the file, and what it plays now is appended to that file.
   Recording(int n, const std::vector<PositionSnapshot>& saved) : Recording(n) {
-    board.PositionHistory = saved;
+    board.History.Assign(saved);
     if (!saved.empty()) UnpackSnapshot(saved.back(), board.BoardGrid);
   }
 
   // "de" plays for the side to move, "" passes; false when our rules refuse
   // the move.
   bool Play(const std::string& move) {
-    const std::uint8_t c = board.PositionHistory.size() % 2 == 0 ? 1 : 2;
+    const std::uint8_t c = board.History.Size() % 2 == 0 ? 1 : 2;
     if (move.empty()) {
-      const PositionSnapshot same = board.PositionHistory.empty() ? PositionSnapshot{} : board.PositionHistory.back();
-      board.PositionHistory.push_back(same);
-      ports.RecordSnapshot(same);
+      board.History.RecordPass();
+      recorded.push_back(board.History.Last());
       return true;
     }
     const Point p = At(move);
-    if (!board.CheckMove(p.x, p.y, c)) return false;
-    return board.PlayMove(p.x, p.y, c);
+    if (board.CheckMove(p.x, p.y, c) != MoveVerdict::Legal) return false;
+    if (!board.PlayMove(p.x, p.y, c)) return false;
+    recorded.push_back(board.History.Last());
+    return true;
   }
 
-  FakePorts ports;
-  Board board{ports.Ports()};
+  Board board;
+  // The records of the file, in order.
+  std::vector<PositionSnapshot> recorded;
 };
 
 void SetStone(PositionSnapshot& s, Point p, std::uint8_t v) {
@@ -102,7 +104,7 @@ std::string OwnCount(int n, const PositionSnapshot& last) {
   f.board.BoardSize = static_cast<std::uint8_t>(n);
   f.board.NewGame();
   UnpackSnapshot(last, f.board.BoardGrid);
-  const GameScore s = ScoreGame(f.board, 0);
+  const GameScore s = ScoreGame(f.board, 0).score;
   if (s.BlackArea == s.WhiteArea) return "0";
   return s.BlackArea > s.WhiteArea ? "B+" + std::to_string(s.BlackArea - s.WhiteArea)
                                    : "W+" + std::to_string(s.WhiteArea - s.BlackArea);
@@ -173,11 +175,11 @@ TEST(SgfExport, ReplayingTheRecordGivesBackEveryPositionOfTheFile) {
     SCOPED_TRACE(c.what);
     Recording first(c.size);
     for (const std::string& m : c.moves) ASSERT_TRUE(first.Play(m)) << "refused: " << m;
-    std::vector<PositionSnapshot> file = first.ports.recorded;
+    std::vector<PositionSnapshot> file = first.recorded;
     if (!c.afterRestore.empty()) {
       Recording second(c.size, file);
       for (const std::string& m : c.afterRestore) ASSERT_TRUE(second.Play(m)) << "refused after the restore: " << m;
-      file.insert(file.end(), second.ports.recorded.begin(), second.ports.recorded.end());
+      file.insert(file.end(), second.recorded.begin(), second.recorded.end());
     }
     ASSERT_EQ(file.size(), c.moves.size() + c.afterRestore.size());
     if (c.damage) c.damage(file);
@@ -259,7 +261,7 @@ TEST(SgfExport, TheRootCarriesTheGameAndTheFilesHeader) {
     SCOPED_TRACE(c.what);
     Recording r(c.header.BoardSize);
     ASSERT_TRUE(r.Play("aa"));
-    const std::string sgf = ExportSgf({c.header, r.ports.recorded});
+    const std::string sgf = ExportSgf({c.header, r.recorded});
     std::vector<SgfNode> line;
     std::string error;
     ASSERT_TRUE(ReadSgfMainLine(sgf, line, error)) << error << "\n" << sgf;
