@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "match/ports.h"
-#include "rules/ports.h"
+#include "notices/notices.h"
 #include "ui/tfpods.h"
 
 namespace tavik::test {

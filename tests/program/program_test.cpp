@@ -160,7 +160,7 @@ TEST_F(ProgramTest, WholeGameThroughTheWindow) {
   EXPECT_TRUE(window->czJa->isChecked());
   window->Pasuj1->trigger();
   EXPECT_EQ(Sent().back(), "*");
-  EXPECT_EQ(program->board.PassCount, 2);
+  EXPECT_EQ(program->board.History.Passes(), 2);
   EXPECT_FALSE(window->czJa->isChecked());
   EXPECT_FALSE(window->czOn->isChecked());
   EXPECT_EQ(summary->shown, 1);

@@ -229,7 +229,7 @@ TEST_F(RestoreTest, TheRestoredFileIsContinuedAfterItsLastRecord) {
   EXPECT_TRUE(program->network.TransferMode);
   EXPECT_TRUE(dialog.visible);
   EXPECT_EQ(program->recorder.CurrentArchiveName(), "1234567.tvk");
-  EXPECT_EQ(program->board.PositionHistory, kThreeMoves);
+  EXPECT_EQ(program->board.History.Positions(), kThreeMoves);
   EXPECT_EQ(program->match.LocalColour, 1);
   EXPECT_EQ(program->board.BoardSize, 13);
   EXPECT_TRUE(FreeToOpen(running));  // the previous file is closed ...
@@ -318,7 +318,7 @@ TEST_F(RestoreTest, TheCloseBoxRestoresNothing) {
 
 TEST_F(RestoreTest, ABrokenFileIsReportedAndChangesNothing) {
   LinkAndLetBlackMove();
-  const std::vector<PositionSnapshot> historyBefore = program->board.PositionHistory;
+  const std::vector<PositionSnapshot> historyBefore = program->board.History.Positions();
   const PositionSnapshot fine = Position(9, {{4, 4, 1}});
   PositionSnapshot valueThree = fine;
   valueThree[0] |= 3;  // (0, 0) holds 3
@@ -369,7 +369,7 @@ TEST_F(RestoreTest, ABrokenFileIsReportedAndChangesNothing) {
     EXPECT_EQ(opponent->written, written) << c.name;
     EXPECT_FALSE(program->network.TransferMode) << c.name;
     EXPECT_FALSE(dialog.visible) << c.name;
-    EXPECT_EQ(program->board.PositionHistory, historyBefore) << c.name;
+    EXPECT_EQ(program->board.History.Positions(), historyBefore) << c.name;
     EXPECT_EQ(program->match.LocalColour, 1) << c.name;
     EXPECT_EQ(program->board.BoardSize, 9) << c.name;
     EXPECT_TRUE(program->match.MyTurn()) << c.name;
