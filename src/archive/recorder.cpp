@@ -8,11 +8,7 @@
 
 namespace tavik {
 
-std::string AddressFromIpCaption(const std::string& caption) {
-  constexpr std::size_t kPrefix = 3;  // "IP "
-  if (caption.size() <= kPrefix) return {};
-  return caption.substr(kPrefix, kMaxAddressBytes);
-}
+std::string HeaderAddress(const std::string& address) { return address.substr(0, kMaxAddressBytes); }
 
 Recorder::Recorder(ArchiveStorage& storage, Clock& clock, RandomSource& random, Notices& notices,
                    std::function<HeaderFields()> headerFields)
@@ -46,7 +42,7 @@ void Recorder::StartArchive() {
   const HeaderFields fields = headerFields_();
   ArchiveHeader header;
   header.StartedAt = OleDateFromLocalTime(clock_.Now());
-  header.OpponentAddress = AddressFromIpCaption(fields.IpCaption);
+  header.OpponentAddress = HeaderAddress(fields.OpponentAddress);
   header.LocalColour = fields.LocalColour;
   header.BoardSize = fields.BoardSize;
   const HeaderBytes bytes = EncodeHeader(header);

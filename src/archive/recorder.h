@@ -19,7 +19,8 @@
 #include <string>
 
 #include "archive/ports.h"
-#include "rules/ports.h"
+#include "notices/notices.h"
+#include "rules/snapshot.h"
 
 namespace tavik {
 
@@ -28,7 +29,7 @@ namespace tavik {
 struct HeaderFields {
   std::uint8_t LocalColour = 0;
   std::uint8_t BoardSize = 9;
-  std::string IpCaption;  // the IP label's caption, "IP " and the address
+  std::string OpponentAddress;  // the opponent's dotted address
 };
 
 // Names are the decimal text of a number from 1 000 000 to 9 999 999 and
@@ -39,18 +40,17 @@ constexpr std::uint32_t kArchiveNumbers = 9'000'000;
 // this many draws is reported as a creation failure.
 constexpr int kMaxNameDraws = 1000;
 
-// The opponent's address as the header stores it: the caption from its
-// fourth character on, at most 15 bytes.
-std::string AddressFromIpCaption(const std::string& caption);
+// The opponent's address as the header stores it: at most its first 15 bytes.
+std::string HeaderAddress(const std::string& address);
 
-class Recorder : public GameRecorder {
+class Recorder {
  public:
   Recorder(ArchiveStorage& storage, Clock& clock, RandomSource& random, Notices& notices,
            std::function<HeaderFields()> headerFields);
 
-  void StartArchive() override;
-  void RecordSnapshot(const PositionSnapshot& s) override;
-  void CloseArchive() override;
+  void StartArchive();
+  void RecordSnapshot(const PositionSnapshot& s);
+  void CloseArchive();
 
   // Makes an opened file (a restored game) the current one, closing the one
   // before; positions are appended after its end. A null file leaves none.

@@ -4,7 +4,6 @@
 // that fails is let go again and never becomes the current archive; one that
 // passes is handed over, still held, to be appended to from its end.
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,20 +13,6 @@
 #include "rules/snapshot.h"
 
 namespace tavik {
-
-// The archive browser TFArch as the restore sees it.
-class ArchiveBrowser {
- public:
-  virtual ~ArchiveBrowser() = default;
-  // Shows the browser modally and returns its result: kRestoreChosen with
-  // selectedFile set when the user chose a game to restore. mayRestore says
-  // whether choosing is allowed now; the browser asks it when it opens and
-  // again when the user chooses.
-  virtual int ShowBrowser(const std::function<bool()>& mayRestore, std::string& selectedFile) = 0;
-};
-
-// The browser's result for "restore the selected game": the toolkit's retry.
-constexpr int kRestoreChosen = 4;
 
 struct SavedGame {
   ArchiveHeader header;

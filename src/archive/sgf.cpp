@@ -6,7 +6,6 @@
 #include "archive/printable.h"
 #include "rules/board.h"
 #include "rules/scoring.h"
-#include "rules/silent_ports.h"
 #include "text/cp1250.h"
 
 namespace tavik {
@@ -57,23 +56,14 @@ std::string Setup(int n, const PositionSnapshot& before, const PositionSnapshot&
 
 std::optional<Point> FindMove(int n, const PositionSnapshot& before, const PositionSnapshot& after, std::uint8_t c) {
   if (!IsValidSnapshot(before, n) || !IsValidSnapshot(after, n)) return std::nullopt;
-  const Grid<std::uint8_t> a = Unpacked(n, before);
-  const Grid<std::uint8_t> b = Unpacked(n, after);
-  std::optional<Point> placed;
-  for (int x = 0; x < n; ++x) {
-    for (int y = 0; y < n; ++y) {
-      if (a.At(x, y) != 0 || b.At(x, y) != c) continue;
-      if (placed) return std::nullopt;  // two new stones: no single move
-      placed = Point{x, y};
-    }
-  }
+  // Two new stones, or none, are no single move.
+  const std::optional<Point> placed = PlacedStone(before, after, n, c);
   if (!placed) return std::nullopt;
   // Play it by the rules and see whether the captures match too.
-  SilentPorts silent;
-  Board board(silent.Ports());
+  Board board;
   board.BoardSize = static_cast<std::uint8_t>(n);
   board.NewGame();
-  board.BoardGrid = a;
+  board.BoardGrid = Unpacked(n, before);
   board.PlayMove(placed->x, placed->y, c);
   // A stone left without a liberty is no move of ours (suicide is refused),
   // and review programs disagree on what such a move does: setup says it
@@ -105,12 +95,11 @@ std::string ExportSgf(const SavedGame& game) {
   sgf += "GC[" + SgfText("Zapisano grając " + side + " przeciwko " + address) + "]";
   const auto& history = game.history;
   if (!history.empty() && PassesAtEnd(history) >= 2) {
-    SilentPorts silent;
-    Board board(silent.Ports());
+    Board board;
     board.BoardSize = static_cast<std::uint8_t>(n);
     board.NewGame();
     UnpackSnapshot(history.back(), board.BoardGrid);
-    const GameScore score = ScoreGame(board, 0);
+    const GameScore score = ScoreGame(board, 0).score;
     if (score.BlackArea == score.WhiteArea) sgf += "RE[0]";
     else if (score.BlackArea > score.WhiteArea) sgf += "RE[B+" + std::to_string(score.BlackArea - score.WhiteArea) + "]";
     else sgf += "RE[W+" + std::to_string(score.WhiteArea - score.BlackArea) + "]";

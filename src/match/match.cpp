@@ -2,13 +2,21 @@
 
 #include <utility>
 
-#include "rules/geometry.h"
 #include "text/cp1250.h"
 
 namespace tavik {
 
+std::string ResultTextFor(GameOutcome outcome) {
+  switch (outcome) {
+    case GameOutcome::Draw: return Cp1250("Remis!");
+    case GameOutcome::Won: return Cp1250("Wygrałeś!");
+    case GameOutcome::Lost: break;
+  }
+  return Cp1250("Niestety przegrałeś!");
+}
+
 void Match::SetTurn(bool mine) {
-  const bool playing = board_.PassCount < 2;
+  const bool playing = !GameEnded();
   ports_.displays->SetTurnBoxes(mine && playing, !mine && playing);
   myTurn_ = mine;
 }
@@ -17,31 +25,60 @@ void Match::ShowColours() { ports_.displays->SetColourBars(LocalStone(), Opponen
 
 void Match::ClearTurnBoxes() { ports_.displays->SetTurnBoxes(false, false); }
 
-void Match::ImageMouseDown(int X, int Y) {
+void Match::BeginGame() {
+  if (!board_.NewGame()) return;
+  ShowNewGame();
+}
+
+void Match::ShowNewGame() {
+  view_.ShowNewBoard(board_);
+  ports_.recorder->StartArchive();
+}
+
+bool Match::ContinueFromHistory() {
+  if (!board_.SetUpFromHistory()) return false;
+  view_.ShowNewBoard(board_);
+  ShowColours();
+  view_.ShowStones(board_);
+  SetTurn((board_.History.Size() + LocalColour) % 2 == 0);
+  if (GameEnded()) ScoreIntoSummary();
+  return true;
+}
+
+void Match::PlayAndShow(int x, int y, std::uint8_t c) {
+  const auto played = board_.PlayMove(x, y, c);
+  if (!played) return;
+  view_.ShowMove(board_, *played);
+  ports_.recorder->RecordSnapshot(board_.History.Last());
+}
+
+void Match::BoardClick(std::optional<Point> point) {
   if (!Linked()) return;
   if (GameEnded()) {
     ports_.summary->ShowSummaryModal();
     return;
   }
   if (!myTurn_) return;
-  const MatchDisplays::ImageGeometry g = ports_.displays->BoardImageGeometry();
-  const auto point = PointAtPixel(X, Y, g.controlWidth, g.controlHeight, g.pictureWidth,
-                                  g.pictureHeight, board_.BoardGrid.Size());
-  if (!point) return;
+  if (!point || !board_.OnBoard(point->x, point->y)) return;
   const int x = point->x;
   const int y = point->y;
-  if (board_.BoardGrid.At(x, y) != 0) return;
-  const LinkWatch watch(*ports_.link);
-  if (!board_.CheckMove(x, y, LocalStone())) return;
-  // The Ko box may have run a nested event loop; a link lost meanwhile ends it.
-  if (watch.Changed()) return;
+  const MoveVerdict verdict = board_.CheckMove(x, y, LocalStone());
+  if (verdict == MoveVerdict::Repetition) {
+    // The box runs a nested event loop, in which the link may end; nothing
+    // of this click follows it.
+    ports_.notices->ShowNotice(Cp1250("Ko!"),
+                               Cp1250("Ułożenie piona w tym miejscu spowodowałoby powtórzenie\r\n"
+                                      "sytuacji, która miała już miejsce na planszy."));
+    return;
+  }
+  // An occupied point and suicide are refused without a word.
+  if (verdict != MoveVerdict::Legal) return;
   ports_.sender->SendRecord(std::string{'*', WireLetter(x), WireLetter(y)});
-  // The turn passes before the stone is played: playing it may open the
+  // The turn passes before the stone is recorded: recording it may open the
   // archive's error box, and the opponent's answer may arrive while it is
   // open; handing over the turn after it would undo that answer's turn.
-  board_.PassCount = 0;
   SetTurn(false);
-  board_.PlayMove(x, y, LocalStone());
+  PlayAndShow(x, y, LocalStone());
 }
 
 void Match::N9x91Click(int tag) {
@@ -59,9 +96,10 @@ void Match::N9x91Click(int tag) {
 void Match::StartGameWithBlackToMove() {
   // The turn is set before the new game starts: starting its archive file may
   // open an error box, during which black's first move can already arrive.
-  board_.PassCount = 0;
+  // The new game, with no passes yet, is there before the turn boxes show.
+  if (!board_.NewGame()) return;
   SetTurn(LocalColour == 0);
-  board_.NewGame();
+  ShowNewGame();
 }
 
 void Match::Pasuj1Click() {
@@ -82,12 +120,10 @@ void Match::Pasuj1Click() {
 }
 
 void Match::HandlePass() {
-  board_.PassCount = static_cast<std::uint8_t>(board_.PassCount < 255 ? board_.PassCount + 1 : 255);
+  board_.History.RecordPass();
   SetTurn(!myTurn_);
-  board_.PositionHistory.push_back(board_.PositionHistory.empty() ? PositionSnapshot{}
-                                                                   : board_.PositionHistory.back());
   const LinkWatch watch(*ports_.link);
-  board_.Ports().recorder->RecordSnapshot(board_.PositionHistory.back());
+  ports_.recorder->RecordSnapshot(board_.History.Last());
   // A write error box may have outlived the link: there is no game left to
   // count, and its board is gone.
   if (watch.Changed()) return;
@@ -97,7 +133,12 @@ void Match::HandlePass() {
   }
 }
 
-void Match::ScoreIntoSummary() { ports_.summary->FillSummary(ScoreGame(board_, LocalColour)); }
+void Match::ScoreIntoSummary() {
+  AreaCount count = ScoreGame(board_, LocalColour);
+  view_.ShowArea(board_, count.area);
+  count.score.ResultText = ResultTextFor(count.score.Outcome);
+  ports_.summary->FillSummary(count.score);
+}
 
 bool Match::ShowingOpponentPass() const {
   return showingOpponentPass_ && ports_.link->LinkChanges() == opponentPassLink_;
@@ -109,11 +150,10 @@ void Match::OpponentMove(int x, int y) {
   if (!OpponentToAct()) return;
   if (!board_.OnBoard(x, y) || board_.BoardGrid.At(x, y) != 0) return;
   const LinkWatch watch(*ports_.link);
-  board_.PlayMove(x, y, OpponentStone());
+  PlayAndShow(x, y, OpponentStone());
   // Recording the move may open the write error box; a link that ended in it
   // leaves no turn to take.
   if (watch.Changed()) return;
-  board_.PassCount = 0;
   SetTurn(true);
 }
 

@@ -4,9 +4,12 @@
 // decoded from its records and are applied with the same steps.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "match/board_view.h"
 #include "match/ports.h"
+#include "notices/notices.h"
 #include "rules/board.h"
 #include "rules/scoring.h"
 
@@ -18,14 +21,21 @@ struct MatchPorts {
   Notices* notices;
   MessageSender* sender;
   LinkQuery* link;
+  BoardPicture* picture;
+  Pause* pause;
+  GameRecorder* recorder;
 };
+
+// The summary's result line for an outcome.
+std::string ResultTextFor(GameOutcome outcome);
 
 // A number on the wire: the character with code 65 + n ("A" for 0).
 inline char WireLetter(int n) { return static_cast<char>(65 + n); }
 
 class Match {
  public:
-  Match(Board& board, MatchPorts ports) : board_(board), ports_(ports) {}
+  Match(Board& board, MatchPorts ports)
+      : board_(board), ports_(ports), view_(*ports.picture, *ports.pause) {}
 
   // Colour of the local player: 0 black, 1 white. Its stone value is
   // LocalColour + 1, the opponent's 2 - LocalColour.
@@ -35,7 +45,7 @@ class Match {
 
   std::uint8_t LocalStone() const { return static_cast<std::uint8_t>(LocalColour + 1); }
   std::uint8_t OpponentStone() const { return static_cast<std::uint8_t>(2 - LocalColour); }
-  bool GameEnded() const { return board_.PassCount >= 2; }
+  bool GameEnded() const { return board_.History.Ended(); }
 
   void SetTurn(bool mine);
   void ShowColours();
@@ -43,8 +53,18 @@ class Match {
   // until the next link sets it.
   void ClearTurnBoxes();
 
-  // Local actions from the main window.
-  void ImageMouseDown(int X, int Y);
+  // An empty game at the board's size: the board drawn, a new archive file.
+  void BeginGame();
+  // The game continues from the history that a transfer has brought: the
+  // board, the pass count and the last move from its positions, the picture
+  // drawn afresh, the turn from the number of entries, and the count when
+  // the history ends the game. False, with nothing changed, for a history
+  // that gives no position of this board.
+  bool ContinueFromHistory();
+
+  // Local actions from the main window. A click on the board picture names
+  // the point under the mouse, or none.
+  void BoardClick(std::optional<Point> point);
   void N9x91Click(int tag);
   void Pasuj1Click();
 
@@ -68,14 +88,19 @@ class Match {
 
  private:
   bool Linked() const { return ports_.link->IsLinked(); }
+  // Plays a stone on the board, shows it and records the position.
+  void PlayAndShow(int x, int y, std::uint8_t c);
   // Whether the opponent may move or pass now.
   bool OpponentToAct() const;
   // Whether the opponent's pass box is open for the link of now.
   bool ShowingOpponentPass() const;
   void StartGameWithBlackToMove();
+  // The new game's empty board drawn and its archive file started.
+  void ShowNewGame();
 
   Board& board_;
   MatchPorts ports_;
+  BoardView view_;
   bool myTurn_ = false;
   // The opponent's pass box is open: that pass has used the opponent's turn.
   // Kept with the link's count of changes when the box opened, so that a

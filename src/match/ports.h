@@ -5,10 +5,47 @@
 #include <string>
 
 #include "rules/scoring.h"
+#include "rules/snapshot.h"
 
 namespace tavik {
 
-// The side panel's match displays and the board picture control.
+// The board picture shown in the main window.
+class BoardPicture {
+ public:
+  virtual ~BoardPicture() = default;
+  // The whole empty board of n x n points.
+  virtual void DrawBoard(int n) = 0;
+  // One point: v 0 empty, 1 black, 2 white; marked draws the last-move mark
+  // on a stone.
+  virtual void DrawPoint(int x, int y, std::uint8_t v, bool marked) = 0;
+  // Dither the whole cell of (x, y) in colour c (1 black, 2 white).
+  virtual void ShadeCell(int x, int y, std::uint8_t c) = 0;
+  // Dither the half of the cell of (x, y) that faces direction d (1 to 4).
+  virtual void ShadeHalfCell(int x, int y, std::uint8_t c, int d) = 0;
+  // Empty the picture: the control shows only the window background.
+  virtual void ClearBoardPicture() = 0;
+  // Put the current picture on the screen at once.
+  virtual void RepaintNow() = 0;
+};
+
+// A blocking wait of the user-interface thread.
+class Pause {
+ public:
+  virtual ~Pause() = default;
+  virtual void Sleep(int milliseconds) = 0;
+};
+
+// The archive file of the game being played.
+class GameRecorder {
+ public:
+  virtual ~GameRecorder() = default;
+  virtual void StartArchive() = 0;
+  virtual void RecordSnapshot(const PositionSnapshot& s) = 0;
+  // Closes the current file, if one is open; none afterwards.
+  virtual void CloseArchive() = 0;
+};
+
+// The side panel's match displays.
 class MatchDisplays {
  public:
   virtual ~MatchDisplays() = default;
@@ -16,11 +53,6 @@ class MatchDisplays {
   virtual void SetTurnBoxes(bool localTicked, bool opponentTicked) = 0;
   // Fill colours of the bars szJa and szOn as stone values: 1 black, 2 white.
   virtual void SetColourBars(std::uint8_t local, std::uint8_t opponent) = 0;
-  // Size of the picture control Image and of the picture it shows centred.
-  struct ImageGeometry {
-    int controlWidth = 0, controlHeight = 0, pictureWidth = 0, pictureHeight = 0;
-  };
-  virtual ImageGeometry BoardImageGeometry() const = 0;
 };
 
 // The game summary dialog TFPods.

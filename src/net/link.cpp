@@ -20,7 +20,7 @@ void Link::SetConnectionState(ConnectionState s) {
     // The new game's archive file may fail with an error box, in which the
     // link can end; then there is no game to show.
     const LinkWatch watch(*this);
-    board_.NewGame();
+    match_.BeginGame();
     if (watch.Changed()) return;
     match_.ShowColours();
     window.ShowSidePanel(true);
@@ -44,6 +44,7 @@ void Link::SetAccepting(bool accepting) {
 
 bool Link::LinkUp(ConnectionState role, const std::string& dottedAddress, const std::string& name,
                   const std::string& statusPrefix, std::uint8_t colour) {
+  OpponentAddress = dottedAddress;
   OpponentName = name.empty() ? dottedAddress : name;
   ports_.window->SetIpCaption("IP " + dottedAddress);
   ShowStatusWithName(statusPrefix);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "match/match.h"
-#include "program/window_displays.h"
+#include "net/window_displays.h"
 #include "rules/board.h"
 
 namespace tavik {
@@ -37,6 +37,9 @@ class Link : public LinkQuery {
   }
   std::uint64_t LinkChanges() const override { return changes_; }
 
+  // The peer's dotted address, as the archive header stores it. Kept after
+  // the link ends.
+  std::string OpponentAddress;
   // The peer's name in the status texts: its host name, or its dotted address
   // when none is known. Kept after the link ends.
   std::string OpponentName;

@@ -13,7 +13,7 @@
 #include "match/match.h"
 #include "net/link.h"
 #include "net/ports.h"
-#include "program/window_displays.h"
+#include "net/window_displays.h"
 
 namespace tavik {
 

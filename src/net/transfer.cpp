@@ -58,7 +58,7 @@ void Transfer::StartIncomingTransfer(int colour, int size) {
   c = network_.CurrentConnection();
   if (!StillRunning(run) || !network_.TransferMode || !c || c->Id() != connection) return;
   role_ = Role::Receiver;
-  board_.PositionHistory.clear();
+  board_.History.Clear();
   c->Write(&kTransferNext, 1);
   ports_.dialog->ShowInProgress();
 }
@@ -147,7 +147,7 @@ void Transfer::TakeFirstNext(Connection& c) {
 }
 
 void Transfer::AnswerNext(Connection& c) {
-  const auto& history = board_.PositionHistory;
+  const auto& history = board_.History.Positions();
   if (TransferSendIndex >= 0 && TransferSendIndex < static_cast<std::int32_t>(history.size())) {
     const PositionSnapshot& entry = history[static_cast<std::size_t>(TransferSendIndex)];
     c.Write(entry.data(), entry.size());
@@ -181,11 +181,11 @@ void Transfer::HandleAsReceiver(Connection& c) {
     const PositionSnapshot s = unit_;
     // A position that is not one, or one past the longest history the
     // program takes anywhere (a file it could never restore), ends the link.
-    if (!IsValidSnapshot(s, board_.BoardSize) || board_.PositionHistory.size() >= kLargestHistory) {
+    if (!IsValidSnapshot(s, board_.BoardSize) || board_.History.Size() >= kLargestHistory) {
       Abandon();
       return;
     }
-    board_.PositionHistory.push_back(s);
+    board_.History.Append(s);
     ports_.recorder->RecordSnapshot(s);
     // RecordSnapshot may have shown its error box, inside which the link
     // may have ended.
@@ -207,51 +207,15 @@ bool Transfer::DialogCloseRequested() {
   return true;
 }
 
-void Transfer::RebuildBoard() {
-  board_.SizeGrids();
-  UnpackSnapshot(board_.PositionHistory.back(), board_.BoardGrid);
-  // Mark the stone of the last move: the one point that the last position
-  // with a change holds and the position before it does not.
-  board_.LastMove = {-1, -1};
-  const auto& history = board_.PositionHistory;
-  std::size_t k = history.size() - 1;
-  while (k > 0 && history[k] == history[k - 1]) --k;
-  const PositionSnapshot before = k > 0 ? history[k - 1] : PositionSnapshot{};
-  Grid<std::uint8_t> previous;
-  previous.Resize(board_.BoardSize);
-  previous.Fill(0);
-  if (k > 0) UnpackSnapshot(before, previous);
-  Point placed{-1, -1};
-  int newStones = 0;
-  const int n = board_.BoardGrid.Size();
-  for (int x = 0; x < n; ++x)
-    for (int y = 0; y < n; ++y)
-      if (board_.BoardGrid.At(x, y) != 0 && previous.At(x, y) == 0) {
-        placed = {x, y};
-        ++newStones;
-      }
-  if (newStones == 1 && history[k] != PositionSnapshot{}) board_.LastMove = placed;
-
-  BoardPicture& picture = *board_.Ports().picture;
-  picture.DrawBoard(n);
-  match_.ShowColours();
-  for (int x = 0; x < n; ++x)
-    for (int y = 0; y < n; ++y)
-      if (board_.BoardGrid.At(x, y) != 0) board_.RedrawPoint(x, y);
-}
-
 void Transfer::FinishTransfer() {
   network_.TransferMode = false;
   BeginRun(Role::None);
   ports_.dialog->ShowFinished();
-  if (board_.PositionHistory.empty()) {
+  if (board_.History.Empty()) {
     ports_.notices->ShowError(Cp1250("Błąd wewnętrzny HistLenEkualZiro"));
     return;
   }
-  RebuildBoard();
-  board_.PassCount = PassesAtEnd(board_.PositionHistory);
-  match_.SetTurn((board_.PositionHistory.size() + match_.LocalColour) % 2 == 0);
-  if (board_.PassCount >= 2) match_.ScoreIntoSummary();
+  match_.ContinueFromHistory();
 }
 
 }  // namespace tavik

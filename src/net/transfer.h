@@ -46,7 +46,7 @@ class Transfer {
   // The number of entries sent so far: the index of the next one to send.
   std::int32_t TransferSendIndex = 0;
 
-  // The sender's start, after the restore has loaded PositionHistory and set
+  // The sender's start, after the restore has loaded the history and set
   // LocalColour and BoardSize from the file.
   void StartSending();
   // The receiver's start, for a transfer-start record (colour 0 or 1, size
@@ -83,7 +83,6 @@ class Transfer {
   void BeginRun(Role role);
   // Ends a transfer that cannot go on: the link is closed.
   void Abandon();
-  void RebuildBoard();
 
   Board& board_;
   Match& match_;

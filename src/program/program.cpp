@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "rules/geometry.h"
 #include "text/cp1250.h"
 
 namespace tavik {
@@ -10,23 +9,21 @@ namespace tavik {
 Program::Program(ProgramPorts ports)
     : recorder(*ports.storage, *ports.clock, *ports.random, *ports.notices,
                [this] {
-                 return HeaderFields{match.LocalColour, board.BoardSize, ports_.window->IpCaption()};
+                 return HeaderFields{match.LocalColour, board.BoardSize, link.OpponentAddress};
                }),
-      board({ports.picture, ports.pause, ports.notices, &recorder}),
-      match(board, {ports.matchDisplays, ports.summary, ports.notices, &network, &link}),
-      link(board, match, {ports.window, ports.picture, &recorder}),
+      match(board, {ports.matchDisplays, ports.summary, ports.notices, &network, &link, ports.picture, ports.pause,
+                    &recorderPort}),
+      link(board, match, {ports.window, ports.picture, &recorderPort}),
       network(link, match, {ports.server, ports.clients, ports.timer, ports.prompt, ports.window, ports.notices}),
-      transfer(board, match, network, {ports.transferDialog, ports.notices, &recorder}),
+      transfer(board, match, network, {ports.transferDialog, ports.notices, &recorderPort}),
       ports_(ports) {}
 
-void Program::ImageMouseDown(int X, int Y) { match.ImageMouseDown(X, Y); }
+void Program::BoardClick(std::optional<Point> point) { match.BoardClick(point); }
 
-std::string Program::HoverText(int X, int Y) const {
+std::string Program::HoverText(std::optional<Point> p) const {
   if (!link.IsLinked()) return {};
-  const MatchDisplays::ImageGeometry g = ports_.matchDisplays->BoardImageGeometry();
   const int n = board.BoardGrid.Size();
-  const auto p = PointAtPixel(X, Y, g.controlWidth, g.controlHeight, g.pictureWidth, g.pictureHeight, n);
-  if (!p) return {};
+  if (!p || !board.OnBoard(p->x, p->y)) return {};
   static const std::string kPrefixes[3] = {Cp1250("puste przecięcie na "), Cp1250("czarny kamień na "),
                                            Cp1250("biały kamień na ")};
   const std::uint8_t v = board.BoardGrid.At(p->x, p->y);
@@ -68,7 +65,7 @@ void Program::RestoreGame(const std::string& name) {
   // record; its header stays as it was written.
   recorder.CloseArchive();
   recorder.AdoptArchive(std::move(restored.file), name);
-  board.PositionHistory = std::move(restored.game.history);
+  board.History.Assign(std::move(restored.game.history));
   // The restoring side plays the colour it had in the saved game, whatever
   // its role in this link.
   match.LocalColour = restored.game.header.LocalColour;

@@ -4,18 +4,22 @@
 // platform and the windows provide. main creates one; tests create as many as
 // they need (two in one process can link over 127.0.0.1).
 
+#include <optional>
 #include <string>
 
 #include "archive/ports.h"
 #include "archive/recorder.h"
 #include "archive/restore.h"
 #include "match/match.h"
+#include "match/ports.h"
 #include "net/link.h"
 #include "net/network.h"
 #include "net/ports.h"
 #include "net/transfer.h"
+#include "net/window_displays.h"
+#include "notices/notices.h"
+#include "program/archive_browser.h"
 #include "program/window_actions.h"
-#include "program/window_displays.h"
 #include "rules/board.h"
 
 namespace tavik {
@@ -39,13 +43,25 @@ struct ProgramPorts {
   ArchiveBrowser* browser = nullptr;
 };
 
+// The recorder as the match and the link record through it.
+class RecorderPort : public GameRecorder {
+ public:
+  explicit RecorderPort(Recorder& recorder) : recorder_(recorder) {}
+  void StartArchive() override { recorder_.StartArchive(); }
+  void RecordSnapshot(const PositionSnapshot& s) override { recorder_.RecordSnapshot(s); }
+  void CloseArchive() override { recorder_.CloseArchive(); }
+
+ private:
+  Recorder& recorder_;
+};
+
 class Program : public WindowActions {
  public:
   explicit Program(ProgramPorts ports);
 
   // WindowActions: the main window's handlers.
-  void ImageMouseDown(int X, int Y) override;
-  std::string HoverText(int X, int Y) const override;
+  void BoardClick(std::optional<Point> point) override;
+  std::string HoverText(std::optional<Point> point) const override;
   void N9x91Click(int tag) override;
   void Pasuj1Click() override;
   bool Button1Click(const std::string& text) override;
@@ -55,6 +71,7 @@ class Program : public WindowActions {
   void Archiwumgier1Click() override;
 
   Recorder recorder;
+  RecorderPort recorderPort{recorder};
   Board board;
   Match match;
   Link link;

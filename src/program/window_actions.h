@@ -2,18 +2,22 @@
 // What the main window hands to the program's logic: every handler of its
 // controls and menu items forwards here, so no game rule lives in a widget.
 
+#include <optional>
 #include <string>
+
+#include "rules/grid.h"
 
 namespace tavik {
 
 class WindowActions {
  public:
   virtual ~WindowActions() = default;
-  // Any mouse button pressed on the board picture, at (X, Y) of the control.
-  virtual void ImageMouseDown(int X, int Y) = 0;
-  // The hover text for the mouse at (X, Y) of the control (Windows-1250);
-  // empty when no point is under it or no link exists.
-  virtual std::string HoverText(int X, int Y) const = 0;
+  // Any mouse button pressed on the board picture, with the board point
+  // under the mouse (none when it is off the board).
+  virtual void BoardClick(std::optional<Point> point) = 0;
+  // The hover text for the mouse over that point (Windows-1250); empty when
+  // no point is under it or no link exists.
+  virtual std::string HoverText(std::optional<Point> point) const = 0;
   // "Nowa gra" > "9 x 9" / "13 x 13" / "19 x 19": tag is 9, 13 or 19.
   virtual void N9x91Click(int tag) = 0;
   virtual void Pasuj1Click() = 0;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace tavik {
 
@@ -39,10 +40,19 @@ class Grid {
     for (int x = 0; x < size_; ++x)
       for (int y = 0; y < size_; ++y) At(x, y) = value;
   }
+  // Every cell, on the board or not, back to T{}: one pass over the storage.
+  void Clear() { cells_.fill(T{}); }
 
  private:
   int size_ = 0;
   std::array<T, kMaxBoardSize * kMaxBoardSize> cells_{};
 };
+
+// "A9", "J10": the letter with code 65 + x, then the row number n - y.
+inline std::string PointName(int x, int y, int n) {
+  std::string name(1, static_cast<char>(65 + x));
+  name += std::to_string(n - y);
+  return name;
+}
 
 }  // namespace tavik

@@ -1,7 +1,5 @@
 #include "rules/scoring.h"
 
-#include "text/cp1250.h"
-
 namespace tavik {
 namespace {
 
@@ -12,15 +10,6 @@ std::uint8_t Merge(std::uint8_t owner, std::uint8_t v) {
 }
 
 }  // namespace
-
-std::string ResultTextFor(GameOutcome outcome) {
-  switch (outcome) {
-    case GameOutcome::Draw: return Cp1250("Remis!");
-    case GameOutcome::Won: return Cp1250("Wygrałeś!");
-    case GameOutcome::Lost: break;
-  }
-  return Cp1250("Niestety przegrałeś!");
-}
 
 std::uint8_t FillRegion(Board& board, Point p) {
   std::uint8_t owner = kNoStone;
@@ -41,7 +30,7 @@ std::uint8_t FillRegion(Board& board, Point p) {
   return owner;
 }
 
-GameScore ScoreGame(Board& board, int localColour) {
+AreaCount ScoreGame(Board& board, int localColour) {
   const int n = board.BoardGrid.Size();
   Grid<std::uint8_t> area;
   area.Resize(n);
@@ -62,23 +51,6 @@ GameScore ScoreGame(Board& board, int localColour) {
     for (int y = 0; y < n; ++y)
       if (board.BoardGrid.At(x, y) != 0) area.At(x, y) = board.BoardGrid.At(x, y);
 
-  BoardPicture& picture = *board.Ports().picture;
-  for (int x = 0; x < n; ++x) {
-    for (int y = 0; y < n; ++y) {
-      const std::uint8_t a = area.At(x, y);
-      if (a != 1 && a != 2) continue;
-      if (board.BoardGrid.At(x, y) == 0) {
-        picture.ShadeCell(x, y, a);
-        continue;
-      }
-      for (int d = 1; d <= 4; ++d) {
-        const Point nb = board.StepNeighbour({x, y}, d);
-        if (nb.x >= 0 && area.At(nb) == a) picture.ShadeHalfCell(x, y, a, d);
-      }
-      if (a == 2) board.RedrawPoint(x, y);
-    }
-  }
-
   GameScore score;
   for (int x = 0; x < n; ++x) {
     for (int y = 0; y < n; ++y) {
@@ -98,8 +70,7 @@ GameScore ScoreGame(Board& board, int localColour) {
     const bool whiteLarger = score.WhiteArea > score.BlackArea;
     score.Outcome = whiteLarger == localIsWhite ? GameOutcome::Won : GameOutcome::Lost;
   }
-  score.ResultText = ResultTextFor(score.Outcome);
-  return score;
+  return {area, score};
 }
 
 }  // namespace tavik

@@ -14,7 +14,8 @@ enum RegionOwner : std::uint8_t { kNeutral = 0, kBlackOnly = 1, kWhiteOnly = 2, 
 
 enum class GameOutcome { Draw, Won, Lost };
 
-// The figures of the game summary.
+// The figures of the game summary. ResultText is left empty here: the text
+// the summary shows is given by whoever shows it.
 struct GameScore {
   std::uint16_t BlackTerritory = 0;
   std::uint16_t BlackStones = 0;
@@ -27,15 +28,19 @@ struct GameScore {
   std::string ResultText;  // Windows-1250, as the summary shows it
 };
 
-// The summary's result line for an outcome.
-std::string ResultTextFor(GameOutcome outcome);
+// The count of a final position: each point's owner (0 nobody, 1 black,
+// 2 white; a stone is its own colour's) and the figures.
+struct AreaCount {
+  Grid<std::uint8_t> area;
+  GameScore score;
+};
 
 // Flood fill of the empty region holding p (empty, not yet in VisitedMarks[0]);
 // stops early once both colours have been seen.
 std::uint8_t FillRegion(Board& board, Point p);
 
-// Counts the board by area from the side of local colour (0 black, 1 white)
-// and shades each side's area on the board picture. The board is not changed.
-GameScore ScoreGame(Board& board, int localColour);
+// Counts the board by area from the side of local colour (0 black, 1 white).
+// The board is not changed.
+AreaCount ScoreGame(Board& board, int localColour);
 
 }  // namespace tavik

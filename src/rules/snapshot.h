@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "rules/grid.h"
@@ -37,6 +38,27 @@ bool IsValidSnapshot(const PositionSnapshot& s, int n);
 // The inverse of PackBoard onto a board already sized n x n. A snapshot that
 // is not valid for that size is refused and the board is left unchanged.
 bool UnpackSnapshot(const PositionSnapshot& s, Grid<std::uint8_t>& board);
+
+// The value 0 to 3 that the snapshot holds for point (x, y).
+inline std::uint8_t SnapshotPoint(const PositionSnapshot& s, int x, int y) {
+  return static_cast<std::uint8_t>((s[SnapshotByte(x, y)] >> SnapshotShift(x, y)) & 3);
+}
+
+// A 64-bit Zobrist hash of a position: the XOR of one random key for every
+// point and value it holds (empty points add nothing). Equal snapshots hash
+// equal; two different ones almost never do. PositionHash(board) is the hash
+// of the snapshot PackBoard would make of it.
+std::uint64_t PositionHash(const PositionSnapshot& s);
+std::uint64_t PositionHash(const Grid<std::uint8_t>& board);
+// The key of value v (1 or 2) on point (x, y): XOR it in or out as the stone
+// comes and goes.
+std::uint64_t PointKey(int x, int y, std::uint8_t v);
+
+// The one stone that `after` adds to `before` on an n x n board: the only
+// point empty in before that after holds a stone on (of colour c, or of
+// either colour for c 0). None when there is no such point or more than one.
+std::optional<Point> PlacedStone(const PositionSnapshot& before, const PositionSnapshot& after, int n,
+                                 std::uint8_t c);
 
 // The passes that ended a history: the entries before the last that repeat
 // it, counted back to the first that differs. When every entry is the empty

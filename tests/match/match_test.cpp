@@ -3,8 +3,8 @@
 #include <functional>
 
 #include "fake_ports.h"
+#include "match/board_view.h"
 #include "match/match.h"
-#include "rules/geometry.h"
 #include "text/cp1250.h"
 
 namespace tavik::test {
@@ -22,9 +22,6 @@ class FakeMatchWorld : public MatchDisplays, public SummaryDisplay, public Messa
     szJa = local;
     szOn = opponent;
   }
-  ImageGeometry BoardImageGeometry() const override {
-    return {321, 271, pictureSide, pictureSide};
-  }
   void FillSummary(const GameScore& s) override {
     filled.push_back(s);
   }
@@ -39,7 +36,6 @@ class FakeMatchWorld : public MatchDisplays, public SummaryDisplay, public Messa
 
   bool czJa = false, czOn = false;
   std::uint8_t szJa = 1, szOn = 2;
-  int pictureSide = 200;
   std::vector<GameScore> filled;
   int summariesShown = 0;
   std::vector<std::string> sent;
@@ -65,24 +61,19 @@ struct MatchFixture {
   FakePorts rules;
   FakeMatchWorld world;
   HookedRecorder recorder{rules};
-  Board board{{&rules, &rules, &rules, &recorder}};
-  Match match{board, {&world, &world, &rules, &world, &world}};
+  Board board;
+  Match match{board, {&world, &world, &rules, &world, &world, &rules, &rules, &recorder}};
 
   // A linked game of the given size with the local player in colour c.
   void Start(int size, std::uint8_t colour, bool myTurn) {
     board.BoardSize = static_cast<std::uint8_t>(size);
-    board.NewGame();
-    world.pictureSide = PictureSize(size);
+    match.BeginGame();
     match.LocalColour = colour;
     match.ShowColours();
     match.SetTurn(myTurn);
   }
   // Presses the mouse on the crossing of point (x, y).
-  void Click(int x, int y) {
-    const int off = (321 - world.pictureSide) / 2;
-    const int offY = (271 - world.pictureSide) / 2;
-    match.ImageMouseDown(off + 20 * (x + 1), offY + 20 * (y + 1));
-  }
+  void Click(int x, int y) { match.BoardClick(Point{x, y}); }
 };
 
 TEST(Match, LocalMoveIsSentThenPlayedAndHandsOverTheTurn) {
@@ -93,8 +84,10 @@ TEST(Match, LocalMoveIsSentThenPlayedAndHandsOverTheTurn) {
   f.Click(2, 3);
   ASSERT_EQ(f.world.sent, (std::vector<std::string>{"*CD"}));
   EXPECT_EQ(f.board.BoardGrid.At(2, 3), 1);
-  EXPECT_EQ(f.board.PositionHistory.size(), 1u);
-  EXPECT_EQ(f.rules.recorded.size(), 1u);
+  EXPECT_EQ(f.board.History.Size(), 1u);
+  ASSERT_EQ(f.rules.recorded.size(), 1u);
+  EXPECT_EQ(f.rules.recorded[0], f.board.History.Last());
+  EXPECT_EQ(f.board.LastMove(), (Point{2, 3}));
   EXPECT_FALSE(f.match.MyTurn());
   EXPECT_FALSE(f.world.czJa);
   EXPECT_TRUE(f.world.czOn);
@@ -126,15 +119,16 @@ TEST(Match, ClicksThatChangeNothing) {
     const char* what;
     bool linked;
     bool myTurn;
-    int X, Y;  // pixel in the control; the 9 x 9 picture is at (60, 35)
+    std::optional<Point> point;  // none: the mouse is off the board
   };
   const std::vector<Case> cases = {
-      {"not linked", false, true, 80, 55},
-      {"opponent's turn", true, false, 80, 55},
-      {"off the grid, left of A", true, true, 70, 55},
-      {"off the grid, far away", true, true, 5, 5},
-      {"on a stone", true, true, 100, 95},       // (1,2) holds black
-      {"suicide", true, true, 80, 55},           // (0,0) surrounded by white
+      {"not linked", false, true, Point{0, 0}},
+      {"opponent's turn", true, false, Point{0, 0}},
+      {"off the grid", true, true, std::nullopt},
+      {"a point of no board of this size", true, true, Point{9, 0}},
+      {"a point left of the board", true, true, Point{-1, 3}},
+      {"on a stone", true, true, Point{1, 2}},  // (1,2) holds black
+      {"suicide", true, true, Point{0, 0}},     // (0,0) surrounded by white
   };
   for (const Case& c : cases) {
     MatchFixture f;
@@ -144,9 +138,9 @@ TEST(Match, ClicksThatChangeNothing) {
     f.board.BoardGrid.At(1, 2) = 1;
     if (std::string(c.what) != "suicide") f.board.BoardGrid.At(1, 0) = 0;
     f.world.SetLinked(c.linked);
-    f.match.ImageMouseDown(c.X, c.Y);
+    f.match.BoardClick(c.point);
     EXPECT_TRUE(f.world.sent.empty()) << c.what;
-    EXPECT_TRUE(f.board.PositionHistory.empty()) << c.what;
+    EXPECT_TRUE(f.board.History.Empty()) << c.what;
     EXPECT_EQ(f.match.MyTurn(), c.myTurn) << c.what;
     EXPECT_EQ(f.world.summariesShown, 0) << c.what;
   }
@@ -158,14 +152,35 @@ TEST(Match, KoRefusalSendsNothing) {
   SetPosition(f.board, {".XO..", "XO.O.", ".XO..", ".....", "....."});
   PositionSnapshot start;
   PackBoard(f.board.BoardGrid, start);
-  f.board.PositionHistory.push_back(start);
-  f.world.pictureSide = PictureSize(5);
+  f.board.History.Append(start);
   f.match.OpponentMove(2, 1);  // black takes at (1,1)
   ASSERT_TRUE(f.match.MyTurn());
+  // The board must already be put back when the box opens: handlers run
+  // inside its loop.
+  const Rows beforeRetake = Diagram(f.board);
+  Rows atBox;
+  f.rules.onKo = [&] { atBox = Diagram(f.board); };
+  const std::size_t recorded = f.rules.recorded.size();
   f.Click(1, 1);  // the immediate retake
   EXPECT_EQ(f.rules.koBoxes, 1);
+  EXPECT_EQ(atBox, beforeRetake);
+  ASSERT_EQ(f.rules.notices.size(), 1u);
+  EXPECT_EQ(f.rules.notices[0].first, "Ko!");
+  EXPECT_EQ(f.rules.notices[0].second,
+            Cp1250("Ułożenie piona w tym miejscu spowodowałoby powtórzenie\r\n"
+                   "sytuacji, która miała już miejsce na planszy."));
+  EXPECT_EQ(Diagram(f.board), beforeRetake);
   EXPECT_TRUE(f.world.sent.empty());
   EXPECT_TRUE(f.match.MyTurn());
+  EXPECT_EQ(f.board.History.Size(), 2u);
+  EXPECT_EQ(f.rules.recorded.size(), recorded);
+  // Suicide and an occupied point are refused without a box.
+  SetPosition(f.board, {".X...", "X....", ".....", ".....", "....."});
+  f.Click(0, 0);
+  f.Click(1, 0);
+  EXPECT_EQ(f.rules.koBoxes, 1);
+  EXPECT_EQ(f.rules.notices.size(), 1u);
+  EXPECT_TRUE(f.world.sent.empty());
 }
 
 TEST(Match, WholeGameToTwoPassesAndAfter) {
@@ -190,21 +205,21 @@ TEST(Match, WholeGameToTwoPassesAndAfter) {
   ASSERT_EQ(black.rules.notices.size(), 1u);
   EXPECT_EQ(black.rules.notices[0].first, Cp1250("Przeciwnik pasuje"));
   EXPECT_EQ(black.rules.notices[0].second, Cp1250("Przeciwnik odmówił położenia piona"));
-  EXPECT_EQ(black.board.PassCount, 1);
+  EXPECT_EQ(black.board.History.Passes(), 1);
   EXPECT_TRUE(black.match.MyTurn());
 
   // Black passes too: the game ends on both sides.
   black.match.Pasuj1Click();
   white.match.OpponentPass();
   for (MatchFixture* side : {&black, &white}) {
-    EXPECT_EQ(side->board.PassCount, 2);
+    EXPECT_EQ(side->board.History.Passes(), 2);
     EXPECT_FALSE(side->world.czJa);
     EXPECT_FALSE(side->world.czOn);
     ASSERT_EQ(side->world.filled.size(), 1u);
     EXPECT_EQ(side->world.summariesShown, 1);
-    EXPECT_EQ(side->board.PositionHistory.size(), 3u);
-    EXPECT_EQ(side->board.PositionHistory[1], side->board.PositionHistory[0]);
-    EXPECT_EQ(side->board.PositionHistory[2], side->board.PositionHistory[1]);
+    EXPECT_EQ(side->board.History.Size(), 3u);
+    EXPECT_EQ(side->board.History.Positions()[1], side->board.History.Positions()[0]);
+    EXPECT_EQ(side->board.History.Positions()[2], side->board.History.Positions()[1]);
     EXPECT_EQ(side->rules.recorded.size(), 3u);
   }
   EXPECT_EQ(black.world.filled[0].ResultText, Cp1250("Wygrałeś!"));
@@ -235,8 +250,8 @@ TEST(Match, WholeGameToTwoPassesAndAfter) {
   black.match.OpponentNewGame(13);
   for (MatchFixture* side : {&black, &white}) {
     EXPECT_EQ(side->board.BoardGrid.Size(), 13);
-    EXPECT_EQ(side->board.PassCount, 0);
-    EXPECT_TRUE(side->board.PositionHistory.empty());
+    EXPECT_EQ(side->board.History.Passes(), 0);
+    EXPECT_TRUE(side->board.History.Empty());
   }
   // Black moves first; colours are unchanged.
   EXPECT_TRUE(black.match.MyTurn());
@@ -261,15 +276,15 @@ TEST(Match, PassThenStoneStartsTheCountAgain) {
   MatchFixture f;
   f.Start(9, 0, true);
   f.match.Pasuj1Click();
-  ASSERT_EQ(f.board.PositionHistory.size(), 1u);
-  EXPECT_EQ(f.board.PositionHistory[0], PositionSnapshot{});  // first turn a pass: the empty board
+  ASSERT_EQ(f.board.History.Size(), 1u);
+  EXPECT_EQ(f.board.History.Positions()[0], PositionSnapshot{});  // first turn a pass: the empty board
   EXPECT_EQ(f.rules.recorded.size(), 1u);
   f.match.OpponentMove(3, 3);
-  EXPECT_EQ(f.board.PassCount, 0);
+  EXPECT_EQ(f.board.History.Passes(), 0);
   f.match.Pasuj1Click();
   f.match.OpponentPass();
-  EXPECT_EQ(f.board.PassCount, 2);  // two more passes were needed
-  EXPECT_EQ(f.board.PositionHistory.size(), 4u);
+  EXPECT_EQ(f.board.History.Passes(), 2);  // two more passes were needed
+  EXPECT_EQ(f.board.History.Size(), 4u);
 }
 
 TEST(Match, OpponentMessagesThatCannotBeAppliedAreIgnored) {
@@ -292,7 +307,7 @@ TEST(Match, OpponentMessagesThatCannotBeAppliedAreIgnored) {
     else f.match.OpponentNewGame(c.size);
     EXPECT_EQ(Diagram(f.board), before) << c.what;
     EXPECT_EQ(f.board.BoardGrid.Size(), 9) << c.what;
-    EXPECT_TRUE(f.board.PositionHistory.empty()) << c.what;
+    EXPECT_TRUE(f.board.History.Empty()) << c.what;
     EXPECT_FALSE(f.match.MyTurn()) << c.what;
   }
 }
@@ -307,9 +322,9 @@ struct Trace {
   friend bool operator==(const Trace&, const Trace&) = default;
 };
 Trace TraceOf(MatchFixture& f) {
-  return {Diagram(f.board),           f.board.PositionHistory.size(), f.rules.recorded.size(),
+  return {Diagram(f.board),           f.board.History.Size(), f.rules.recorded.size(),
           f.rules.notices.size(),     f.world.sent.size(),            f.world.filled.size(),
-          f.world.summariesShown,     f.board.PassCount,              f.match.MyTurn(),
+          f.world.summariesShown,     f.board.History.Passes(),              f.match.MyTurn(),
           f.world.czJa,               f.world.czOn};
 }
 
@@ -357,7 +372,7 @@ TEST(Match, OpponentActionsOutOfTurnOrAfterTheEndAreIgnored) {
         break;
     }
     if (c.state == State::EndedPassedFirst || c.state == State::EndedPassedSecond) {
-      ASSERT_EQ(f.board.PassCount, 2);
+      ASSERT_EQ(f.board.History.Passes(), 2);
       ASSERT_EQ(f.world.summariesShown, 1);
       ASSERT_EQ(f.match.MyTurn(), c.state == State::EndedPassedFirst);
     }
@@ -381,7 +396,7 @@ TEST(Match, OpponentActionsOutOfTurnOrAfterTheEndAreIgnored) {
         EXPECT_EQ(after.history, before.history + 1);
         EXPECT_EQ(after.recorded, before.recorded + 1);
         EXPECT_EQ(after.notices, before.notices + 1);
-        EXPECT_EQ(f.board.PassCount, 1);
+        EXPECT_EQ(f.board.History.Passes(), 1);
         break;
       case Action::Move:
         EXPECT_EQ(after.history, before.history + 1);
@@ -392,7 +407,7 @@ TEST(Match, OpponentActionsOutOfTurnOrAfterTheEndAreIgnored) {
       case Action::NewGame:  // black, this side, moves first on the new board
         EXPECT_EQ(f.board.BoardGrid.Size(), 13);
         EXPECT_EQ(after.history, 0u);
-        EXPECT_EQ(f.board.PassCount, 0);
+        EXPECT_EQ(f.board.History.Passes(), 0);
         EXPECT_EQ(after.notices, before.notices);
         break;
     }
@@ -415,8 +430,8 @@ TEST(Match, ActionsArrivingInsideTheOpponentsPassBoxAreIgnored) {
   f.match.OpponentPass();
   EXPECT_EQ(boxes, 1);
   EXPECT_EQ(f.board.BoardGrid.Size(), 9);
-  EXPECT_EQ(f.board.PassCount, 1);
-  EXPECT_EQ(f.board.PositionHistory.size(), 1u);
+  EXPECT_EQ(f.board.History.Passes(), 1);
+  EXPECT_EQ(f.board.History.Size(), 1u);
   EXPECT_EQ(f.board.BoardGrid.At(4, 4), 0);
   EXPECT_TRUE(f.match.MyTurn());
   EXPECT_EQ(f.world.summariesShown, 0);
@@ -424,7 +439,7 @@ TEST(Match, ActionsArrivingInsideTheOpponentsPassBoxAreIgnored) {
   f.match.Pasuj1Click();
   f.rules.onKo = nullptr;
   f.match.OpponentPass();
-  EXPECT_EQ(f.board.PassCount, 2);
+  EXPECT_EQ(f.board.History.Passes(), 2);
   EXPECT_EQ(f.world.summariesShown, 1);
 }
 
@@ -443,7 +458,7 @@ TEST(Match, AnswersArrivingInsideALocalBoxAreApplied) {
        [](MatchFixture& f) { return f.board.BoardGrid.At(4, 4) == 2 && f.match.MyTurn(); }},
       {"a pass while my pass's write error is open", [](MatchFixture& f) { f.match.Pasuj1Click(); },
        [](MatchFixture& f) { f.match.OpponentPass(); },
-       [](MatchFixture& f) { return f.board.PassCount == 2 && f.world.summariesShown >= 1; }},
+       [](MatchFixture& f) { return f.board.History.Passes() == 2 && f.world.summariesShown >= 1; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -473,8 +488,8 @@ TEST(Match, LinkLostWhileThePassBoxIsOpenCountsNoPass) {
   f.Start(9, 0, false);
   f.rules.onKo = [&] { f.world.SetLinked(false); };  // runs inside every notice
   f.match.OpponentPass();
-  EXPECT_EQ(f.board.PassCount, 0);
-  EXPECT_TRUE(f.board.PositionHistory.empty());
+  EXPECT_EQ(f.board.History.Passes(), 0);
+  EXPECT_TRUE(f.board.History.Empty());
 }
 
 TEST(Match, ALinkThatEndsWhileAWriteErrorIsOpenStopsTheStep) {
@@ -545,6 +560,167 @@ TEST(Match, ActionsWhileNotLinkedDoNothing) {
   EXPECT_TRUE(f.rules.informations.empty());
   EXPECT_TRUE(f.rules.errors.empty());
   EXPECT_EQ(f.board.BoardGrid.Size(), 9);
+}
+
+TEST(Match, BeginGameDrawsTheBoardThenStartsItsFile) {
+  MatchFixture f;
+  f.Start(9, 0, true);
+  f.match.BoardClick(Point{4, 4});
+  f.rules.calls.clear();
+  f.rules.archivesStarted = 0;
+  f.board.BoardSize = 13;
+  f.match.BeginGame();
+  EXPECT_EQ(f.board.BoardGrid.Size(), 13);
+  EXPECT_TRUE(f.board.History.Empty());
+  EXPECT_EQ(f.board.LastMove(), (Point{-1, -1}));
+  ASSERT_EQ(f.rules.calls.size(), 1u);
+  EXPECT_EQ(f.rules.calls[0], (PictureCall{"board", 0, 0, 13, 0}));
+  EXPECT_EQ(f.rules.archivesStarted, 1);
+  // A size the board cannot hold starts nothing.
+  f.board.BoardSize = 21;
+  f.match.BeginGame();
+  EXPECT_EQ(f.board.BoardGrid.Size(), 13);
+  EXPECT_EQ(f.rules.calls.size(), 1u);
+  EXPECT_EQ(f.rules.archivesStarted, 1);
+}
+
+TEST(Match, ResultTexts) {
+  EXPECT_EQ(ResultTextFor(GameOutcome::Draw), Cp1250("Remis!"));
+  EXPECT_EQ(ResultTextFor(GameOutcome::Won), Cp1250("Wygrałeś!"));
+  EXPECT_EQ(ResultTextFor(GameOutcome::Lost), Cp1250("Niestety przegrałeś!"));
+}
+
+TEST(BoardView, AMoveRemovesItsCapturesOneByOneInColumnOrder) {
+  MatchFixture f;
+  f.Start(5, 0, false);
+  // Three white stones in a column-crossing shape, captured by black at (3,2).
+  SetPosition(f.board, {".XX..", ".OOX.", ".XO..", "..X..", "....."});
+  ASSERT_TRUE(f.board.PlayMove(0, 1, 1));  // the last move before
+  f.match.LocalColour = 1;  // the opponent plays black
+  f.rules.calls.clear();
+  f.rules.recorded.clear();
+  f.match.OpponentMove(3, 2);
+  const std::vector<PictureCall> expected = {
+      {"point", 0, 1, 1, 0},  // the previous last move loses its mark
+      {"point", 3, 2, 1, 1},  // the new stone with the mark
+      {"point", 1, 1, 0, 0}, {"repaint"}, {"sleep", 0, 0, 50, 0},
+      {"point", 2, 1, 0, 0}, {"repaint"}, {"sleep", 0, 0, 50, 0},
+      {"point", 2, 2, 0, 0}, {"repaint"}, {"sleep", 0, 0, 50, 0},
+  };
+  EXPECT_EQ(f.rules.calls, expected);
+  ASSERT_EQ(f.rules.recorded.size(), 1u);
+  EXPECT_EQ(f.rules.recorded[0], f.board.History.Last());
+  EXPECT_EQ(f.board.LastMove(), (Point{3, 2}));
+}
+
+TEST(BoardView, APreviousMoveTakenIsDrawnWithItsStoneFirst) {
+  MatchFixture f;
+  f.Start(5, 0, false);
+  SetPosition(f.board, {".X...", "X....", ".X...", ".....", "....."});
+  ASSERT_TRUE(f.board.PlayMove(1, 1, 2));  // white, with (2,1) its last liberty
+  f.match.LocalColour = 1;
+  f.rules.calls.clear();
+  f.match.OpponentMove(2, 1);  // black takes it
+  const std::vector<PictureCall> expected = {
+      {"point", 1, 1, 2, 0}, {"point", 2, 1, 1, 1}, {"point", 1, 1, 0, 0}, {"repaint"}, {"sleep", 0, 0, 50, 0},
+  };
+  EXPECT_EQ(f.rules.calls, expected);
+}
+
+// Stones go one by one, each followed by a pause: 50 ms each up to ten
+// stones, and never more than half a second for the whole move.
+TEST(BoardView, CapturePausesStayWithinHalfASecondPerMove) {
+  struct Case {
+    int stones;
+    int pause;  // each one
+    int total;
+  };
+  const std::vector<Case> cases = {
+      {1, 50, 50}, {10, 50, 500}, {11, 45, 495}, {30, 16, 480}, {360, 1, 360},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.stones) + " stones");
+    MatchFixture f;
+    f.Start(19, 1, false);
+    const Point move = CaptureOf(f.board, c.stones);
+    f.rules.calls.clear();
+    f.match.OpponentMove(move.x, move.y);
+    EXPECT_EQ(f.rules.sleeps, std::vector<int>(static_cast<std::size_t>(c.stones), c.pause));
+    int total = 0;
+    for (int ms : f.rules.sleeps) total += ms;
+    EXPECT_EQ(total, c.total);
+    // Every pause follows the removal of one stone and the repaint showing it.
+    int removed = 0;
+    for (std::size_t i = 0; i < f.rules.calls.size(); ++i) {
+      if (f.rules.calls[i].op != "sleep") continue;
+      ASSERT_GE(i, 2u);
+      EXPECT_EQ(f.rules.calls[i - 1].op, "repaint");
+      EXPECT_EQ(f.rules.calls[i - 2].op, "point");
+      EXPECT_EQ(f.rules.calls[i - 2].v, 0);
+      ++removed;
+    }
+    EXPECT_EQ(removed, c.stones);
+    EXPECT_EQ(f.board.History.Size(), 1u);
+  }
+}
+
+TEST(BoardView, CapturePauseForEveryCount) {
+  EXPECT_EQ(CapturePauseMs(0), 50);
+  // Up to ten stones the pause is the full 50 ms; beyond, 500 / n rounded
+  // down, so that n pauses never pass 500 ms, and never 0 on any board.
+  for (int n = 1; n < kMaxBoardSize * kMaxBoardSize; ++n) {
+    SCOPED_TRACE(n);
+    const int pause = CapturePauseMs(n);
+    EXPECT_EQ(pause, n <= 10 ? 50 : 500 / n);
+    EXPECT_LE(n * pause, 500);
+    EXPECT_GE(pause, 1);
+  }
+}
+
+TEST(BoardView, TheCountShadesAreasInBoardOrder) {
+  MatchFixture f;
+  f.Start(4, 0, true);
+  SetPosition(f.board, {".X..", ".X..", ".X.O", ".X.O"});
+  f.match.SetTurn(false);
+  f.match.OpponentMove(3, 1);  // white's last move is on (3,1)
+  f.board.BoardGrid.At(3, 0) = 2;
+  f.rules.calls.clear();
+  f.match.ScoreIntoSummary();
+  const std::vector<PictureCall> expected = {
+      {"cell", 0, 0, 1, 0}, {"cell", 0, 1, 1, 0}, {"cell", 0, 2, 1, 0}, {"cell", 0, 3, 1, 0},
+      {"half", 1, 0, 1, kLeft}, {"half", 1, 0, 1, kDown},
+      {"half", 1, 1, 1, kLeft}, {"half", 1, 1, 1, kUp}, {"half", 1, 1, 1, kDown},
+      {"half", 1, 2, 1, kLeft}, {"half", 1, 2, 1, kUp}, {"half", 1, 2, 1, kDown},
+      {"half", 1, 3, 1, kLeft}, {"half", 1, 3, 1, kUp},
+      // column 2 is neutral: no marks
+      {"half", 3, 0, 2, kDown}, {"point", 3, 0, 2, 0},
+      {"half", 3, 1, 2, kUp}, {"half", 3, 1, 2, kDown}, {"point", 3, 1, 2, 1},
+      {"half", 3, 2, 2, kUp}, {"half", 3, 2, 2, kDown}, {"point", 3, 2, 2, 0},
+      {"half", 3, 3, 2, kUp}, {"point", 3, 3, 2, 0},
+  };
+  EXPECT_EQ(f.rules.calls, expected);
+  ASSERT_EQ(f.world.filled.size(), 1u);
+  EXPECT_EQ(f.world.filled[0].BlackArea, 8);
+  EXPECT_EQ(f.world.filled[0].WhiteArea, 4);
+  EXPECT_EQ(f.world.filled[0].ResultText, Cp1250("Wygrałeś!"));
+}
+
+TEST(BoardView, ALargeNeutralRegionGetsNoMark) {
+  MatchFixture f;
+  f.Start(19, 1, true);
+  Rows rows(19, std::string(19, '.'));
+  rows[0][0] = 'X';
+  rows[18][18] = 'O';
+  SetPosition(f.board, rows);
+  f.rules.calls.clear();
+  f.match.ScoreIntoSummary();
+  // Only the white stone is drawn again; no cell or half cell is shaded.
+  EXPECT_EQ(f.rules.calls, (std::vector<PictureCall>{{"point", 18, 18, 2, 0}}));
+  ASSERT_EQ(f.world.filled.size(), 1u);
+  EXPECT_EQ(f.world.filled[0].BlackArea, 1);
+  EXPECT_EQ(f.world.filled[0].WhiteArea, 1);
+  EXPECT_EQ(f.world.filled[0].MaxValue, 361);
+  EXPECT_EQ(f.world.filled[0].ResultText, Cp1250("Remis!"));
 }
 
 }  // namespace

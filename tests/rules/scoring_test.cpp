@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "fake_ports.h"
+#include <map>
+
+#include "board_diagram.h"
 #include "rules/scoring.h"
-#include "text/cp1250.h"
 
 namespace tavik::test {
 namespace {
@@ -51,11 +52,13 @@ TEST(Scoring, CountsAreaAndDecidesFromTheLocalSide) {
       {"white ahead, seen by black", {"XO...", "XO...", "XO...", "XO...", "XO..."}, 0, 0, 5, 15, 5,
        "Niestety przegrałeś!"},
   };
+  const std::map<std::string, GameOutcome> outcomes = {
+      {"Remis!", GameOutcome::Draw}, {"Wygrałeś!", GameOutcome::Won}, {"Niestety przegrałeś!", GameOutcome::Lost}};
   for (const ScoreCase& c : cases) {
     BoardFixture f;
     SetPosition(f.board, c.rows);
     const Rows before = Diagram(f.board);
-    const GameScore s = ScoreGame(f.board, c.local);
+    const GameScore s = ScoreGame(f.board, c.local).score;
     EXPECT_EQ(s.BlackTerritory, c.bt) << c.what;
     EXPECT_EQ(s.BlackStones, c.bs) << c.what;
     EXPECT_EQ(s.WhiteTerritory, c.wt) << c.what;
@@ -63,7 +66,7 @@ TEST(Scoring, CountsAreaAndDecidesFromTheLocalSide) {
     EXPECT_EQ(s.BlackArea, c.bt + c.bs) << c.what;
     EXPECT_EQ(s.WhiteArea, c.wt + c.ws) << c.what;
     EXPECT_EQ(s.MaxValue, static_cast<int>(c.rows.size() * c.rows.size())) << c.what;
-    EXPECT_EQ(s.ResultText, Cp1250(c.result)) << c.what;
+    EXPECT_EQ(s.Outcome, outcomes.at(c.result)) << c.what;
     EXPECT_EQ(Diagram(f.board), before) << c.what << ": scoring must not change the board";
   }
 }
@@ -90,46 +93,20 @@ TEST(Scoring, FillRegionOwnerCodes) {
   }
 }
 
-TEST(Scoring, ShadesAreasInBoardOrder) {
+TEST(Scoring, TheAreaGridGivesEveryPointItsOwner) {
   BoardFixture f;
   SetPosition(f.board, {".X.O", ".X.O", ".X.O", ".X.O"});
-  f.board.LastMove = {3, 3};
-  f.ports.calls.clear();
-  ScoreGame(f.board, 0);
-  const std::vector<PictureCall> expected = {
-      {"cell", 0, 0, 1, 0}, {"cell", 0, 1, 1, 0}, {"cell", 0, 2, 1, 0}, {"cell", 0, 3, 1, 0},
-      {"half", 1, 0, 1, kLeft}, {"half", 1, 0, 1, kDown},
-      {"half", 1, 1, 1, kLeft}, {"half", 1, 1, 1, kUp}, {"half", 1, 1, 1, kDown},
-      {"half", 1, 2, 1, kLeft}, {"half", 1, 2, 1, kUp}, {"half", 1, 2, 1, kDown},
-      {"half", 1, 3, 1, kLeft}, {"half", 1, 3, 1, kUp},
-      // column 2 is neutral: no marks
-      {"half", 3, 0, 2, kDown}, {"point", 3, 0, 2, 0},
-      {"half", 3, 1, 2, kUp}, {"half", 3, 1, 2, kDown}, {"point", 3, 1, 2, 0},
-      {"half", 3, 2, 2, kUp}, {"half", 3, 2, 2, kDown}, {"point", 3, 2, 2, 0},
-      {"half", 3, 3, 2, kUp}, {"point", 3, 3, 2, 1},
-  };
-  EXPECT_EQ(f.ports.calls, expected);
+  const AreaCount count = ScoreGame(f.board, 0);
+  const Rows expected = {"XX.O", "XX.O", "XX.O", "XX.O"};
+  Rows area(4, std::string(4, '?'));
+  for (int x = 0; x < 4; ++x)
+    for (int y = 0; y < 4; ++y) area[y][x] = ".XO"[count.area.At(x, y) % 3];
+  EXPECT_EQ(area, expected);
+  EXPECT_EQ(count.score.BlackArea, 8);
+  EXPECT_EQ(count.score.WhiteArea, 4);
 }
 
-TEST(Scoring, LargeNeutralRegionGetsNoMark) {
-  BoardFixture f;
-  Rows rows = EmptyRows(19);
-  rows[0][0] = 'X';
-  rows[18][18] = 'O';
-  SetPosition(f.board, rows);
-  f.ports.calls.clear();
-  const GameScore s = ScoreGame(f.board, 1);
-  // Only the white stone is drawn again; no cell or half cell is shaded.
-  EXPECT_EQ(f.ports.calls, (std::vector<PictureCall>{{"point", 18, 18, 2, 0}}));
-  EXPECT_EQ(s.BlackArea, 1);
-  EXPECT_EQ(s.WhiteArea, 1);
-  EXPECT_EQ(s.MaxValue, 361);
-}
-
-TEST(Scoring, ResultTextBeforeAnyScoringIsALoss) {
-  EXPECT_EQ(GameScore{}.Outcome, GameOutcome::Lost);
-  EXPECT_EQ(ResultTextFor(GameOutcome::Lost), Cp1250("Niestety przegrałeś!"));
-}
+TEST(Scoring, OutcomeBeforeAnyScoringIsALoss) { EXPECT_EQ(GameScore{}.Outcome, GameOutcome::Lost); }
 
 }  // namespace
 }  // namespace tavik::test

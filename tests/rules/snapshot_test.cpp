@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <random>
 
-#include "fake_ports.h"
+#include "board_diagram.h"
+#include "rules/history.h"
 #include "rules/snapshot.h"
 
 namespace tavik::test {
@@ -131,40 +134,172 @@ TEST(BoardState, StepNeighbourStopsAtTheEdges) {
 TEST(BoardState, NewGameStartsAnEmptyGame) {
   BoardFixture f;
   SetPosition(f.board, {"X..", ".O.", "..X"});
-  f.board.PositionHistory.resize(3);
-  f.board.PassCount = 2;
-  f.board.LastMove = {1, 1};
-  f.ports.calls.clear();
-  f.ports.archivesStarted = 0;
+  ASSERT_TRUE(f.board.PlayMove(1, 0, 1));
+  f.board.History.RecordPass();
+  f.board.History.RecordPass();
+  ASSERT_EQ(f.board.History.Passes(), 2);
 
   f.board.BoardSize = 13;
   ASSERT_TRUE(f.board.NewGame());
   EXPECT_EQ(f.board.BoardGrid.Size(), 13);
   for (int x = 0; x < 13; ++x)
     for (int y = 0; y < 13; ++y) ASSERT_EQ(f.board.BoardGrid.At(x, y), 0);
-  EXPECT_TRUE(f.board.PositionHistory.empty());
-  EXPECT_EQ(f.board.PassCount, 0);
-  EXPECT_EQ(f.board.LastMove, (Point{-1, -1}));
+  EXPECT_TRUE(f.board.History.Empty());
+  EXPECT_EQ(f.board.History.Passes(), 0);
+  EXPECT_FALSE(f.board.History.Ended());
+  EXPECT_EQ(f.board.LastMove(), (Point{-1, -1}));
   for (const auto& g : f.board.CaptureMarks) EXPECT_EQ(g.Size(), 13);
   for (const auto& g : f.board.VisitedMarks) EXPECT_EQ(g.Size(), 13);
-  // The board is drawn first, then the archive file started.
-  ASSERT_EQ(f.ports.calls.size(), 1u);
-  EXPECT_EQ(f.ports.calls[0], (PictureCall{"board", 0, 0, 13, 0}));
-  EXPECT_EQ(f.ports.archivesStarted, 1);
 }
 
 TEST(BoardState, NewGameRefusesSizesTheEngineCannotHold) {
   for (int size : {0, 21, 255}) {
     BoardFixture f;
     SetPosition(f.board, {"X..", ".O.", "..X"});
-    f.ports.calls.clear();
+    f.board.History.RecordPass();
     f.board.BoardSize = static_cast<std::uint8_t>(size);
     EXPECT_FALSE(f.board.NewGame()) << size;
     EXPECT_EQ(f.board.BoardGrid.Size(), 3);
     EXPECT_EQ(f.board.BoardGrid.At(0, 0), 1);
-    EXPECT_TRUE(f.ports.calls.empty());
-    EXPECT_EQ(f.ports.archivesStarted, 1);  // only the set-up's own game
+    EXPECT_EQ(f.board.History.Size(), 1u);
   }
+}
+
+PositionSnapshot Packed(const std::vector<std::string>& rows) {
+  Board board;
+  SetPosition(board, rows);
+  PositionSnapshot s;
+  PackBoard(board.BoardGrid, s);
+  return s;
+}
+
+TEST(History, PassesMovesAndTheEnd) {
+  GameHistory h;
+  EXPECT_EQ(h.Passes(), 0);
+  h.RecordPass();  // a pass before any move repeats the empty board
+  ASSERT_EQ(h.Size(), 1u);
+  EXPECT_EQ(h.Last(), PositionSnapshot{});
+  EXPECT_EQ(h.Passes(), 1);
+  EXPECT_FALSE(h.Ended());
+  const PositionSnapshot one = Packed({"X..", "...", "..."});
+  h.RecordMove(one, {0, 0});
+  EXPECT_EQ(h.Passes(), 0);
+  EXPECT_EQ(h.LastMove(), (Point{0, 0}));
+  h.RecordPass();
+  h.RecordPass();
+  EXPECT_EQ(h.Positions(), (std::vector<PositionSnapshot>{PositionSnapshot{}, one, one, one}));
+  EXPECT_TRUE(h.Ended());
+  EXPECT_EQ(h.LastMove(), (Point{0, 0}));  // a pass leaves the last move's mark
+  for (int i = 0; i < 300; ++i) h.RecordPass();
+  EXPECT_EQ(h.Passes(), 255);
+  h.Clear();
+  EXPECT_TRUE(h.Empty());
+  EXPECT_EQ(h.Passes(), 0);
+  EXPECT_EQ(h.LastMove(), (Point{-1, -1}));
+  EXPECT_FALSE(h.HasHash(PositionHash(one)));
+}
+
+TEST(History, SettleWorksOutPassesAndTheLastMoveFromThePositions) {
+  const PositionSnapshot empty{};
+  const PositionSnapshot b = Packed({"X..", "...", "..."});
+  const PositionSnapshot bw = Packed({"X..", ".O.", "..."});
+  const PositionSnapshot taken = Packed({".X.", "X..", "..."});  // a capture and a new stone
+  const PositionSnapshot two = Packed({"XX.", "...", "..."});    // two new stones at once
+  struct Case {
+    const char* what;
+    std::vector<PositionSnapshot> positions;
+    int passes;
+    Point last;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", {}, 0, {-1, -1}},
+      {"one move", {b}, 0, {0, 0}},
+      {"two moves", {b, bw}, 0, {1, 1}},
+      {"a move and two passes", {b, bw, bw, bw}, 2, {1, 1}},
+      {"a pass first", {empty}, 1, {-1, -1}},
+      {"two passes first", {empty, empty}, 2, {-1, -1}},
+      {"the new stone of a position with a capture", {Packed({"O..", "X..", "..."}), taken}, 0, {1, 0}},
+      {"two new stones are no move", {two}, 0, {-1, -1}},
+      {"the stone of the last change, not the one before", {b, two, two}, 1, {1, 0}},
+  };
+  for (const Case& c : cases) {
+    GameHistory h;
+    h.RecordMove(Packed({"...", "...", ".X."}), {1, 2});
+    h.RecordPass();
+    h.Assign(c.positions);
+    EXPECT_EQ(h.Positions(), c.positions) << c.what;
+    h.Settle(3);
+    EXPECT_EQ(h.Passes(), c.passes) << c.what;
+    EXPECT_EQ(h.LastMove(), c.last) << c.what;
+  }
+}
+
+TEST(History, SearchByHashComparesTheWholePosition) {
+  GameHistory h;
+  const PositionSnapshot a = Packed({"X..", "...", "..."});
+  const PositionSnapshot b = Packed({".X.", "...", "..."});
+  h.Append(a);
+  EXPECT_TRUE(h.HasHash(PositionHash(a)));
+  EXPECT_TRUE(h.Contains(PositionHash(a), a));
+  EXPECT_FALSE(h.HasHash(PositionHash(b)));
+  // An entry that shares the hash but not the bytes is no repetition.
+  EXPECT_FALSE(h.Contains(PositionHash(a), b));
+  EXPECT_FALSE(h.Contains(PositionHash(b), a));
+  h.Assign({b, b});
+  EXPECT_FALSE(h.HasHash(PositionHash(a)));
+  EXPECT_TRUE(h.Contains(PositionHash(b), b));
+}
+
+TEST(Snapshot, HashOfABoardIsTheHashOfItsSnapshot) {
+  std::mt19937 rng(11);
+  std::map<std::uint64_t, PositionSnapshot> seen;
+  for (int n : {1, 9, 13, 19, 20}) {
+    for (int round = 0; round < 20; ++round) {
+      Grid<std::uint8_t> board;
+      board.Resize(n);
+      for (int x = 0; x < n; ++x)
+        for (int y = 0; y < n; ++y) board.At(x, y) = static_cast<std::uint8_t>(rng() % 3);
+      PositionSnapshot s;
+      PackBoard(board, s);
+      const std::uint64_t h = PositionHash(s);
+      ASSERT_EQ(PositionHash(board), h) << n;
+      // A stone put on an empty point changes the hash by that point's key.
+      const int x = static_cast<int>(rng() % n), y = static_cast<int>(rng() % n);
+      const std::uint8_t v = board.At(x, y);
+      board.At(x, y) = 0;
+      if (v != 0) {
+        EXPECT_EQ(PositionHash(board) ^ PointKey(x, y, v), h);
+        EXPECT_NE(PositionHash(board), h);
+      }
+      // Equal hashes only for equal positions.
+      const auto [it, added] = seen.emplace(h, s);
+      if (!added) {
+        EXPECT_EQ(it->second, s) << "two positions hashed equal";
+      }
+    }
+  }
+  EXPECT_EQ(PositionHash(PositionSnapshot{}), 0u);
+}
+
+TEST(Snapshot, PlacedStoneFindsTheOneNewStone) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> before, after;
+    std::uint8_t colour;
+    std::optional<Point> stone;
+  };
+  const std::vector<Case> cases = {
+      {"one black stone", {"...", "...", "..."}, {"...", ".X.", "..."}, 1, Point{1, 1}},
+      {"of either colour", {"...", "...", "..."}, {"...", "...", "..O"}, 0, Point{2, 2}},
+      {"not of the colour asked for", {"...", "...", "..."}, {"...", "...", "..O"}, 1, std::nullopt},
+      {"with a capture", {"O..", "X..", "..."}, {".X.", "X..", "..."}, 1, Point{1, 0}},
+      {"two new stones", {"...", "...", "..."}, {"XX.", "...", "..."}, 0, std::nullopt},
+      {"two new stones, one of the colour", {"...", "...", "..."}, {"XO.", "...", "..."}, 1, Point{0, 0}},
+      {"no change", {"X..", "...", "..."}, {"X..", "...", "..."}, 0, std::nullopt},
+      {"a stone turned over is not new", {"X..", "...", "..."}, {"O..", "...", "..."}, 0, std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(PlacedStone(Packed(c.before), Packed(c.after), 3, c.colour), c.stone) << c.what;
 }
 
 }  // namespace

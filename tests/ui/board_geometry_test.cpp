@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "rules/geometry.h"
+#include "ui/board_geometry.h"
 
 namespace tavik {
 namespace {

@@ -1,12 +1,14 @@
 #pragma once
-// Recording stand-ins for the world outside the rules engine, and a fixture
-// that sets up a position from a short diagram.
+// Recording stand-ins for the picture, the pause, the boxes and the archive
+// that the match draws, waits, reports and records through.
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "rules/board.h"
+#include "board_diagram.h"
+#include "match/ports.h"
+#include "notices/notices.h"
 
 namespace tavik::test {
 
@@ -40,8 +42,6 @@ class FakePorts : public BoardPicture, public Pause, public Notices, public Game
   void RecordSnapshot(const PositionSnapshot& s) override { recorded.push_back(s); }
   void CloseArchive() override { ++archivesClosed; }
 
-  BoardPorts Ports() { return {this, this, this, this}; }
-
   std::vector<PictureCall> calls;
   std::vector<int> sleeps;
   std::vector<std::pair<std::string, std::string>> notices;  // caption, text
@@ -52,29 +52,6 @@ class FakePorts : public BoardPicture, public Pause, public Notices, public Game
   int archivesStarted = 0;
   int archivesClosed = 0;
   std::vector<PositionSnapshot> recorded;
-};
-
-// Rows top to bottom, columns left to right: '.' empty, 'X' black, 'O' white.
-inline void SetPosition(Board& board, const std::vector<std::string>& rows) {
-  board.BoardSize = static_cast<std::uint8_t>(rows.size());
-  board.NewGame();
-  for (int y = 0; y < static_cast<int>(rows.size()); ++y)
-    for (int x = 0; x < static_cast<int>(rows[y].size()); ++x)
-      board.BoardGrid.At(x, y) = rows[y][x] == 'X' ? 1 : rows[y][x] == 'O' ? 2 : 0;
-}
-
-inline std::vector<std::string> Diagram(const Board& board) {
-  const int n = board.BoardGrid.Size();
-  std::vector<std::string> rows(n, std::string(n, '.'));
-  for (int x = 0; x < n; ++x)
-    for (int y = 0; y < n; ++y)
-      rows[y][x] = ".XO?"[board.BoardGrid.At(x, y) & 3];
-  return rows;
-}
-
-struct BoardFixture {
-  FakePorts ports;
-  Board board{ports.Ports()};
 };
 
 }  // namespace tavik::test

@@ -1,10 +1,9 @@
 #pragma once
-// Board geometry: where points lie in the board picture, which point lies under
-// the mouse, and the names of points. Plain arithmetic, shared by the renderer,
-// the main window and the match controller.
+// Board geometry: where points lie in the board picture and which point lies
+// under the mouse. Plain arithmetic, shared by the renderer and the main
+// window; the logic behind the window receives points, never pixels.
 
 #include <optional>
-#include <string>
 
 #include "rules/grid.h"
 
@@ -20,8 +19,5 @@ inline int PictureSize(int n) { return kCellSize * (n + 1); }
 // when the picture is larger). Halves go to the even multiple of 20.
 std::optional<Point> PointAtPixel(int X, int Y, int controlWidth, int controlHeight,
                                   int pictureWidth, int pictureHeight, int n);
-
-// "A9", "J10": the letter with code 65 + x, then the row number n - y.
-std::string PointName(int x, int y, int n);
 
 }  // namespace tavik

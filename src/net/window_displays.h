@@ -21,7 +21,6 @@ class WindowDisplays {
   virtual void ClearChat() = 0;
   // The label IP in the opponent's group of the side panel.
   virtual void SetIpCaption(const std::string& caption) = 0;
-  virtual std::string IpCaption() const = 0;
   // The side panel Paniel.
   virtual void ShowSidePanel(bool shown) = 0;
 };

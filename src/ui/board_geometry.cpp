@@ -1,4 +1,4 @@
-#include "rules/geometry.h"
+#include "ui/board_geometry.h"
 
 namespace tavik {
 namespace {
@@ -25,12 +25,6 @@ std::optional<Point> PointAtPixel(int X, int Y, int controlWidth, int controlHei
   const int y = NearestCell(Y - offY) - 1;
   if (x < 0 || y < 0 || x >= n || y >= n) return std::nullopt;
   return Point{x, y};
-}
-
-std::string PointName(int x, int y, int n) {
-  std::string name(1, static_cast<char>(65 + x));
-  name += std::to_string(n - y);
-  return name;
 }
 
 }  // namespace tavik

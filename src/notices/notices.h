@@ -1,0 +1,27 @@
+#pragma once
+// Modal messages to the user, shared by every part that reports to the
+// player: the match, the link, the archive. The windows implement it; tests
+// implement it with recorders.
+
+#include <string>
+
+namespace tavik {
+
+// Each call returns when the user has closed the box. Texts are
+// Windows-1250 bytes.
+class Notices {
+ public:
+  virtual ~Notices() = default;
+  // A message box owned by the main window: caption, text, exclamation icon,
+  // one OK button ("Ko!", "Przeciwnik pasuje").
+  virtual void ShowNotice(const std::string& caption, const std::string& text) = 0;
+  // The toolkit's error dialog: caption "Error", error icon, one "OK" button.
+  virtual void ShowError(const std::string& text) = 0;
+  // The toolkit's information dialog: caption "Information", one "OK" button.
+  virtual void ShowInformation(const std::string& text) = 0;
+  // Closes every open notice (ShowNotice) with this caption as its OK button
+  // would. Boxes that only stand in for the real ones have nothing to close.
+  virtual void CloseNotice(const std::string& /*caption*/) {}
+};
+
+}  // namespace tavik
