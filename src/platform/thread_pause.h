@@ -1,13 +1,13 @@
 #pragma once
 // The blocking pause after each captured stone: the user-interface thread
-// sleeps and handles no event meanwhile. The board asks for short enough
+// sleeps and handles no event meanwhile. The board view asks for short enough
 // pauses that one move's together stay within half a second
 // (CapturePauseMs).
 
 #include <chrono>
 #include <thread>
 
-#include "rules/ports.h"
+#include "match/ports.h"
 
 namespace tavik {
 
