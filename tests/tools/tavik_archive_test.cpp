@@ -23,7 +23,6 @@
 #include "archive/sgf.h"
 #include "platform/posix_archive_storage.h"
 #include "rules/board.h"
-#include "rules/fake_ports.h"
 #include "temp_dir.h"
 #include "text/cp1250.h"
 
@@ -93,21 +92,19 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd, co
 
 // A short game played on the rules engine, as the recorder writes it.
 std::vector<PositionSnapshot> PlayedGame(int n, const std::vector<std::string>& moves) {
-  test::FakePorts ports;
-  Board board(ports.Ports());
+  Board board;
   board.BoardSize = static_cast<std::uint8_t>(n);
   board.NewGame();
   for (const std::string& m : moves) {
-    const std::uint8_t c = board.PositionHistory.size() % 2 == 0 ? 1 : 2;
+    const std::uint8_t c = board.History.Size() % 2 == 0 ? 1 : 2;
     if (m.empty()) {
-      board.PositionHistory.push_back(board.PositionHistory.empty() ? PositionSnapshot{}
-                                                                    : board.PositionHistory.back());
-      ports.RecordSnapshot(board.PositionHistory.back());
-    } else if (board.CheckMove(m[0] - 'a', m[1] - 'a', c)) {
+      board.History.RecordPass();
+    } else if (board.CheckMove(m[0] - 'a', m[1] - 'a', c) == MoveVerdict::Legal) {
       board.PlayMove(m[0] - 'a', m[1] - 'a', c);
     }
   }
-  return ports.recorded;
+  // The recorder writes every position of the history, each as it comes.
+  return board.History.Positions();
 }
 
 std::string Bytes(const ArchiveHeader& header, const std::vector<PositionSnapshot>& history) {
