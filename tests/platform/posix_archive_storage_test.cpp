@@ -53,7 +53,7 @@ struct RecorderOnDisk : StorageFixture {
   FakeClock clock;
   FakeRandom random;
   FakeNotices notices;
-  Recorder recorder{storage, clock, random, notices, [] { return HeaderFields{1, 13, "IP 127.0.0.1"}; }};
+  Recorder recorder{storage, clock, random, notices, [] { return HeaderFields{1, 13, "127.0.0.1"}; }};
 };
 
 TEST_F(StorageFixture, CreatesANewFileWithPlainPermissions) {
