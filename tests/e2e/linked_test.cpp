@@ -206,7 +206,7 @@ TEST_F(LinkedPrograms, LinkUpGivesEachSideItsColourTurnAndAnEmptyBoard) {
     EXPECT_EQ(w.szOn->Colour(), e.opponentBar);
     EXPECT_EQ(e.app.Logic().board.BoardGrid.Size(), 9);
     EXPECT_TRUE(BoardEmpty(e.app));
-    EXPECT_TRUE(e.app.Logic().board.PositionHistory.empty());
+    EXPECT_TRUE(e.app.Logic().board.History.Empty());
     EXPECT_EQ(w.Image->PictureSize(), QSize(200, 200));
     EXPECT_TRUE(w.Paniel->isVisible());
     EXPECT_EQ(w.IP->text(), QStringLiteral("IP 127.0.0.1"));
@@ -244,19 +244,19 @@ TEST_F(LinkedPrograms, GameWithACaptureTwoPassesAndANew13x13Game) {
     EXPECT_EQ(PointOn(app, 1, 0), 1);
     EXPECT_EQ(PointOn(app, 0, 1), 1);
     EXPECT_EQ(CellShown(app, 0, 0), emptyCorner[i]) << "the captured stone is still drawn";
-    EXPECT_EQ(app.Logic().board.PositionHistory.size(), 3u);
+    EXPECT_EQ(app.Logic().board.History.Size(), 3u);
   }
-  EXPECT_EQ(black.Logic().board.PositionHistory, white.Logic().board.PositionHistory);
+  EXPECT_EQ(black.Logic().board.History.Positions(), white.Logic().board.History.Positions());
 
   // White passes first, black second.
   white.Window().Pasuj1->trigger();
-  ASSERT_TRUE(WaitUntil([&] { return black.Logic().board.PassCount == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return black.Logic().board.History.Passes() == 1; }));
   EXPECT_TRUE(black.Window().czJa->isChecked());
   EXPECT_FALSE(white.Window().czJa->isChecked());
   // Runs until the driver has closed the summary it opens here.
   black.Window().Pasuj1->trigger();
   ASSERT_TRUE(WaitUntil([&] {
-    return white.Logic().board.PassCount == 2 &&
+    return white.Logic().board.History.Passes() == 2 &&
            !driver.AnsweredFor(&white.Window(), ModalKind::Summary).empty() &&
            !driver.AnsweredFor(&black.Window(), ModalKind::Summary).empty();
   }));
@@ -274,11 +274,11 @@ TEST_F(LinkedPrograms, GameWithACaptureTwoPassesAndANew13x13Game) {
     ASSERT_EQ(summaries.size(), 1u);
     // Only black stones are left: every empty point is black's.
     EXPECT_EQ(summaries[0].text, expectedResult[i]);
-    EXPECT_EQ(app.Logic().board.PassCount, 2);
+    EXPECT_EQ(app.Logic().board.History.Passes(), 2);
     EXPECT_FALSE(app.Window().czJa->isChecked());
     EXPECT_FALSE(app.Window().czOn->isChecked());
     // Each pass repeats the position before it.
-    const auto& history = app.Logic().board.PositionHistory;
+    const auto& history = app.Logic().board.History.Positions();
     ASSERT_EQ(history.size(), 5u);
     EXPECT_EQ(history[3], history[2]);
     EXPECT_EQ(history[4], history[2]);
@@ -303,8 +303,8 @@ TEST_F(LinkedPrograms, GameWithACaptureTwoPassesAndANew13x13Game) {
     TavikApp& app = *both[i];
     EXPECT_EQ(app.Logic().board.BoardGrid.Size(), 13);
     EXPECT_TRUE(BoardEmpty(app));
-    EXPECT_TRUE(app.Logic().board.PositionHistory.empty());
-    EXPECT_EQ(app.Logic().board.PassCount, 0);
+    EXPECT_TRUE(app.Logic().board.History.Empty());
+    EXPECT_EQ(app.Logic().board.History.Passes(), 0);
     EXPECT_EQ(app.Window().Image->PictureSize(), QSize(280, 280));
     EXPECT_EQ(app.Logic().match.LocalColour, i);  // colours stay
     EXPECT_EQ(app.Logic().match.MyTurn(), i == 0);
@@ -343,7 +343,7 @@ TEST_F(LinkedPrograms, ChatLinesBothWaysWithPolishLetters) {
   Settle();
   EXPECT_TRUE(driver.AnsweredFor(&Server().Window(), ModalKind::MessageBox).empty());
   for (TavikApp* app : {&Server(), &Client()}) {
-    EXPECT_EQ(app->Logic().board.PassCount, 0);
+    EXPECT_EQ(app->Logic().board.History.Passes(), 0);
     EXPECT_EQ(app->Logic().board.BoardGrid.Size(), 9);
   }
 }
@@ -361,7 +361,7 @@ TEST_F(LinkedPrograms, ThirdCallersAreTurnedAwayAndTheGameGoesOn) {
     bool operator==(const Seen&) const = default;
   };
   const auto seen = [](TavikApp& app) {
-    return Seen{Status(app, 0), Status(app, 1), ChatLines(app), app.Logic().board.PositionHistory.size(),
+    return Seen{Status(app, 0), Status(app, 1), ChatLines(app), app.Logic().board.History.Size(),
                 app.Window().czJa->isChecked(), app.Window().czOn->isChecked()};
   };
   const Seen serverBefore = seen(Server());
@@ -479,7 +479,7 @@ TEST_F(LinkedPrograms, BothArchiveFilesHoldTheSameRecords) {
   EXPECT_EQ(s.substr(32), c.substr(32));
   // The records are the game's positions, in order.
   std::string history;
-  for (const auto& snapshot : white.Logic().board.PositionHistory) history.append(snapshot.begin(), snapshot.end());
+  for (const auto& snapshot : white.Logic().board.History.Positions()) history.append(snapshot.begin(), snapshot.end());
   EXPECT_EQ(s.substr(32), history);
 
   struct Header {
@@ -540,7 +540,7 @@ TEST_F(LinkedPrograms, ANewGameThatArrivesWhileTheSummaryIsStillOpenIsPlayable) 
   TavikApp& white = Server();
   ASSERT_TRUE(Play(black, white, 4, 4));
   white.Window().Pasuj1->trigger();
-  ASSERT_TRUE(WaitUntil([&] { return black.Logic().board.PassCount == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return black.Logic().board.History.Passes() == 1; }));
   // Black's second pass ends the game. Black keeps looking at the summary;
   // white, who passed first and so may start the next game, closes its own
   // summary and chooses 13 x 13 at once.
@@ -556,7 +556,7 @@ TEST_F(LinkedPrograms, ANewGameThatArrivesWhileTheSummaryIsStillOpenIsPlayable) 
   ASSERT_TRUE(script.Done());
   ASSERT_EQ(black.Logic().board.BoardGrid.Size(), 13);
   ASSERT_EQ(white.Logic().board.BoardGrid.Size(), 13);
-  EXPECT_EQ(black.Logic().board.PassCount, 0);
+  EXPECT_EQ(black.Logic().board.History.Passes(), 0);
   // Black moves first in the new game, on both screens.
   EXPECT_FALSE(white.Logic().match.MyTurn());
   EXPECT_TRUE(white.Window().czOn->isChecked());
@@ -679,7 +679,7 @@ TEST(HandWrittenPeer, TheWaitingSideSpeaksRecords) {
   EXPECT_EQ(ChatLines(white), QStringList{QStringLiteral("Przeciwnik> koniec")});
   EXPECT_TRUE(BoardEmpty(white));
   EXPECT_EQ(white.Logic().board.BoardGrid.Size(), 9);
-  EXPECT_TRUE(white.Logic().board.PositionHistory.empty());
+  EXPECT_TRUE(white.Logic().board.History.Empty());
   EXPECT_FALSE(white.Logic().match.MyTurn());
 
   // Black's move in two pieces: nothing until the record is whole.
@@ -698,7 +698,7 @@ TEST(HandWrittenPeer, TheWaitingSideSpeaksRecords) {
 
   // A chat line and a pass that arrive together are both handled, in order.
   peer.write(Record("&\xBF\xF3\xB3\x77") + Record("*"));
-  ASSERT_TRUE(WaitUntil([&] { return white.Logic().board.PassCount == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return white.Logic().board.History.Passes() == 1; }));
   EXPECT_EQ(ChatLines(white).back(), QStringLiteral("Przeciwnik> żółw"));
   const auto boxes = driver.AnsweredFor(&white.Window(), ModalKind::MessageBox);
   ASSERT_EQ(boxes.size(), 1u);
