@@ -81,7 +81,7 @@ TEST(HostileNetwork, AStreamWhileThePassNoticeIsOpenIsHeldBack) {
     }
     // The pass was counted when the notice closed; the link goes on.
     EXPECT_TRUE(e2e::IsLinked(app));
-    EXPECT_EQ(app.Logic().board.PassCount, 1);
+    EXPECT_EQ(app.Logic().board.History.Passes(), 1);
     const auto boxes = program->Driver().AnsweredFor(&app.Window(), e2e::ModalKind::MessageBox);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, QStringLiteral("Przeciwnik pasuje"));
@@ -111,8 +111,8 @@ TEST(HostileNetwork, ARestoredGameOfManyPositionsArrivesWhole) {
     ASSERT_TRUE(sent);
     ASSERT_TRUE(arrived);
     EXPECT_FALSE(logic.network.TransferMode);
-    ASSERT_EQ(logic.board.PositionHistory.size(), history.size());
-    EXPECT_TRUE(logic.board.PositionHistory == history) << "a position came through altered";
+    ASSERT_EQ(logic.board.History.Size(), history.size());
+    EXPECT_TRUE(logic.board.History.Positions() == history) << "a position came through altered";
     EXPECT_TRUE(e2e::IsLinked(app));
   }
 }
@@ -158,7 +158,7 @@ TEST(HostileNetwork, RefusedCallersAreNotRead) {
   // The game, the chat and the status bar are as they were.
   EXPECT_TRUE(e2e::IsLinked(app));
   EXPECT_EQ(app.Logic().board.BoardGrid.Size(), 9);
-  EXPECT_EQ(app.Logic().board.PassCount, 0);
+  EXPECT_EQ(app.Logic().board.History.Passes(), 0);
   EXPECT_TRUE(app.Window().Memo->toPlainText().isEmpty());
   EXPECT_EQ(app.Window().StatusPanel[1]->text(), status);
   EXPECT_TRUE(program.Driver().Answered().empty());

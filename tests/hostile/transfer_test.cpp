@@ -42,7 +42,7 @@ TEST(HostileTransfer, PositionsStreamedPastTheLongestHistoryEndTheLink) {
   const std::uint64_t after = ResidentBytes();
   peer.Shutdown();
   stream.join();
-  ASSERT_TRUE(ended) << "the link never ended; positions taken: " << logic.board.PositionHistory.size();
+  ASSERT_TRUE(ended) << "the link never ended; positions taken: " << logic.board.History.Size();
 
   // The link ended before the stream did, at the limit.
   EXPECT_LT(sent.load(), kSent);

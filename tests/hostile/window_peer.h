@@ -1,7 +1,7 @@
 #pragma once
 // What the attacks on the window's thread share: a peer's script on a thread
-// of its own, a game sent by the peer as a restore sends it, positions that
-// fill a whole board, and a pause that counts what the program asks for.
+// of its own, a game sent by the peer as a restore sends it, and positions
+// that fill a whole board.
 
 #include <atomic>
 #include <cstdint>
@@ -13,7 +13,6 @@
 
 #include "hostile_peer.h"
 #include "rules/grid.h"
-#include "rules/ports.h"
 #include "rules/snapshot.h"
 
 namespace tavik::test {
@@ -62,28 +61,6 @@ inline PositionSnapshot FullBoardBut00(int size, std::uint8_t stone) {
   PackBoard(g, s);
   return s;
 }
-
-// Stands in front of the program's real pause: every wait it asks for is
-// written down and then waited for real.
-class CountingPause : public Pause {
- public:
-  explicit CountingPause(Pause& real) : real_(real) {}
-  void Sleep(int milliseconds) override {
-    requested.push_back(milliseconds);
-    real_.Sleep(milliseconds);
-  }
-  int Total() const {
-    int total = 0;
-    for (int ms : requested) total += ms;
-    return total;
-  }
-  Pause& Real() { return real_; }
-
-  std::vector<int> requested;
-
- private:
-  Pause& real_;
-};
 
 // The peer's end of the stream: true once the program has closed the link.
 inline bool PeerSeesClose(RawPeer& peer, int timeoutMs = 30000) {
