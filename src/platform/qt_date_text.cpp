@@ -1,20 +1,11 @@
 #include "platform/qt_date_text.h"
 
 #include <QDate>
-#include <QStringEncoder>
 #include <QTime>
 
+#include "qt_text/qt_text.h"
+
 namespace tavik {
-
-namespace {
-
-std::string ToCp1250(const QString& text) {
-  QStringEncoder encoder("windows-1250");
-  const QByteArray bytes = encoder.encode(text);
-  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
-
-}  // namespace
 
 QString TimeFormatWithoutZone(const QString& format) {
   QString out;
@@ -37,12 +28,12 @@ QString TimeFormatWithoutZone(const QString& format) {
 }
 
 std::string QtDateTextFormatter::ShortDate(const Clock::LocalTime& t) const {
-  return ToCp1250(locale_.toString(QDate(t.year, t.month, t.day), QLocale::ShortFormat));
+  return Cp1250FromQString(locale_.toString(QDate(t.year, t.month, t.day), QLocale::ShortFormat));
 }
 
 std::string QtDateTextFormatter::LongTime(const Clock::LocalTime& t) const {
   const QString format = TimeFormatWithoutZone(locale_.timeFormat(QLocale::LongFormat));
-  return ToCp1250(locale_.toString(QTime(t.hour, t.minute, t.second), format));
+  return Cp1250FromQString(locale_.toString(QTime(t.hour, t.minute, t.second), format));
 }
 
 }  // namespace tavik

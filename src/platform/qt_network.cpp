@@ -1,8 +1,6 @@
 #include "platform/qt_network.h"
 
 #include <QMetaObject>
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <QTimer>
 #include <QVariant>
 
@@ -11,19 +9,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "qt_text/qt_text.h"
+
 namespace tavik {
 namespace {
-
-std::string EncodeCp1250(const QString& text) {
-  QStringEncoder encoder("windows-1250");
-  const QByteArray bytes = encoder.encode(text);
-  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
-
-QString DecodeHost(const std::string& bytes) {
-  QStringDecoder decoder("windows-1250");
-  return decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-}
 
 // An IPv4 peer of a dual-stack socket arrives as ::ffff:a.b.c.d; the program
 // shows and looks up the plain a.b.c.d. A peer that came over IPv6 proper has
@@ -143,7 +132,7 @@ void QtConnection::Established() { Established(DottedAddress(socket_->peerAddres
 void QtConnection::onLookedUp(const QHostInfo& info) {
   lookupId_ = -1;
   const QString name = info.error() == QHostInfo::NoError ? info.hostName() : QString();
-  name_ = name.isEmpty() ? address_ : EncodeCp1250(name);
+  name_ = name.isEmpty() ? address_ : Cp1250FromQString(name);
   emit peerNameKnown();
 }
 
@@ -219,7 +208,7 @@ bool QtServerComponent::Listen(std::string& error, bool& permissionDenied) {
     listening = server_.listen(QHostAddress::AnyIPv4, port_);
   }
   if (listening) return true;
-  error = EncodeCp1250(server_.errorString());
+  error = Cp1250FromQString(server_.errorString());
   permissionDenied = server_.serverError() == QAbstractSocket::SocketAccessError;
   return false;
 }
@@ -335,7 +324,7 @@ void QtClientComponent::Connect(const std::string& host) {
   if (phase_ != Phase::Idle) return;
   phase_ = Phase::Connecting;
   conn_->MarkOpen();
-  const QString name = DecodeHost(host).trimmed();
+  const QString name = QStringFromCp1250(host).trimmed();
   if (name.isEmpty()) {
     EndQueued(Ending::ConnectFailed);
     return;

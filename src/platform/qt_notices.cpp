@@ -1,29 +1,25 @@
 #include "platform/qt_notices.h"
 
 #include <QAbstractButton>
-#include <QStringDecoder>
+
+#include "qt_text/qt_text.h"
 
 namespace tavik {
 
-QString DecodeCp1250(const std::string& bytes) {
-  QStringDecoder decoder("windows-1250");
-  return decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-}
-
 void QtNotices::ShowNotice(const std::string& caption, const std::string& text) {
-  Run(QMessageBox::Warning, DecodeCp1250(caption), DecodeCp1250(text), true);
+  Run(QMessageBox::Warning, QStringFromCp1250(caption), QStringFromCp1250(text), true);
 }
 
 void QtNotices::ShowError(const std::string& text) {
-  Run(QMessageBox::Critical, QStringLiteral("Error"), DecodeCp1250(text), false);
+  Run(QMessageBox::Critical, QStringLiteral("Error"), QStringFromCp1250(text), false);
 }
 
 void QtNotices::ShowInformation(const std::string& text) {
-  Run(QMessageBox::Information, QStringLiteral("Information"), DecodeCp1250(text), false);
+  Run(QMessageBox::Information, QStringLiteral("Information"), QStringFromCp1250(text), false);
 }
 
 void QtNotices::CloseNotice(const std::string& caption) {
-  const QString wanted = DecodeCp1250(caption);
+  const QString wanted = QStringFromCp1250(caption);
   // Pressing OK runs no loop of its own: the list stays as it is meanwhile.
   for (const Open& open : open_) {
     if (open.notice && open.box->windowTitle() == wanted && open.box->isVisible()) {
