@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <filesystem>
 
+#include "platform/archive_read.h"
 #include "platform/posix_archive_storage.h"
 
 namespace tavik {
@@ -28,17 +28,11 @@ bool PosixSharedArchiveFile::Size(std::uint64_t& size) {
 }
 
 bool PosixSharedArchiveFile::ReadStart(std::uint8_t* out, std::size_t n) {
-  std::size_t done = 0;
-  while (done < n) {
-    const ssize_t got = ::pread(fd_, out + done, n - done, static_cast<off_t>(done));
-    if (got > 0) {
-      done += static_cast<std::size_t>(got);
-      continue;
-    }
-    if (got < 0 && errno == EINTR) continue;
-    return false;  // the end came first, or the read failed
-  }
-  return true;
+  HeldDescriptor file(fd_);
+  std::size_t got = 0;
+  std::string error;
+  // Fails where the read fails or the end comes first.
+  return file.ReadStart(out, n, got, error) && got == n;
 }
 
 bool PosixSharedArchiveFile::Remove() {

@@ -1,6 +1,7 @@
 #include "platform/posix_archive_storage.h"
 
 #include "archive/header.h"
+#include "platform/archive_read.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -20,6 +21,8 @@ std::string Reason(int err) { return std::strerror(err); }
 // The reason given when another opener holds the file.
 constexpr const char* kHeldElsewhere = "plik jest używany przez inny program";
 constexpr const char* kNotAFile = "to nie jest zwykły plik";
+// The same, to one who reads a saved game.
+constexpr const char* kHeldByAGame = "plik jest używany przez inny program (gra w toku?)";
 
 // An exclusive, non-blocking flock; errno is kept for the caller.
 bool LockExclusive(int fd) {
@@ -32,6 +35,17 @@ bool LockExclusive(int fd) {
 
 bool IsPlainName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+// Opens an existing file with flags, never through a symbolic link; -1 with
+// the reason.
+int OpenNotFollowing(const std::string& path, int flags, std::string& error) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) error = errno == ELOOP ? kSymbolicLinkReason : Reason(errno);
+  return fd;
 }
 
 }  // namespace
@@ -65,23 +79,8 @@ bool PosixArchiveFile::Append(const std::uint8_t* data, std::size_t n, std::stri
 }
 
 bool PosixArchiveFile::ReadAll(std::vector<std::uint8_t>& out, std::string& error) {
-  out.clear();
-  std::uint8_t buffer[4096];
-  for (;;) {
-    const ssize_t got = ::pread(fd_, buffer, sizeof buffer, static_cast<off_t>(out.size()));
-    if (got == 0) return true;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      error = Reason(errno);
-      return false;
-    }
-    out.insert(out.end(), buffer, buffer + got);
-    if (out.size() > kLargestArchiveBytes) {
-      out.clear();
-      error = "plik jest zbyt duży, by był zapisem gry";
-      return false;
-    }
-  }
+  HeldDescriptor file(fd_);
+  return ReadWholeArchive(file, out, error);
 }
 
 bool PosixArchiveFile::RemoveIfHeaderOnly() {
@@ -168,14 +167,8 @@ std::unique_ptr<ArchiveFile> PosixArchiveStorage::OpenExclusive(const std::strin
     error = kNotAFile;
     return nullptr;
   }
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    error = errno == ELOOP ? kSymbolicLinkReason : Reason(errno);
-    return nullptr;
-  }
+  const int fd = OpenNotFollowing(path, O_RDWR, error);
+  if (fd < 0) return nullptr;
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     const int err = errno;
@@ -217,10 +210,8 @@ bool TryOpenShared(const std::string& path, int& fd) {
   // FIFO or a device has its own ideas about being opened).
   struct stat entry {};
   if (::lstat(path.c_str(), &entry) != 0 || !S_ISREG(entry.st_mode)) return false;
-  int opened;
-  do {
-    opened = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  } while (opened < 0 && errno == EINTR);
+  std::string unused;
+  const int opened = OpenNotFollowing(path, O_RDONLY, unused);
   if (opened < 0) return false;
   // The name may have been given to something else since it was looked at.
   struct stat st {};
@@ -239,6 +230,34 @@ bool TryOpenShared(const std::string& path, int& fd) {
   }
   fd = opened;
   return true;
+}
+
+bool ReadArchiveShared(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& reason) {
+  bytes.clear();
+  const int fd = OpenNotFollowing(path, O_RDONLY, reason);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = false;
+  if (::fstat(fd, &st) != 0) {
+    reason = Reason(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    reason = kNotAFile;
+  } else if (FitsAnArchive(static_cast<std::uint64_t>(st.st_size), reason)) {
+    // Measured before the lock is tried: a file too large is refused as
+    // such whoever holds it.
+    int locked;
+    do {
+      locked = ::flock(fd, LOCK_SH | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+      reason = errno == EWOULDBLOCK ? kHeldByAGame : Reason(errno);
+    } else {
+      HeldDescriptor file(fd);
+      ok = ReadWholeArchive(file, bytes, reason);
+    }
+  }
+  ::close(fd);
+  return ok;
 }
 
 }  // namespace tavik

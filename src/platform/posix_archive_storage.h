@@ -10,8 +10,10 @@
 // and only regular files are opened at all, so nothing outside the directory
 // is listed, restored, appended to or deleted.
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "archive/ports.h"
 
@@ -65,6 +67,13 @@ bool PathStillNamesFile(int fd, const std::string& path);
 // file (a symbolic link, a directory, a FIFO: looked at with lstat and never
 // opened), cannot be opened, or someone holds it exclusively.
 bool TryOpenShared(const std::string& path, int& fd);
+
+// Reads the whole file at path as tavik-archive does: opened for reading and
+// held shared, so the file of a game in progress (held exclusively) is
+// refused rather than read half-written; never through a symbolic link, and
+// nothing but a regular file. False with the reason (system encoding), and
+// bytes then empty.
+bool ReadArchiveShared(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& reason);
 
 // The reason given for an archive name that is a symbolic link.
 inline constexpr const char* kSymbolicLinkReason = "to jest dowiązanie symboliczne";

@@ -6,8 +6,6 @@
 // no file can drive the terminal or split a line.
 
 #include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -73,54 +71,6 @@ int SystemError(const std::string& what) {
 // A path as it is printed.
 std::string Shown(const std::string& path) { return EscapedUtf8(path); }
 
-// Reads a whole archive file the way the browser opens it: for reading, with
-// a shared lock, so the file of a game in progress (held exclusively) is
-// refused rather than read half-written, and never through a symbolic link.
-// False with the reason in UTF-8.
-bool ReadArchiveFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& reason) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    reason = errno == ELOOP ? kSymbolicLinkReason : std::strerror(errno);
-    return false;
-  }
-  struct stat st {};
-  bool ok = false;
-  if (::fstat(fd, &st) != 0) {
-    reason = std::strerror(errno);
-  } else if (!S_ISREG(st.st_mode)) {
-    reason = "to nie jest zwykły plik";
-  } else if (static_cast<std::uint64_t>(st.st_size) > kLargestArchiveBytes) {
-    reason = "plik jest zbyt duży, by był zapisem gry";
-  } else {
-    int locked;
-    do {
-      locked = ::flock(fd, LOCK_SH | LOCK_NB);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
-      reason = errno == EWOULDBLOCK ? "plik jest używany przez inny program (gra w toku?)" : std::strerror(errno);
-    } else {
-      ok = true;
-      std::uint8_t buffer[4096];
-      for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got == 0) break;
-        if (got < 0) {
-          if (errno == EINTR) continue;
-          reason = std::strerror(errno);
-          ok = false;
-          break;
-        }
-        bytes.insert(bytes.end(), buffer, buffer + got);
-      }
-    }
-  }
-  ::close(fd);
-  return ok;
-}
-
 // Writes text to a new or emptied file; false with the system's reason.
 bool WriteFile(const std::string& path, const std::string& text, std::string& reason) {
   int fd;
@@ -154,7 +104,7 @@ bool WriteFile(const std::string& path, const std::string& text, std::string& re
 int LoadGame(const std::string& path, SavedGame& game, std::string& invalidReason) {
   std::vector<std::uint8_t> bytes;
   std::string reason;
-  if (!ReadArchiveFile(path, bytes, reason))
+  if (!ReadArchiveShared(path, bytes, reason))
     return SystemError("nie można odczytać pliku " + Shown(path) + ": " + reason);
   if (!ParseSavedGame(bytes, game, reason)) {
     invalidReason = Utf8FromCp1250(reason);
