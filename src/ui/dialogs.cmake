@@ -1,6 +1,8 @@
 # The secondary dialogs, the summary with its pie gauges, the transfer dialog,
-# the archive browser, and the fonts every window uses.
+# the archive browser, what the dialogs share, and the fonts every window
+# uses.
 set(TAVIK_UI_DIALOG_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/dialog_parts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/fonts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pie_gauge.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tfpods.cpp

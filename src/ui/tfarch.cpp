@@ -4,22 +4,21 @@
 #include <QByteArray>
 #include <QFile>
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSaveFile>
-#include <QScreen>
 #include <QShowEvent>
-#include <QStringDecoder>
 #include <QStyledItemDelegate>
 
 #include <memory>
 #include <vector>
 
 #include "archive/sgf.h"
+#include "platform/archive_read.h"
+#include "qt_text/qt_text.h"
+#include "ui/dialog_parts.h"
 #include "ui/fonts.h"
-#include "ui/tfpodaj.h"
 
 namespace tavik {
 
@@ -38,30 +37,6 @@ class FixedHeightDelegate : public QStyledItemDelegate {
     return size;
   }
 };
-
-void CentreOnScreen(QWidget* window) {
-  const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-  if (screen == nullptr) return;
-  QRect frame = window->frameGeometry();
-  frame.moveCenter(screen->availableGeometry().center());
-  window->move(frame.topLeft());
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, const QString& glyph,
-                        const QRect& geometry) {
-  auto* button = new QPushButton(text, parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setIcon(LoadButtonGlyph(glyph));
-  button->setIconSize(QSize(18, 18));
-  button->setGeometry(geometry);
-  button->setAutoDefault(true);  // a button with the focus takes Enter
-  return button;
-}
-
-QString DecodeCp1250(const std::string& bytes) {
-  QStringDecoder decoder("windows-1250");
-  return decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-}
 
 QString FileDialogSavePath(QWidget* parent, const QString& suggested) {
   return QFileDialog::getSaveFileName(parent, QStringLiteral("Eksportuj do SGF"), suggested,
@@ -91,21 +66,11 @@ bool ReadShared(ArchiveDirectory& directory, const std::string& name, std::vecto
     reason = QStringLiteral("nie można otworzyć pliku do odczytu (gra w toku, plik usunięty albo zajęty)");
     return false;
   }
-  std::uint64_t size = 0;
-  if (!file->Size(size)) {
-    reason = QStringLiteral("nie można odczytać pliku");
-    return false;
-  }
-  if (size > kLargestArchiveBytes) {
-    reason = QStringLiteral("plik jest zbyt duży, by był zapisem gry");
-    return false;
-  }
-  bytes.resize(static_cast<std::size_t>(size));
-  if (!bytes.empty() && !file->ReadStart(bytes.data(), bytes.size())) {
-    reason = QStringLiteral("nie można odczytać pliku");
-    return false;
-  }
-  return true;
+  HeldSharedFile held(*file, "nie można odczytać pliku");
+  std::string error;
+  if (ReadWholeArchive(held, bytes, error)) return true;
+  reason = QString::fromStdString(error);
+  return false;
 }
 
 }  // namespace
@@ -154,7 +119,7 @@ void TFArch::FormCreate() {
   // The listing has sorted the lines already, in byte order; the list keeps
   // that order rather than sorting the decoded text its own way.
   for (const ArchiveEntry& entry : ListArchive(directory_, dates_)) {
-    auto* item = new QListWidgetItem(DecodeCp1250(entry.line), ListBox);
+    auto* item = new QListWidgetItem(QStringFromCp1250(entry.line), ListBox);
     item->setData(kFileNameRole, QByteArray(entry.fileName.data(), static_cast<qsizetype>(entry.fileName.size())));
   }
   BitBtn1->setEnabled(mayRestore_ && mayRestore_());
@@ -217,7 +182,7 @@ void TFArch::ExportSgfOf(int row) {
   SavedGame game;
   std::string invalid;
   if (!ParseSavedGame(bytes, game, invalid)) {
-    fail(QStringLiteral("Nie można wyeksportować gry z pliku %1: %2").arg(shownName, DecodeCp1250(invalid)));
+    fail(QStringLiteral("Nie można wyeksportować gry z pliku %1: %2").arg(shownName, QStringFromCp1250(invalid)));
     return;
   }
   const std::string sgf = ExportSgf(game);

@@ -1,10 +1,8 @@
 #include "ui/tfinfo.h"
 
 #include <QDesktopServices>
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPixmap>
-#include <QScreen>
 #include <QShowEvent>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -12,6 +10,7 @@
 #include <utility>
 
 #include "ui/board_renderer.h"
+#include "ui/dialog_parts.h"
 #include "ui/fonts.h"
 
 namespace tavik {
@@ -27,14 +26,6 @@ constexpr const char* kCreditLines[] = {
     "została wykorzystana chińska zasada liczenia punktów ",
     "oraz zasada super ko.",
 };
-
-void CentreOnScreen(QWidget* window) {
-  const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-  if (screen == nullptr) return;
-  QRect frame = window->frameGeometry();
-  frame.moveCenter(screen->availableGeometry().center());
-  window->move(frame.topLeft());
-}
 
 // A read-only text that takes the colour around it instead of the white of an
 // edit field.

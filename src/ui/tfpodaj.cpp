@@ -1,50 +1,13 @@
 #include "ui/tfpodaj.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
-#include <QPixmap>
-#include <QScreen>
 #include <QShowEvent>
-#include <QStringEncoder>
 
-#include "ui/board_renderer.h"
+#include "qt_text/qt_text.h"
+#include "ui/dialog_parts.h"
 #include "ui/fonts.h"
 
 namespace tavik {
-
-namespace {
-
-void CentreOnScreen(QWidget* window) {
-  const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-  if (screen == nullptr) return;
-  QRect frame = window->frameGeometry();
-  frame.moveCenter(screen->availableGeometry().center());
-  window->move(frame.topLeft());
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text,
-                        const QString& glyph, const QRect& geometry) {
-  auto* button = new QPushButton(text, parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setIcon(LoadButtonGlyph(glyph));
-  button->setIconSize(QSize(18, 18));
-  button->setGeometry(geometry);
-  // A button with the focus takes Enter itself.
-  button->setAutoDefault(true);
-  return button;
-}
-
-}  // namespace
-
-QIcon LoadButtonGlyph(const QString& fileName) {
-  const QImage strip = LoadResourceImage(fileName);
-  QIcon icon;
-  if (strip.isNull()) return icon;
-  const int w = strip.width() / 2;
-  icon.addPixmap(QPixmap::fromImage(strip.copy(0, 0, w, strip.height())), QIcon::Normal);
-  icon.addPixmap(QPixmap::fromImage(strip.copy(w, 0, w, strip.height())), QIcon::Disabled);
-  return icon;
-}
 
 TFPodaj::TFPodaj(QWidget* owner)
     : QDialog(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -87,9 +50,7 @@ void TFPodaj::keyPressEvent(QKeyEvent* event) {
 bool TFPodaj::Ask(QWidget* owner, std::string& host) {
   TFPodaj prompt(owner);
   if (prompt.exec() != QDialog::Accepted) return false;
-  QStringEncoder encoder("windows-1250");
-  const QByteArray bytes = encoder.encode(prompt.Edit1->text());
-  host.assign(bytes.constData(), static_cast<size_t>(bytes.size()));
+  host = Cp1250FromQString(prompt.Edit1->text());
   return true;
 }
 

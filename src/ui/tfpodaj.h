@@ -5,7 +5,6 @@
 // nothing; the close box does not confirm.
 
 #include <QDialog>
-#include <QIcon>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QString>
@@ -14,11 +13,6 @@
 #include <string>
 
 namespace tavik {
-
-// A button glyph from the resources: a strip of two 18 x 18 pictures side by
-// side, the normal one on the left and its greyed twin (for the disabled
-// button) on the right. Empty when there is no such file.
-QIcon LoadButtonGlyph(const QString& fileName);
 
 class TFPodaj : public QDialog {
   Q_OBJECT

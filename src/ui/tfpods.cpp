@@ -1,12 +1,11 @@
 #include "ui/tfpods.h"
 
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QPainter>
-#include <QScreen>
 #include <QShowEvent>
-#include <QStringDecoder>
 
+#include "qt_text/qt_text.h"
+#include "ui/dialog_parts.h"
 #include "ui/fonts.h"
 
 namespace tavik {
@@ -30,19 +29,6 @@ constexpr int kFigureWidth = 48;
 constexpr int kGaugeX = 112;  // within the column
 constexpr int kGaugeY = 176;
 constexpr int kGaugeSize = 57;
-
-QString FromCp1250(const std::string& bytes) {
-  QStringDecoder decoder("windows-1250");
-  return decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-}
-
-void CentreOnScreen(QWidget* window) {
-  const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-  if (screen == nullptr) return;
-  QRect frame = window->frameGeometry();
-  frame.moveCenter(screen->availableGeometry().center());
-  window->move(frame.topLeft());
-}
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text) {
   auto* label = new QLabel(text, parent);
@@ -159,7 +145,7 @@ void TFPods::FillSummary(const GameScore& score) {
   gaBia->SetMaxValue(score.MaxValue);
   gaBia->SetProgress(score.WhiteArea);
   laRBia->setText(QString::number(score.WhiteArea));
-  laWynik->setText(FromCp1250(score.ResultText));
+  laWynik->setText(QStringFromCp1250(score.ResultText));
 }
 
 void TFPods::ShowSummaryModal() {

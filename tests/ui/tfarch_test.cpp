@@ -36,8 +36,8 @@
 #include "rules/snapshot.h"
 #include "archive/iso_dates.h"
 #include "temp_dir.h"
+#include "ui/dialog_parts.h"
 #include "ui/tfarch.h"
-#include "ui/tfpodaj.h"
 
 namespace tavik {
 namespace {
