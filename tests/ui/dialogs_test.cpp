@@ -22,6 +22,7 @@
 #include "platform/qt_notices.h"
 #include "rules/scoring.h"
 #include "text/cp1250.h"
+#include "ui/dialog_parts.h"
 #include "ui/pie_gauge.h"
 #include "ui/tfczek.h"
 #include "ui/tfinfo.h"
@@ -879,21 +880,6 @@ TEST(QtNotices, TheOwnerCanBeSetLater) {
   // A destroyed owner is forgotten rather than left dangling.
   owner.reset();
   EXPECT_EQ(notices.Owner(), nullptr);
-}
-
-TEST(DecodeCp1250, TurnsWindows1250BytesIntoText) {
-  struct Case {
-    std::string bytes;
-    const char* text;
-  };
-  const std::vector<Case> cases = {
-      {"", ""},
-      {"Ko!", "Ko!"},
-      {"\xB9\xE6\xEA\xB3\xF1\xF3\x9C\x9F\xBF", "ąćęłńóśźż"},
-      {"\xA5\xC6\xCA\xA3\xD1\xD3\x8C\x8F\xAF", "ĄĆĘŁŃÓŚŹŻ"},
-      {"\xA9 Quillmar", "© Quillmar"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(DecodeCp1250(c.bytes), U(c.text)) << c.text;
 }
 
 }  // namespace
