@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,14 +29,17 @@
 namespace tavik {
 namespace {
 
+// A board point as the recorded calls name it: "x y", or "none".
+std::string PointText(std::optional<Point> point) {
+  return point ? std::to_string(point->x) + " " + std::to_string(point->y) : "none";
+}
+
 // Remembers every call of the window's handlers, in order.
 class RecordingActions : public WindowActions {
  public:
-  void ImageMouseDown(int X, int Y) override {
-    calls.push_back("ImageMouseDown " + std::to_string(X) + " " + std::to_string(Y));
-  }
-  std::string HoverText(int X, int Y) const override {
-    hoverAsked.push_back(QPoint(X, Y));
+  void BoardClick(std::optional<Point> point) override { calls.push_back("BoardClick " + PointText(point)); }
+  std::string HoverText(std::optional<Point> point) const override {
+    hoverAsked.push_back(point);
     return hover;
   }
   void N9x91Click(int tag) override { calls.push_back("N9x91Click " + std::to_string(tag)); }
@@ -54,7 +58,7 @@ class RecordingActions : public WindowActions {
   void Archiwumgier1Click() override { calls.push_back("Archiwumgier1Click"); }
 
   std::vector<std::string> calls;
-  mutable std::vector<QPoint> hoverAsked;
+  mutable std::vector<std::optional<Point>> hoverAsked;
   std::string hover;           // what HoverText answers
   std::vector<std::string> chat;  // the texts Button1Click received
   bool emptyEdit = true;       // what Button1Click answers
@@ -193,7 +197,7 @@ TEST_F(TFormaTest, WindowAndControlsStartInTheirStates) {
 
   // The picture control is empty and has no tool tip.
   EXPECT_TRUE(Control("Image")->toolTip().isEmpty());
-  const MatchDisplays::ImageGeometry g = forma->BoardImageGeometry();
+  const TForma::ImageGeometry g = forma->BoardImageGeometry();
   EXPECT_EQ(g.controlWidth, 321);
   EXPECT_EQ(g.controlHeight, 271);
   EXPECT_EQ(g.pictureWidth, 0);
@@ -447,36 +451,48 @@ TEST_F(TFormaTest, MinimumSizeKeepsEverythingInSightAndTheSmallBoardWhole) {
 }
 
 TEST_F(TFormaTest, AnyMouseButtonOnThePictureForwardsItsPoint) {
+  // The 9 x 9 picture lies at (60, 35) in the control; point x is at pixel
+  // 60 + 20 * (x + 1), and half way between two points goes to the even
+  // multiple of 20.
   renderer.DrawBoard(9);
   QWidget* image = Control("Image");
-  const std::vector<std::pair<Qt::MouseButton, QPoint>> rows = {
-      {Qt::LeftButton, {80, 55}},  {Qt::RightButton, {90, 55}}, {Qt::MiddleButton, {0, 0}},
-      {Qt::LeftButton, {320, 270}}, {Qt::RightButton, {5, 260}},
+  struct Row {
+    Qt::MouseButton button;
+    QPoint at;
+    std::optional<Point> point;
   };
-  for (const auto& [button, at] : rows) {
-    SCOPED_TRACE(std::to_string(at.x()) + "," + std::to_string(at.y()));
+  const std::vector<Row> rows = {
+      {Qt::LeftButton, {80, 55}, Point{0, 0}},      {Qt::RightButton, {90, 55}, Point{1, 0}},
+      {Qt::MiddleButton, {0, 0}, std::nullopt},     {Qt::LeftButton, {320, 270}, std::nullopt},
+      {Qt::RightButton, {5, 260}, std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.at.x()) + "," + std::to_string(row.at.y()));
     actions.calls.clear();
-    Press(image, button, at);
-    EXPECT_EQ(actions.calls, std::vector<std::string>{"ImageMouseDown " + std::to_string(at.x()) +
-                                                      " " + std::to_string(at.y())});
+    Press(image, row.button, row.at);
+    EXPECT_EQ(actions.calls, std::vector<std::string>{"BoardClick " + PointText(row.point)});
   }
 }
 
 TEST_F(TFormaTest, MouseMoveOverThePictureSetsTheHoverText) {
   forma->ShowSidePanel(true);
+  // The 9 x 9 picture at (60, 35) in the control: the window asks with the
+  // point under the mouse, or none, and shows what the logic answers.
+  renderer.DrawBoard(9);
   QWidget* image = Control("Image");
   QLabel* lae = Control<QLabel>("Lae");
   struct Row {
     QPoint at;
+    std::optional<Point> point;
     std::string hover;  // Windows-1250
     QString shown;
   };
   const std::vector<Row> rows = {
-      {{100, 95}, "czarny kamie\xF1 na C3", QStringLiteral("czarny kamień na C3")},
-      {{150, 40}, "bia\xB3y kamie\xF1 na J10", QStringLiteral("biały kamień na J10")},
-      {{61, 36}, "puste przeci\xEA" "cie na E5", QStringLiteral("puste przecięcie na E5")},
-      {{3, 4}, "", QString()},
-      {{200, 200}, "puste przeci\xEA" "cie na I1", QStringLiteral("puste przecięcie na I1")},
+      {{100, 95}, Point{1, 2}, "czarny kamie\xF1 na C3", QStringLiteral("czarny kamień na C3")},
+      {{150, 40}, std::nullopt, "bia\xB3y kamie\xF1 na J10", QStringLiteral("biały kamień na J10")},
+      {{61, 36}, std::nullopt, "puste przeci\xEA" "cie na E5", QStringLiteral("puste przecięcie na E5")},
+      {{3, 4}, std::nullopt, "", QString()},
+      {{200, 200}, Point{6, 7}, "puste przeci\xEA" "cie na I1", QStringLiteral("puste przecięcie na I1")},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.shown.toStdString());
@@ -484,7 +500,7 @@ TEST_F(TFormaTest, MouseMoveOverThePictureSetsTheHoverText) {
     actions.hoverAsked.clear();
     Move(image, row.at);
     ASSERT_FALSE(actions.hoverAsked.empty());
-    EXPECT_EQ(actions.hoverAsked.back(), row.at);
+    EXPECT_EQ(PointText(actions.hoverAsked.back()), PointText(row.point));
     EXPECT_EQ(lae->text(), row.shown);
   }
 
@@ -656,7 +672,7 @@ TEST_F(TFormaTest, PictureIsDrawnCentredAtNaturalSize) {
     renderer.DrawPoint(2, 2, 1, false);
     renderer.DrawPoint(3, 2, 2, true);
     QCoreApplication::processEvents();
-    const MatchDisplays::ImageGeometry g = forma->BoardImageGeometry();
+    const TForma::ImageGeometry g = forma->BoardImageGeometry();
     EXPECT_EQ(g.controlWidth, 321);
     EXPECT_EQ(g.controlHeight, 271);
     EXPECT_EQ(g.pictureWidth, 20 * (row.boardSize + 1));
