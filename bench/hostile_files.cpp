@@ -46,7 +46,7 @@ std::string Flood(bool movesBetween) {
 
 // The last move of the flood is on the board: everything before it is done.
 bool LastMoveApplied(Program& logic) {
-  return logic.board.PositionHistory.size() == 1 && logic.board.BoardGrid.At(0, 0) == 1;
+  return logic.board.History.Size() == 1 && logic.board.BoardGrid.At(0, 0) == 1;
 }
 
 void BM_NewGameFlood(benchmark::State& state) {

@@ -47,7 +47,7 @@ bool SendWholeBoardOfWhite(RawPeer& peer) {
 }
 
 bool WhiteBoardArrived(Program& logic) {
-  return !logic.network.TransferMode && logic.board.PositionHistory.size() == 2 &&
+  return !logic.network.TransferMode && logic.board.History.Size() == 2 &&
          logic.board.BoardGrid.Size() == kSize && !logic.match.MyTurn();
 }
 
@@ -76,7 +76,7 @@ void BM_WholeBoardCaptureHoldsTheThread(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     logic.network.DispatchRecord("*AA");
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (logic.board.PositionHistory.size() != 3) {
+    if (logic.board.History.Size() != 3) {
       state.SkipWithError("the move was not played");
       break;
     }
@@ -118,7 +118,7 @@ void BM_TimerGapDuringWholeBoardCapture(benchmark::State& state) {
       bool ready = e2e::WaitUntil([&] { return WhiteBoardArrived(logic); }, 30000, true);
       ticks.clear();
       sentAt = NowNs();
-      played = ready && e2e::WaitUntil([&] { return logic.board.PositionHistory.size() == 3; }, 30000, true);
+      played = ready && e2e::WaitUntil([&] { return logic.board.History.Size() == 3; }, 30000, true);
       const std::size_t seen = ticks.size();
       played = played && e2e::WaitUntil([&] { return ticks.size() > seen; }, 30000, true);
       played = script.Join() && played;

@@ -94,7 +94,7 @@ void BM_MoveToPeerBoard(benchmark::State& state) {
     black.Logic().N9x91Click(kBoard);
     return WaitUntil(
         [&] {
-          return white.Logic().board.BoardGrid.Size() == kBoard && white.Logic().board.PositionHistory.empty();
+          return white.Logic().board.BoardGrid.Size() == kBoard && white.Logic().board.History.Empty();
         },
         10000, true);
   };
@@ -120,11 +120,10 @@ void BM_MoveToPeerBoard(benchmark::State& state) {
     TavikApp& peer = blackMoves ? white : black;
     const Point p = blackMoves ? blackPoints[k / 2] : whitePoints[k / 2];
     const std::uint8_t stone = mover.Logic().match.LocalStone();
-    const QPoint pixel = PixelOf(mover.Window(), p.x, p.y);
     const Grid<std::uint8_t>& peerBoard = peer.Logic().board.BoardGrid;
 
     const auto start = std::chrono::steady_clock::now();
-    mover.Logic().ImageMouseDown(pixel.x(), pixel.y());
+    mover.Logic().BoardClick(p);
     const bool arrived = WaitUntil([&] { return peerBoard.At(p.x, p.y) == stone; }, 10000, true);
     const auto end = std::chrono::steady_clock::now();
     if (!arrived) {
@@ -258,16 +257,15 @@ void BM_MoveRecordReachesPeer(benchmark::State& state) {
     const bool ready = WaitUntil(
         [&] {
           return failed || (!logic.network.TransferMode && logic.match.MyTurn() &&
-                            logic.board.PositionHistory.size() == 1 && logic.board.BoardGrid.Size() == kBoard);
+                            logic.board.History.Size() == 1 && logic.board.BoardGrid.Size() == kBoard);
         },
         20000, true);
     if (!ready || failed) {
       state.SkipWithError("the position did not arrive");
       break;
     }
-    const QPoint pixel = PixelOf(app.Window(), move.x, move.y);
     const auto start = std::chrono::steady_clock::now();
-    logic.ImageMouseDown(pixel.x(), pixel.y());
+    logic.BoardClick(move);
     if (!WaitUntil([&] { return failed || rounds > done; }, 20000, true) || failed) {
       state.SkipWithError("the move's record never reached the peer");
       break;

@@ -23,7 +23,6 @@
 #include "linked_pair.h"
 #include "socket_pair.h"
 #include "rules/board.h"
-#include "rules/silent_ports.h"
 
 namespace tavik::e2e {
 namespace {
@@ -63,19 +62,18 @@ class DelayRelay : public QObject {
 
 // A 19 x 19 history of kPositions entries from random legal play.
 std::vector<PositionSnapshot> RandomHistory() {
-  SilentPorts quiet;
-  Board board(quiet.Ports());
+  Board board;
   board.BoardSize = 19;
   board.NewGame();
   std::mt19937 rng(5);
   std::uint8_t c = 1;
-  while (board.PositionHistory.size() < kPositions) {
+  while (board.History.Size() < kPositions) {
     const int x = static_cast<int>(rng() % 19), y = static_cast<int>(rng() % 19);
-    if (board.BoardGrid.At(x, y) != 0 || !board.CheckMove(x, y, c)) continue;
+    if (board.BoardGrid.At(x, y) != 0 || board.CheckMove(x, y, c) != MoveVerdict::Legal) continue;
     board.PlayMove(x, y, c);
     c = static_cast<std::uint8_t>(3 - c);
   }
-  return board.PositionHistory;
+  return board.History.Positions();
 }
 
 void TransferOnce(benchmark::State& state, int delayMs) {
@@ -98,7 +96,7 @@ void TransferOnce(benchmark::State& state, int delayMs) {
   int runs = 0;
   for (auto _ : state) {
     Program& s = sender.Logic();
-    s.board.PositionHistory = history;
+    s.board.History.Assign(history);
     s.match.LocalColour = 0;
     s.board.BoardSize = 19;
     const auto start = std::chrono::steady_clock::now();
@@ -106,7 +104,7 @@ void TransferOnce(benchmark::State& state, int delayMs) {
     const bool done = WaitUntil(
         [&] {
           return !s.network.TransferMode && !receiver.Logic().network.TransferMode &&
-                 receiver.Logic().board.PositionHistory.size() == history.size();
+                 receiver.Logic().board.History.Size() == history.size();
         },
         60000, true);
     const auto end = std::chrono::steady_clock::now();
