@@ -50,7 +50,4 @@ class QtNotices : public Notices {
   std::vector<Open> open_;  // outermost first
 };
 
-// Windows-1250 bytes as text for a widget.
-QString DecodeCp1250(const std::string& bytes);
-
 }  // namespace tavik

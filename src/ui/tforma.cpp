@@ -8,9 +8,8 @@
 #include <QPalette>
 #include <QResizeEvent>
 #include <QSizeGrip>
-#include <QStringDecoder>
-#include <QStringEncoder>
 
+#include "qt_text/qt_text.h"
 #include "ui/board_renderer.h"
 #include "ui/fonts.h"
 
@@ -40,16 +39,8 @@ constexpr int kPanelWidth[2] = {110, 300};
 
 const QString kTurnCaption = QStringLiteral("Aktualna tura");
 
-QString FromCp1250(const std::string& bytes) {
-  QStringDecoder decode("windows-1250");
-  return decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-}
-
-std::string ToCp1250(const QString& text) {
-  QStringEncoder encode("windows-1250");
-  const QByteArray bytes = encode(text);
-  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
+// The logic's bytes as the window's text.
+QString FromCp1250(const std::string& bytes) { return QStringFromCp1250(bytes); }
 
 // The fill of a colour bar for a stone value; false for anything else.
 bool StoneColour(std::uint8_t value, QColor& colour) {
@@ -398,7 +389,7 @@ void TForma::Oprogramie1Click() {
 }
 
 void TForma::Button1Click() {
-  if (actions_ != nullptr && actions_->Button1Click(ToCp1250(Edit1->text()))) Edit1->clear();
+  if (actions_ != nullptr && actions_->Button1Click(Cp1250FromQString(Edit1->text()))) Edit1->clear();
 }
 
 // ---- displays ----
@@ -434,7 +425,7 @@ void TForma::SetIpCaption(const std::string& caption) {
   IP->adjustSize();
 }
 
-std::string TForma::IpCaption() const { return ToCp1250(IP->text()); }
+std::string TForma::IpCaption() const { return Cp1250FromQString(IP->text()); }
 
 void TForma::ShowSidePanel(bool shown) { Paniel->setVisible(shown); }
 
