@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "rules/ports.h"
+#include "notices/notices.h"
 
 namespace tavik {
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "rules/geometry.h"
+#include "ui/board_geometry.h"
 #include "rules/grid.h"
 
 // The image resources live in this static library; registering them here makes

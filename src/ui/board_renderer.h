@@ -11,7 +11,7 @@
 #include <functional>
 #include <utility>
 
-#include "rules/ports.h"
+#include "match/ports.h"
 
 namespace tavik {
 

@@ -21,6 +21,7 @@
 
 #include "archive/listing.h"
 #include "archive/restore.h"
+#include "program/archive_browser.h"
 
 namespace tavik {
 

@@ -10,6 +10,7 @@
 #include <QSizeGrip>
 
 #include "qt_text/qt_text.h"
+#include "ui/board_geometry.h"
 #include "ui/board_renderer.h"
 #include "ui/fonts.h"
 
@@ -38,9 +39,6 @@ constexpr int kPanelLeft[2] = {0, 112};
 constexpr int kPanelWidth[2] = {110, 300};
 
 const QString kTurnCaption = QStringLiteral("Aktualna tura");
-
-// The logic's bytes as the window's text.
-QString FromCp1250(const std::string& bytes) { return QStringFromCp1250(bytes); }
 
 // The fill of a colour bar for a stone value; false for anything else.
 bool StoneColour(std::uint8_t value, QColor& colour) {
@@ -347,12 +345,19 @@ QSize TForma::ClientSize() const {
 
 // ---- handlers ----
 
+std::optional<Point> TForma::PointUnderMouse(int X, int Y) const {
+  const ImageGeometry g = BoardImageGeometry();
+  // The picture shows a board of n points a side with one cell of margin.
+  const int n = g.pictureWidth / kCellSize - 1;
+  return PointAtPixel(X, Y, g.controlWidth, g.controlHeight, g.pictureWidth, g.pictureHeight, n);
+}
+
 void TForma::ImageMouseDown(int X, int Y) {
-  if (actions_ != nullptr) actions_->ImageMouseDown(X, Y);
+  if (actions_ != nullptr) actions_->BoardClick(PointUnderMouse(X, Y));
 }
 
 void TForma::ImageMouseMove(int X, int Y) {
-  if (actions_ != nullptr) Lae->setText(FromCp1250(actions_->HoverText(X, Y)));
+  if (actions_ != nullptr) Lae->setText(QStringFromCp1250(actions_->HoverText(PointUnderMouse(X, Y))));
 }
 
 void TForma::N9x91Click() {
@@ -396,7 +401,7 @@ void TForma::Button1Click() {
 
 void TForma::SetStatusText(int panel, const std::string& text) {
   if (panel < 0 || panel > 1) return;
-  StatusPanel[panel]->setText(FromCp1250(text));
+  StatusPanel[panel]->setText(QStringFromCp1250(text));
 }
 
 void TForma::SetMenuEnabled(MenuItem item, bool enabled) {
@@ -416,12 +421,12 @@ void TForma::SetAcceptingChecked(bool checked) {
   Oczenapo->setChecked(checked);
 }
 
-void TForma::AppendChatLine(const std::string& line) { Memo->appendPlainText(FromCp1250(line)); }
+void TForma::AppendChatLine(const std::string& line) { Memo->appendPlainText(QStringFromCp1250(line)); }
 
 void TForma::ClearChat() { Memo->clear(); }
 
 void TForma::SetIpCaption(const std::string& caption) {
-  IP->setText(FromCp1250(caption));
+  IP->setText(QStringFromCp1250(caption));
   IP->adjustSize();
 }
 
@@ -440,7 +445,7 @@ void TForma::SetColourBars(std::uint8_t local, std::uint8_t opponent) {
   if (StoneColour(opponent, colour)) szOn->SetColour(colour);
 }
 
-MatchDisplays::ImageGeometry TForma::BoardImageGeometry() const {
+TForma::ImageGeometry TForma::BoardImageGeometry() const {
   const QSize picture = Image->PictureSize();
   return ImageGeometry{Image->width(), Image->height(), picture.width(), picture.height()};
 }

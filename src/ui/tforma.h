@@ -20,12 +20,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "match/ports.h"
 #include "program/window_actions.h"
-#include "program/window_displays.h"
+#include "net/window_displays.h"
 #include "ui/board_image.h"
 #include "ui/shape_bar.h"
 
@@ -72,13 +73,17 @@ class TForma : public QMainWindow, public WindowDisplays, public MatchDisplays {
   void AppendChatLine(const std::string& line) override;
   void ClearChat() override;
   void SetIpCaption(const std::string& caption) override;
-  std::string IpCaption() const override;
+  std::string IpCaption() const;
   void ShowSidePanel(bool shown) override;
 
   // MatchDisplays
   void SetTurnBoxes(bool localTicked, bool opponentTicked) override;
   void SetColourBars(std::uint8_t local, std::uint8_t opponent) override;
-  ImageGeometry BoardImageGeometry() const override;
+  // Size of the picture control Image and of the picture it shows centred.
+  struct ImageGeometry {
+    int controlWidth = 0, controlHeight = 0, pictureWidth = 0, pictureHeight = 0;
+  };
+  ImageGeometry BoardImageGeometry() const;
 
   // The controls, named as in the window design.
   QFrame* Bevel1 = nullptr;
@@ -114,6 +119,8 @@ class TForma : public QMainWindow, public WindowDisplays, public MatchDisplays {
  private slots:
   void ImageMouseDown(int X, int Y);
   void ImageMouseMove(int X, int Y);
+  // The board point under the pixel (X, Y) of Image; none off the board.
+  std::optional<Point> PointUnderMouse(int X, int Y) const;
   void N9x91Click();
   void Archiwumgier1Click();
   void OczenapoClick();
