@@ -47,7 +47,7 @@ bool SendWholeBoardOfWhite(RawPeer& peer) {
 }
 
 bool WhiteBoardArrived(Program& logic) {
-  return !logic.network.TransferMode && logic.board.History.Size() == 2 &&
+  return !logic.network.InTransfer() && logic.board.History.Size() == 2 &&
          logic.board.BoardGrid.Size() == kSize && !logic.match.MyTurn();
 }
 

@@ -256,7 +256,7 @@ void BM_MoveRecordReachesPeer(benchmark::State& state) {
     const int done = rounds;
     const bool ready = WaitUntil(
         [&] {
-          return failed || (!logic.network.TransferMode && logic.match.MyTurn() &&
+          return failed || (!logic.network.InTransfer() && logic.match.MyTurn() &&
                             logic.board.History.Size() == 1 && logic.board.BoardGrid.Size() == kBoard);
         },
         20000, true);

@@ -103,7 +103,7 @@ void TransferOnce(benchmark::State& state, int delayMs) {
     s.transfer.StartSending();
     const bool done = WaitUntil(
         [&] {
-          return !s.network.TransferMode && !receiver.Logic().network.TransferMode &&
+          return !s.network.InTransfer() && !receiver.Logic().network.InTransfer() &&
                  receiver.Logic().board.History.Size() == history.size();
         },
         60000, true);

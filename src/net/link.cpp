@@ -32,7 +32,7 @@ void Link::SetConnectionState(ConnectionState s) {
     board_.DropBoard();
     window.ShowSidePanel(false);
     match_.ClearTurnBoxes();
-    if (onIdle) onIdle();
+    if (events_ != nullptr) events_->LinkEnded();
   }
 }
 

@@ -4,7 +4,6 @@
 // and what the game display does when a link begins and ends.
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "match/match.h"
@@ -18,6 +17,14 @@ enum class ConnectionState : std::uint8_t {
   LinkedAsServer = 1,
   LinkedAsClient = 2,
   Connecting = 3,
+};
+
+// What the record layer hears of the link.
+class LinkEvents {
+ public:
+  virtual ~LinkEvents() = default;
+  // The state has become Idle, after the game display has been ended.
+  virtual void LinkEnded() = 0;
 };
 
 struct LinkPorts {
@@ -64,9 +71,9 @@ class Link : public LinkQuery {
   // status text that shows it.
   void RenameOpponent(const std::string& name);
 
-  // Runs when the state becomes Idle, after the game display has been ended
-  // (the transfer closes its dialog here).
-  std::function<void()> onIdle;
+  // Told when the state becomes Idle, after the game display has been
+  // ended (the transfer closes its dialog then); none for null.
+  void SetEvents(LinkEvents* events) { events_ = events; }
 
  private:
   // False when the link ended while the new game's box was open: then the
@@ -82,6 +89,7 @@ class Link : public LinkQuery {
   std::string statusPrefix_;
   bool statusHasName_ = false;
   bool accepting_ = false;
+  LinkEvents* events_ = nullptr;
 };
 
 }  // namespace tavik

@@ -34,16 +34,18 @@ bool ParseTransferStart(const std::string& text, int& colour, int& size) {
 
 Network::Network(Link& link, Match& match, NetworkPorts ports)
     : link_(link), match_(match), ports_(ports) {
-  link_.onIdle = [this] {
-    TransferMode = false;
-    if (transfer.linkEnded) transfer.linkEnded();
-    // The opponent's pass is not counted in a game that is gone: its notice,
-    // still open over the idle window, goes away by itself.
-    ports_.notices->CloseNotice(OpponentPassCaption());
-  };
+  link_.SetEvents(this);
 }
 
-Network::~Network() { link_.onIdle = nullptr; }
+Network::~Network() { link_.SetEvents(nullptr); }
+
+void Network::LinkEnded() {
+  mode_ = StreamMode::Records;
+  if (transfer_ != nullptr) transfer_->TransferLinkEnded();
+  // The opponent's pass is not counted in a game that is gone: its notice,
+  // still open over the idle window, goes away by itself.
+  ports_.notices->CloseNotice(OpponentPassCaption());
+}
 
 void Network::OczenapoClick() {
   if (link_.State() != ConnectionState::Idle) return;
@@ -81,6 +83,7 @@ void Network::PoczzClick() {
     return;
   }
   link_.ShowStatus(Cp1250("Rozpoczęto łączenie z ") + host);
+  mode_ = StreamMode::Greeting;
   sock_ = ports_.clients->CreateClient(*this);
   sock_->Connect(host);
 }
@@ -111,6 +114,7 @@ void Network::ServClientActive(Connection& c) {
   if (link_.ServerAccepting()) {
     link_.SetAccepting(false);
     opponent_ = &c;
+    mode_ = StreamMode::Records;
     link_.LinkUpAsServer(c.PeerAddress(), NameOf(c));
     if (opponent_ == &c) SendRecord(std::string(kGreetingText));
     return;
@@ -185,13 +189,11 @@ Connection* Network::CurrentConnection() {
 void Network::SendRecord(const std::string& text) {
   Connection* c = CurrentConnection();
   if (!c) return;
-  if (!TransferMode) {
-    const MessageRecord record = BuildRecord(text);
-    c->Write(record.data(), record.size());
-    return;
-  }
   // While a transfer runs only the transfer writes, straight to the
   // connection: anything else on the link would break the peer's framing.
+  if (InTransfer()) return;
+  const MessageRecord record = BuildRecord(text);
+  c->Write(record.data(), record.size());
 }
 
 bool Network::StillCurrent(std::uint64_t id, bool clientEnd) const {
@@ -203,22 +205,32 @@ void Network::ReceiveRecords(Connection& c, bool clientEnd) {
   const std::uint64_t id = c.Id();
   MessageRecord record;
   while (StillCurrent(id, clientEnd)) {
-    if (TransferMode) {
-      // A transfer-start record, or one earlier, has switched the link over:
-      // what waits belongs to the transfer. When the transfer ends inside
-      // this arrival, what is left after its last unit is records again.
-      if (!transfer.handleBytes) return;
-      transfer.handleBytes(c);
-      if (TransferMode) return;
-      continue;
+    switch (mode_) {
+      case StreamMode::TransferHeld:
+        return;  // what waits stays until the transfer takes it, or the link ends
+      case StreamMode::TransferSending:
+      case StreamMode::TransferReceiving:
+        // A transfer-start record, or one earlier, has switched the link
+        // over: what waits belongs to the transfer. When the transfer ends
+        // inside this arrival, what is left after its last unit is records
+        // again.
+        if (transfer_ == nullptr) return;
+        transfer_->TransferBytesArrived(c);
+        if (InTransfer()) return;
+        continue;
+      case StreamMode::Greeting:
+      case StreamMode::Records:
+        break;
     }
     if (c.BytesWaiting() < kRecordBytes) return;
     if (c.Read(record.data(), kRecordBytes) != kRecordBytes) return;
     const std::string text = RecordText(record);
-    if (clientEnd && link_.State() == ConnectionState::Connecting) {
+    if (mode_ == StreamMode::Greeting) {
       // Until the greeting has come there is no game: every other text waits
       // for nothing and is dropped.
-      if (text == kGreetingText) link_.LinkUpAsClient(c.PeerAddress(), NameOf(c));
+      if (text != kGreetingText) continue;
+      mode_ = StreamMode::Records;
+      link_.LinkUpAsClient(c.PeerAddress(), NameOf(c));
       continue;
     }
     DispatchRecord(text);
@@ -243,7 +255,7 @@ void Network::DispatchRecord(const std::string& text) {
       return;
     case '+': {
       int colour = 0, size = 0;
-      if (ParseTransferStart(text, colour, size) && transfer.startIncoming) transfer.startIncoming(colour, size);
+      if (ParseTransferStart(text, colour, size) && transfer_ != nullptr) transfer_->TransferStartArrived(colour, size);
       return;
     }
     default:

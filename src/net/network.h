@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,29 +25,57 @@ struct NetworkPorts {
   Notices* notices;
 };
 
-// What the game state transfer takes over while it runs.
-struct TransferHooks {
-  // A transfer-start record: the sender's colour (0 or 1) and the board size
-  // (9, 13 or 19), already checked.
-  std::function<void(int colour, int size)> startIncoming;
-  // An arrival of data while TransferMode is set, on the current connection.
-  // It takes only the transfer's own units; when it ends the transfer, the
-  // bytes after its last unit stay waiting and are cut into records.
-  std::function<void(Connection&)> handleBytes;
-  // The link has ended while a transfer may have been running.
-  std::function<void()> linkEnded;
+// What the bytes of the current connection mean, in both directions. The one
+// place that says it: the record layer reads and writes by it, and the
+// transfer switches it.
+enum class StreamMode : std::uint8_t {
+  // The client waits for the server's greeting; any other record is dropped.
+  Greeting,
+  // 256-byte records both ways.
+  Records,
+  // A transfer is about to begin or has been given up: nothing is read, and
+  // only the transfer writes.
+  TransferHeld,
+  // This side sends a history: "." arrive, snapshots and "=" go out.
+  TransferSending,
+  // This side receives one: snapshots and "=" arrive, "." go out.
+  TransferReceiving,
 };
 
-class Network : public ServerEvents, public ClientEvents, public MessageSender {
+// The game state transfer as the record layer hands the stream to it.
+class TransferEndpoint {
+ public:
+  virtual ~TransferEndpoint() = default;
+  // A transfer-start record: the sender's colour (0 or 1) and the board size
+  // (9, 13 or 19), already checked.
+  virtual void TransferStartArrived(int colour, int size) = 0;
+  // An arrival of data on the current connection while the mode is
+  // TransferSending or TransferReceiving. It takes only the transfer's own
+  // units; when it ends the transfer, the bytes after its last unit stay
+  // waiting and are cut into records.
+  virtual void TransferBytesArrived(Connection& c) = 0;
+  // The link has ended while a transfer may have been running.
+  virtual void TransferLinkEnded() = 0;
+};
+
+class Network : public ServerEvents, public ClientEvents, public MessageSender, public LinkEvents {
  public:
   Network(Link& link, Match& match, NetworkPorts ports);
   ~Network() override;
 
+  StreamMode Mode() const { return mode_; }
   // True while a game state transfer runs: the transfer writes its own units,
   // SendRecord writes nothing, and arrivals go to the transfer instead of
   // being cut into records.
-  bool TransferMode = false;
-  TransferHooks transfer;
+  bool InTransfer() const {
+    return mode_ == StreamMode::TransferHeld || mode_ == StreamMode::TransferSending ||
+           mode_ == StreamMode::TransferReceiving;
+  }
+  // The transfer switches the mode of the current connection: into one of
+  // the transfer modes and back to Records when it ends.
+  void SetMode(StreamMode mode) { mode_ = mode; }
+  // The one transfer of this side; none until it attaches itself.
+  void AttachTransfer(TransferEndpoint* transfer) { transfer_ = transfer; }
 
   // Menu and button handlers.
   void OczenapoClick();
@@ -62,6 +89,8 @@ class Network : public ServerEvents, public ClientEvents, public MessageSender {
   void ServClientRemoved(Connection& c) override;
   void ServDataAvailable(Connection& c) override;
   void ServPeerNameKnown(Connection& c) override;
+  // LinkEvents: the link has become idle.
+  void LinkEnded() override;
   // ClientEvents
   void SockConnectFailed() override;
   void SockClose() override;
@@ -95,6 +124,8 @@ class Network : public ServerEvents, public ClientEvents, public MessageSender {
   std::unique_ptr<ClientComponent> sock_;
   std::unique_ptr<ClientComponent> discarded_;  // the last Sock, freed at the next discard
   std::deque<std::uint64_t> refused_;           // callers waiting for their 50 ms close
+  StreamMode mode_ = StreamMode::Records;
+  TransferEndpoint* transfer_ = nullptr;
 };
 
 }  // namespace tavik

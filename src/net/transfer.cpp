@@ -11,19 +11,19 @@ namespace tavik {
 
 Transfer::Transfer(Board& board, Match& match, Network& network, TransferPorts ports)
     : board_(board), match_(match), network_(network), ports_(ports) {
-  network_.transfer.startIncoming = [this](int colour, int size) { StartIncomingTransfer(colour, size); };
-  network_.transfer.handleBytes = [this](Connection& c) { HandleTransferBytes(c); };
-  network_.transfer.linkEnded = [this] {
-    BeginRun(Role::None);
-    if (ports_.dialog->IsVisible()) ports_.dialog->Close();
-  };
+  network_.AttachTransfer(this);
 }
 
-Transfer::~Transfer() { network_.transfer = {}; }
+Transfer::~Transfer() { network_.AttachTransfer(nullptr); }
 
-void Transfer::BeginRun(Role role) {
+void Transfer::TransferLinkEnded() {
+  BeginRun(StreamMode::Records);
+  if (ports_.dialog->IsVisible()) ports_.dialog->Close();
+}
+
+void Transfer::BeginRun(StreamMode mode) {
   ++run_;
-  role_ = role;
+  network_.SetMode(mode);
   unitBytes_ = 0;
   nextSeen_ = false;
   loneFirstNext_ = false;
@@ -32,23 +32,21 @@ void Transfer::BeginRun(Role role) {
 
 void Transfer::StartSending() {
   TransferSendIndex = 0;
-  BeginRun(Role::Sender);
   std::string start = "+";
   start += static_cast<char>('0' + match_.LocalColour);
   start += std::to_string(board_.BoardSize);
   network_.SendRecord(start);
-  network_.TransferMode = true;
+  BeginRun(StreamMode::TransferSending);
   ports_.dialog->ShowInProgress();
 }
 
-void Transfer::StartIncomingTransfer(int colour, int size) {
+void Transfer::TransferStartArrived(int colour, int size) {
   Connection* c = network_.CurrentConnection();
   if (!c) return;
   const std::uint64_t connection = c->Id();
-  network_.TransferMode = true;
   // No bytes are taken until the first "." is out: a box below may let some
   // arrive, and they wait until then.
-  BeginRun(Role::None);
+  BeginRun(StreamMode::TransferHeld);
   const std::uint64_t run = run_;
   match_.LocalColour = static_cast<std::uint8_t>(1 - colour);
   board_.BoardSize = static_cast<std::uint8_t>(size);
@@ -56,18 +54,18 @@ void Transfer::StartIncomingTransfer(int colour, int size) {
   // StartArchive may have shown its error box; if the link ended meanwhile,
   // this transfer is over before it began, whatever link there is now.
   c = network_.CurrentConnection();
-  if (!StillRunning(run) || !network_.TransferMode || !c || c->Id() != connection) return;
-  role_ = Role::Receiver;
+  if (!StillRunning(run) || network_.Mode() != StreamMode::TransferHeld || !c || c->Id() != connection) return;
+  network_.SetMode(StreamMode::TransferReceiving);
   board_.History.Clear();
   c->Write(&kTransferNext, 1);
   ports_.dialog->ShowInProgress();
 }
 
-void Transfer::HandleTransferBytes(Connection& c) {
-  switch (role_) {
-    case Role::Sender: HandleAsSender(c); return;
-    case Role::Receiver: HandleAsReceiver(c); return;
-    case Role::None: return;  // not begun yet, or abandoned and the link closing
+void Transfer::TransferBytesArrived(Connection& c) {
+  switch (network_.Mode()) {
+    case StreamMode::TransferSending: HandleAsSender(c); return;
+    case StreamMode::TransferReceiving: HandleAsReceiver(c); return;
+    default: return;  // not begun yet, or abandoned and the link closing
   }
 }
 
@@ -196,20 +194,19 @@ void Transfer::HandleAsReceiver(Connection& c) {
 
 void Transfer::Abandon() {
   // Nothing of a broken transfer may become the game: the link ends, which
-  // drops the board and closes the dialog.
-  BeginRun(Role::None);
+  // drops the board and closes the dialog. Until it has, nothing more is read.
+  BeginRun(StreamMode::TransferHeld);
   network_.RozczClick();
 }
 
 bool Transfer::DialogCloseRequested() {
-  if (!network_.TransferMode) return true;
+  if (!network_.InTransfer()) return true;
   Abandon();
   return true;
 }
 
 void Transfer::FinishTransfer() {
-  network_.TransferMode = false;
-  BeginRun(Role::None);
+  BeginRun(StreamMode::Records);
   ports_.dialog->ShowFinished();
   if (board_.History.Empty()) {
     ports_.notices->ShowError(Cp1250("Błąd wewnętrzny HistLenEkualZiro"));

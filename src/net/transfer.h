@@ -38,10 +38,10 @@ struct TransferPorts {
 constexpr std::uint8_t kTransferNext = '.';
 constexpr std::uint8_t kTransferEnd = '=';
 
-class Transfer {
+class Transfer : public TransferEndpoint {
  public:
   Transfer(Board& board, Match& match, Network& network, TransferPorts ports);
-  ~Transfer();
+  ~Transfer() override;
 
   // The number of entries sent so far: the index of the next one to send.
   std::int32_t TransferSendIndex = 0;
@@ -49,11 +49,12 @@ class Transfer {
   // The sender's start, after the restore has loaded the history and set
   // LocalColour and BoardSize from the file.
   void StartSending();
-  // The receiver's start, for a transfer-start record (colour 0 or 1, size
-  // 9, 13 or 19, already checked).
-  void StartIncomingTransfer(int colour, int size);
-  // One arrival of data on the current connection while TransferMode is set.
-  void HandleTransferBytes(Connection& c);
+  // TransferEndpoint. The receiver starts at a transfer-start record
+  // (colour 0 or 1, size 9, 13 or 19, already checked); an arrival is taken
+  // by the side the stream's mode names.
+  void TransferStartArrived(int colour, int size) override;
+  void TransferBytesArrived(Connection& c) override;
+  void TransferLinkEnded() override;
   void FinishTransfer();
 
   // Whether the wait dialog may close: once the transfer has ended. Closing
@@ -62,7 +63,6 @@ class Transfer {
   bool DialogCloseRequested();
 
  private:
-  enum class Role { None, Sender, Receiver };
   // Units are told apart by their first byte, not by how many bytes came in
   // one arrival: "." and "=" are one byte, anything else on the receiver
   // begins a 100-byte snapshot. A snapshot can begin with neither, since
@@ -80,7 +80,8 @@ class Transfer {
   // a box opened on the way runs its own event loop, in which the link can
   // end, the transfer can be abandoned or another can begin.
   bool StillRunning(std::uint64_t run) const { return run == run_; }
-  void BeginRun(Role role);
+  // A new run with the stream in that mode.
+  void BeginRun(StreamMode mode);
   // Ends a transfer that cannot go on: the link is closed.
   void Abandon();
 
@@ -88,7 +89,6 @@ class Transfer {
   Match& match_;
   Network& network_;
   TransferPorts ports_;
-  Role role_ = Role::None;
   std::uint64_t run_ = 0;  // counts starts and ends of transfers
   // The unit being gathered across arrivals: a snapshot on the receiver, the
   // first bytes of a stray record on the sender.

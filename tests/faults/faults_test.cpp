@@ -278,14 +278,14 @@ TEST(Faults, PeerSilentInTheMiddleOfATransferCanStillBeLeft) {
       side.peer.Arrive(std::string(60, '\0'));  // part of the first snapshot, then silence
       side.net.ServDataAvailable(side.peer);
     }
-    ASSERT_TRUE(side.net.TransferMode) << c.what;
+    ASSERT_TRUE(side.net.InTransfer()) << c.what;
     ASSERT_TRUE(side.dialog.visible) << c.what;
     // Closing the wait dialog ends the link, as "Rozłącz" would.
     EXPECT_TRUE(side.transfer.DialogCloseRequested()) << c.what;
     EXPECT_EQ(side.peer.closes, 1) << c.what;
     side.net.ServClientRemoved(side.peer);
     EXPECT_EQ(side.link.State(), ConnectionState::Idle) << c.what;
-    EXPECT_FALSE(side.net.TransferMode) << c.what;
+    EXPECT_FALSE(side.net.InTransfer()) << c.what;
   }
 }
 

@@ -110,7 +110,7 @@ TEST(HostileNetwork, ARestoredGameOfManyPositionsArrivesWhole) {
     restore.join();
     ASSERT_TRUE(sent);
     ASSERT_TRUE(arrived);
-    EXPECT_FALSE(logic.network.TransferMode);
+    EXPECT_FALSE(logic.network.InTransfer());
     ASSERT_EQ(logic.board.History.Size(), history.size());
     EXPECT_TRUE(logic.board.History.Positions() == history) << "a position came through altered";
     EXPECT_TRUE(e2e::IsLinked(app));

@@ -47,7 +47,7 @@ TEST(HostileTransfer, PositionsStreamedPastTheLongestHistoryEndTheLink) {
   // The link ended before the stream did, at the limit.
   EXPECT_LT(sent.load(), kSent);
   EXPECT_EQ(logic.board.BoardGrid.Size(), 0);
-  EXPECT_FALSE(logic.network.TransferMode);
+  EXPECT_FALSE(logic.network.InTransfer());
   EXPECT_FALSE(program.App().WaitDialog().isVisible());
   for (const std::string& file : e2e::ArchiveFilesIn(program.Directory()))
     EXPECT_LE(std::filesystem::file_size(file), kLargestArchiveBytes) << file;

@@ -139,7 +139,7 @@ TEST(HostileWindow, AWholeBoardCapturePausesHalfASecondAtMost) {
       return peer.ReceiveRecord(answer);
     });
     const auto received = [&] {
-      return !logic.network.TransferMode && logic.board.History.Size() == game.size() &&
+      return !logic.network.InTransfer() && logic.board.History.Size() == game.size() &&
              logic.board.BoardGrid.Size() == kSize;
     };
     // The waits spin: a wait that slept would be counted with the pauses.

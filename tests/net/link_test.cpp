@@ -127,8 +127,11 @@ TEST(Link, GoingIdleEndsTheGameDisplay) {
   LinkFixture f;
   f.link.LinkUpAsServer("10.0.0.7", "peer");
   f.window.memo = {"Ja> hej"};
-  int idleHooks = 0;
-  f.link.onIdle = [&] { ++idleHooks; };
+  struct CountingEvents : LinkEvents {
+    void LinkEnded() override { ++ends; }
+    int ends = 0;
+  } events;
+  f.link.SetEvents(&events);
   f.rules.calls.clear();
   f.link.SetConnectionState(ConnectionState::Idle);
   EXPECT_EQ(f.rules.calls, (std::vector<PictureCall>{{"clear"}}));
@@ -136,12 +139,12 @@ TEST(Link, GoingIdleEndsTheGameDisplay) {
   EXPECT_TRUE(f.window.memo.empty());
   EXPECT_EQ(f.board.BoardGrid.Size(), 0);
   EXPECT_FALSE(f.window.panelShown);
-  EXPECT_EQ(idleHooks, 1);
+  EXPECT_EQ(events.ends, 1);
   EXPECT_EQ(f.window.ip, "IP 10.0.0.7");  // kept until the next link
   EXPECT_EQ(f.match.LocalColour, 1);
   // Entering the same state again does nothing at all.
   f.link.SetConnectionState(ConnectionState::Idle);
-  EXPECT_EQ(idleHooks, 1);
+  EXPECT_EQ(events.ends, 1);
   EXPECT_EQ(f.rules.archivesClosed, 1);
 }
 

@@ -32,11 +32,18 @@ struct NetFixture {
   Link link{board, match, {&window, &rules, &rules}};
   Network net{link, match, {&server, &clients, &timer, &prompt, &window, &rules}};
   FakeConnection opponent{1, "10.0.0.2", "gracz.example"};
-  std::vector<std::pair<int, int>> transfersStarted;
+  // Takes the place of the transfer: notes the starts the dispatcher hands it.
+  struct StartRecorder : TransferEndpoint {
+    void TransferStartArrived(int c, int s) override { started.push_back({c, s}); }
+    void TransferBytesArrived(Connection&) override {}
+    void TransferLinkEnded() override {}
+    std::vector<std::pair<int, int>> started;
+  } transferEnd;
+  std::vector<std::pair<int, int>>& transfersStarted = transferEnd.started;
 
   NetFixture() {
     forward.to = &net;
-    net.transfer.startIncoming = [this](int c, int s) { transfersStarted.push_back({c, s}); };
+    net.AttachTransfer(&transferEnd);
   }
   void LinkAsServer() {
     net.OczenapoClick();
@@ -310,7 +317,7 @@ TEST(Network, InTransferModeOnlyTheTransferWrites) {
   peer.written.clear();
   peer.Arrive(RecordBytes("+09"));
   side.net.ServDataAvailable(peer);
-  ASSERT_TRUE(side.net.TransferMode);
+  ASSERT_TRUE(side.net.InTransfer());
   // The receiver's first request is the one byte 2E, written by the transfer.
   EXPECT_EQ(peer.written, "\x2E");
   // Records sent meanwhile would break the peer's transfer: none goes out.
@@ -319,7 +326,7 @@ TEST(Network, InTransferModeOnlyTheTransferWrites) {
   // Back in record mode after the end, records go out whole again.
   peer.Arrive("=");
   side.net.ServDataAvailable(peer);
-  ASSERT_FALSE(side.net.TransferMode);
+  ASSERT_FALSE(side.net.InTransfer());
   side.net.SendRecord(".");
   EXPECT_EQ(peer.written, "\x2E" + RecordBytes("."));
 }

@@ -186,7 +186,7 @@ TEST(Transfer, ThreeEntriesInLockStep) {
   EXPECT_EQ(fromB, "....");
   for (Side* s : {&p.a, &p.b}) {
     EXPECT_EQ(s->board.History.Positions(), history);
-    EXPECT_FALSE(s->net.TransferMode);
+    EXPECT_FALSE(s->net.InTransfer());
     EXPECT_FALSE(s->dialog.running);
     EXPECT_TRUE(s->dialog.visible);  // stays open until the user closes it
   }
@@ -254,7 +254,7 @@ TEST(Transfer, ChatSentJustBeforeTheStartDoesNotStallIt) {
   EXPECT_EQ(p.a.window.memo, (std::vector<std::string>{Cp1250("Przeciwnik> już idę")}));
   for (Side* s : {&p.a, &p.b}) {
     EXPECT_EQ(s->board.History.Positions(), history);
-    EXPECT_FALSE(s->net.TransferMode);
+    EXPECT_FALSE(s->net.InTransfer());
   }
 }
 
@@ -287,7 +287,7 @@ TEST(Transfer, LinkDroppedAfterEachUnitLeavesThatSideIdle) {
       if (dropOnSender) p.a.net.ServClientRemoved(*p.aConn);
       else p.b.net.SockClose();
       EXPECT_EQ(side.link.State(), ConnectionState::Idle) << drop;
-      EXPECT_FALSE(side.net.TransferMode) << drop;
+      EXPECT_FALSE(side.net.InTransfer()) << drop;
       EXPECT_FALSE(side.dialog.visible) << drop;
       EXPECT_EQ(side.board.BoardGrid.Size(), 0) << drop;
       // Whatever still arrives on the dead link is not read as a transfer.
@@ -341,7 +341,7 @@ TEST(Transfer, EmptyHistoryEndsWithTheInternalError) {
   for (Side* s : {&p.a, &p.b}) {
     ASSERT_EQ(s->rules.errors.size(), 1u);
     EXPECT_EQ(s->rules.errors[0], Cp1250("Błąd wewnętrzny HistLenEkualZiro"));
-    EXPECT_FALSE(s->net.TransferMode);
+    EXPECT_FALSE(s->net.InTransfer());
   }
 }
 
@@ -367,7 +367,7 @@ TEST(Transfer, StrayBytesFromAHostileReceiverChangeNothing) {
   p.a.net.ServDataAvailable(*p.aConn);
   EXPECT_TRUE(p.aConn->written.empty());
   EXPECT_EQ(p.a.board.History.Positions(), history);
-  EXPECT_TRUE(p.a.net.TransferMode);
+  EXPECT_TRUE(p.a.net.InTransfer());
 }
 
 TEST(TransferFraming, ReceiverTakesASnapshotCutAtAnyPoint) {
@@ -383,12 +383,12 @@ TEST(TransferFraming, ReceiverTakesASnapshotCutAtAnyPoint) {
       r.Arrive(unit.substr(cut));
       EXPECT_EQ(r.peer.written, std::string(i + 2, '.')) << cut;
     }
-    EXPECT_TRUE(r.net.TransferMode) << cut;
+    EXPECT_TRUE(r.net.InTransfer()) << cut;
     r.Arrive("=");
     EXPECT_EQ(r.board.History.Positions(), history) << cut;
     EXPECT_EQ(r.rules.recorded, history) << cut;
     EXPECT_EQ(r.peer.written, "...") << cut;
-    EXPECT_FALSE(r.net.TransferMode) << cut;
+    EXPECT_FALSE(r.net.InTransfer()) << cut;
     EXPECT_FALSE(r.dialog.running) << cut;
     EXPECT_EQ(Diagram(r.board), DiagramOf(history.back(), 9)) << cut;
     EXPECT_FALSE(r.match.MyTurn()) << cut;  // two entries: black to move, and the receiver plays white
@@ -425,7 +425,7 @@ TEST(TransferFraming, ReceiverUnitsGluedTogetherOrToRecords) {
     EXPECT_EQ(r.board.History.Positions(), std::vector<PositionSnapshot>(history.begin(), history.begin() + static_cast<long>(c.entries)))
         << c.what;
     EXPECT_EQ(r.peer.written, c.written) << c.what;
-    EXPECT_EQ(r.net.TransferMode, !c.finished) << c.what;
+    EXPECT_EQ(r.net.InTransfer(), !c.finished) << c.what;
     EXPECT_EQ(r.dialog.running, !c.finished) << c.what;
     EXPECT_EQ(r.window.memo, c.memo) << c.what;
     EXPECT_EQ(r.link.State(), ConnectionState::LinkedAsServer) << c.what;
@@ -441,7 +441,7 @@ TEST(TransferFraming, ReceiverHandsTheRecordAfterTheEndBackAtAnyCut) {
   for (std::size_t cut = 0; cut <= kRecordBytes; ++cut) {
     Receiver r;
     r.Arrive(Bytes(history[0]) + "=" + record.substr(0, cut));
-    EXPECT_FALSE(r.net.TransferMode) << cut;
+    EXPECT_FALSE(r.net.InTransfer()) << cut;
     EXPECT_EQ(r.board.History.Positions(), history) << cut;
     EXPECT_EQ(r.window.memo.size(), cut == kRecordBytes ? 1u : 0u) << cut;
     if (cut < kRecordBytes) r.Arrive(record.substr(cut));
@@ -455,7 +455,7 @@ TEST(TransferFraming, ReceiverTakesASecondStartRightAfterTheEnd) {
   const auto history = MakeHistory(1, 0);
   Receiver r;
   r.Arrive(Bytes(history[0]) + "=" + RecordBytes("+113"));
-  EXPECT_TRUE(r.net.TransferMode);
+  EXPECT_TRUE(r.net.InTransfer());
   EXPECT_EQ(r.peer.written, "...");  // the first next of the second transfer
   EXPECT_TRUE(r.board.History.Empty());
   EXPECT_EQ(r.board.BoardSize, 13);
@@ -496,10 +496,10 @@ TEST(TransferFraming, SenderStrayRecordsBeforeTheFirstNextCutAtAnyPoint) {
       // The rest of the transfer goes on in lock step.
       s.Arrive(".");
       EXPECT_EQ(s.peer.written, Bytes(history)) << c.what << ", cut " << cut;
-      EXPECT_TRUE(s.net.TransferMode) << c.what << ", cut " << cut;
+      EXPECT_TRUE(s.net.InTransfer()) << c.what << ", cut " << cut;
       s.Arrive(".");
       EXPECT_EQ(s.peer.written, Bytes(history) + "=") << c.what << ", cut " << cut;
-      EXPECT_FALSE(s.net.TransferMode) << c.what << ", cut " << cut;
+      EXPECT_FALSE(s.net.InTransfer()) << c.what << ", cut " << cut;
       EXPECT_EQ(s.board.History.Positions(), history) << c.what << ", cut " << cut;
       EXPECT_TRUE(s.match.MyTurn()) << c.what << ", cut " << cut;  // two entries: black, the sender, moves
     }
@@ -535,7 +535,7 @@ TEST(TransferFraming, SenderUnitsGluedTogetherOrToRecords) {
     Sender s(history);
     s.ArriveAll(c.arrivals);
     EXPECT_EQ(s.peer.written, c.written) << c.what;
-    EXPECT_EQ(s.net.TransferMode, !c.finished) << c.what;
+    EXPECT_EQ(s.net.InTransfer(), !c.finished) << c.what;
     EXPECT_EQ(s.dialog.running, !c.finished) << c.what;
     EXPECT_EQ(s.window.memo, c.memo) << c.what;
     EXPECT_EQ(s.board.History.Positions(), history) << c.what;
@@ -560,7 +560,7 @@ TEST(TransferFraming, WholeTransferInArrivalsOfAnySize) {
     EXPECT_EQ(p.a.window.memo, (std::vector<std::string>{"Przeciwnik> " + line})) << chunk;
     for (Side* s : {&p.a, &p.b}) {
       EXPECT_EQ(s->board.History.Positions(), history) << chunk;
-      EXPECT_FALSE(s->net.TransferMode) << chunk;
+      EXPECT_FALSE(s->net.InTransfer()) << chunk;
       EXPECT_EQ(Diagram(s->board), DiagramOf(history.back(), 9)) << chunk;
     }
     // Both ends are back in step on records.
@@ -606,11 +606,11 @@ TEST(TransferBoxes, LinkEndingInsideAnArchiveErrorBoxStopsTheReceiver) {
       if (c.insideBox) c.insideBox(s, next);
     };
     s.Arrive(RecordBytes("+09"));
-    if (!c.createFails && s.net.TransferMode) s.Arrive(Bytes(history[0]));
+    if (!c.createFails && s.net.InTransfer()) s.Arrive(Bytes(history[0]));
     EXPECT_EQ(s.rules.errors.size(), 1u) << c.what;  // the box was shown
     EXPECT_EQ(s.link.State(), c.after) << c.what;
     EXPECT_EQ(s.peer.written, c.written) << c.what;
-    EXPECT_EQ(s.net.TransferMode, c.running) << c.what;
+    EXPECT_EQ(s.net.InTransfer(), c.running) << c.what;
     EXPECT_EQ(s.dialog.visible, c.running) << c.what;
     if (c.createFails) {
       EXPECT_EQ(s.dialog.shown, c.running ? 1 : 0) << c.what;
@@ -633,7 +633,7 @@ TEST(TransferBoxes, SnapshotArrivingInsideTheCreateErrorBoxWaitsForTheFirstNext)
   EXPECT_EQ(s.board.History.Positions(), std::vector<PositionSnapshot>{history[0]});
   EXPECT_EQ(s.rules.recorded, std::vector<PositionSnapshot>{history[0]});
   EXPECT_EQ(s.peer.written, "..");
-  EXPECT_TRUE(s.net.TransferMode);
+  EXPECT_TRUE(s.net.InTransfer());
   EXPECT_TRUE(s.dialog.running);
 }
 
@@ -666,7 +666,7 @@ TEST(TransferLimits, AHistoryPastTheLongestTheProgramTakesEndsTheLink) {
     EXPECT_LE(r.rules.recorded.size(), kLargestHistory) << c.what;
     EXPECT_LE(r.peer.written.size(), kLargestHistory + 1) << c.what;
     if (c.linked) {
-      EXPECT_FALSE(r.net.TransferMode) << c.what;
+      EXPECT_FALSE(r.net.InTransfer()) << c.what;
       EXPECT_EQ(r.board.History.Size(), kLargestHistory) << c.what;
       EXPECT_EQ(r.board.BoardGrid.Size(), 9) << c.what;
       continue;

@@ -200,7 +200,7 @@ class Side {
     EXPECT_EQ(program->board.BoardGrid.Size(), 0);
     EXPECT_TRUE(renderer.Picture().isNull()) << "the board picture is still there";
     EXPECT_FALSE(program->recorder.HasCurrentArchive());
-    EXPECT_FALSE(program->network.TransferMode);
+    EXPECT_FALSE(program->network.InTransfer());
   }
 
   BoardRenderer renderer;

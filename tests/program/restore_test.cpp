@@ -226,7 +226,7 @@ TEST_F(RestoreTest, TheRestoredFileIsContinuedAfterItsLastRecord) {
   Restore("1234567.tvk");
 
   EXPECT_EQ(Sent().back(), "+113");
-  EXPECT_TRUE(program->network.TransferMode);
+  EXPECT_TRUE(program->network.InTransfer());
   EXPECT_TRUE(dialog.visible);
   EXPECT_EQ(program->recorder.CurrentArchiveName(), "1234567.tvk");
   EXPECT_EQ(program->board.History.Positions(), kThreeMoves);
@@ -242,7 +242,7 @@ TEST_F(RestoreTest, TheRestoredFileIsContinuedAfterItsLastRecord) {
   std::string expected;
   for (const PositionSnapshot& p : kThreeMoves) expected.append(p.begin(), p.end());
   EXPECT_EQ(opponent->written, expected + "=");
-  EXPECT_FALSE(program->network.TransferMode);
+  EXPECT_FALSE(program->network.InTransfer());
   EXPECT_TRUE(program->match.MyTurn());  // three stones: white's turn
   EXPECT_EQ(program->board.BoardGrid.Size(), 13);
   EXPECT_EQ(program->board.BoardGrid.At(3, 9), 1);
@@ -304,7 +304,7 @@ TEST_F(RestoreTest, OnlyThePlayerWhoseTurnItIsInALinkRestores) {
     EXPECT_EQ(chooser.allowedAtOpening, c.allowed) << c.what;
     EXPECT_EQ(Sent().size(), sent + (c.allowed ? 1 : 0)) << c.what;
     EXPECT_EQ(program->recorder.CurrentArchiveName() == "1234567.tvk", c.allowed) << c.what;
-    EXPECT_EQ(program->network.TransferMode, c.allowed) << c.what;
+    EXPECT_EQ(program->network.InTransfer(), c.allowed) << c.what;
   }
 }
 
@@ -367,7 +367,7 @@ TEST_F(RestoreTest, ABrokenFileIsReportedAndChangesNothing) {
     EXPECT_EQ(notices.shown.back(), "error " + Cp1250("Nie można przywrócić gry z pliku ") +
                                         storage->FullPath(c.name) + ": " + Cp1250(c.reason));
     EXPECT_EQ(opponent->written, written) << c.name;
-    EXPECT_FALSE(program->network.TransferMode) << c.name;
+    EXPECT_FALSE(program->network.InTransfer()) << c.name;
     EXPECT_FALSE(dialog.visible) << c.name;
     EXPECT_EQ(program->board.History.Positions(), historyBefore) << c.name;
     EXPECT_EQ(program->match.LocalColour, 1) << c.name;
