@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     side.peer.Arrive(bytes);
     side.net.ServDataAvailable(side.peer);
     // The local player answers now and then, so the game moves on.
-    if (localMoves) side.match.ImageMouseDown(80 + static_cast<int>(bytes.size() % 9) * 20, 55);
+    if (localMoves) side.match.BoardClick(tavik::Point{static_cast<int>(bytes.size() % 9), 0});
   });
   side.CheckInvariants();
   return 0;

@@ -48,7 +48,7 @@ struct Side : LogicSide {
     for (int x = 0; x < n; ++x)
       for (int y = 0; y < n; ++y)
         if (board.BoardGrid.At(x, y) > 2) __builtin_trap();
-    for (const PositionSnapshot& s : board.PositionHistory)
+    for (const PositionSnapshot& s : board.History.Positions())
       if (!IsValidSnapshot(s, board.BoardSize)) __builtin_trap();
   }
 };

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   side.transfer.StartSending();
   side.peer.written.clear();  // the greeting and the start record
   std::string expected;
-  for (const tavik::PositionSnapshot& s : side.board.PositionHistory) expected.append(s.begin(), s.end());
+  for (const tavik::PositionSnapshot& s : side.board.History.Positions()) expected.append(s.begin(), s.end());
   expected += '=';
   tavik::fuzz::Side::Arrivals(in, [&](const std::string& bytes) {
     side.peer.Arrive(bytes);
