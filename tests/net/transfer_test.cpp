@@ -680,3 +680,54 @@ TEST(TransferLimits, AHistoryPastTheLongestTheProgramTakesEndsTheLink) {
 
 }  // namespace
 }  // namespace tavik::test
+
+namespace tavik::test {
+namespace {
+
+// The stream's mode through one client's life: what the bytes mean at each
+// step, as the one place that says it reports.
+TEST(StreamModes, AClientFromTheGreetingThroughATransferToTheEnd) {
+  LogicSide s;
+  EXPECT_EQ(s.net.Mode(), StreamMode::Records);
+  s.net.PoczzClick();
+  FakeConnection& c = s.clients.created.back()->conn;
+  EXPECT_EQ(s.net.Mode(), StreamMode::Greeting);
+  // Before the greeting nothing is a message: a chat line is dropped.
+  c.Arrive(RecordBytes("&hej"));
+  s.net.SockDataAvailable();
+  EXPECT_EQ(s.net.Mode(), StreamMode::Greeting);
+  EXPECT_TRUE(s.window.memo.empty());
+  c.Arrive(RecordBytes(std::string(kGreetingText)) + RecordBytes("&hej"));
+  s.net.SockDataAvailable();
+  EXPECT_EQ(s.net.Mode(), StreamMode::Records);
+  EXPECT_EQ(s.window.memo, (std::vector<std::string>{Cp1250("Przeciwnik> hej")}));
+  // A transfer start: held while its archive file's error box is open, then
+  // receiving; the end gives the stream back to records in the same arrival.
+  s.transferRecorder.createFails = true;
+  StreamMode inBox = StreamMode::Records;
+  s.transferNotices.whileNextErrorOpen = [&] { inBox = s.net.Mode(); };
+  c.written.clear();
+  c.Arrive(RecordBytes("+19"));
+  s.net.SockDataAvailable();
+  EXPECT_EQ(inBox, StreamMode::TransferHeld);
+  EXPECT_EQ(s.net.Mode(), StreamMode::TransferReceiving);
+  EXPECT_TRUE(s.net.InTransfer());
+  const PositionSnapshot empty{};
+  c.Arrive(std::string(empty.begin(), empty.end()) + "=" + RecordBytes("&po"));
+  s.net.SockDataAvailable();
+  EXPECT_EQ(s.net.Mode(), StreamMode::Records);
+  EXPECT_FALSE(s.net.InTransfer());
+  EXPECT_EQ(s.window.memo.back(), Cp1250("Przeciwnik> po"));
+  EXPECT_EQ(c.written, "..");
+  // Sending: the start record goes out as a record, then the stream is the
+  // transfer's until the link ends.
+  s.transfer.StartSending();
+  EXPECT_EQ(s.net.Mode(), StreamMode::TransferSending);
+  s.net.RozczClick();
+  s.net.SockClose();
+  EXPECT_EQ(s.link.State(), ConnectionState::Idle);
+  EXPECT_EQ(s.net.Mode(), StreamMode::Records);
+}
+
+}  // namespace
+}  // namespace tavik::test
