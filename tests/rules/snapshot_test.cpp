@@ -48,14 +48,20 @@ TEST(Snapshot, EmptyBoardOfAnySizePacksToZeros) {
   }
 }
 
+// An n x n board with every point empty, black or white at random.
+Grid<std::uint8_t> RandomBoard(int n, std::mt19937& rng) {
+  Grid<std::uint8_t> board;
+  board.Resize(n);
+  for (int x = 0; x < n; ++x)
+    for (int y = 0; y < n; ++y) board.At(x, y) = static_cast<std::uint8_t>(rng() % 3);
+  return board;
+}
+
 TEST(Snapshot, UnpackGivesThePackedBoardBack) {
   std::mt19937 rng(7);
   for (int n : {9, 13, 19, 20}) {
     for (int round = 0; round < 20; ++round) {
-      Grid<std::uint8_t> board;
-      board.Resize(n);
-      for (int x = 0; x < n; ++x)
-        for (int y = 0; y < n; ++y) board.At(x, y) = static_cast<std::uint8_t>(rng() % 3);
+      Grid<std::uint8_t> board = RandomBoard(n, rng);
       PositionSnapshot s;
       PackBoard(board, s);
       Grid<std::uint8_t> back;
@@ -255,10 +261,7 @@ TEST(Snapshot, HashOfABoardIsTheHashOfItsSnapshot) {
   std::map<std::uint64_t, PositionSnapshot> seen;
   for (int n : {1, 9, 13, 19, 20}) {
     for (int round = 0; round < 20; ++round) {
-      Grid<std::uint8_t> board;
-      board.Resize(n);
-      for (int x = 0; x < n; ++x)
-        for (int y = 0; y < n; ++y) board.At(x, y) = static_cast<std::uint8_t>(rng() % 3);
+      Grid<std::uint8_t> board = RandomBoard(n, rng);
       PositionSnapshot s;
       PackBoard(board, s);
       const std::uint64_t h = PositionHash(s);
