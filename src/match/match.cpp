@@ -94,9 +94,9 @@ void Match::N9x91Click(int tag) {
 }
 
 void Match::StartGameWithBlackToMove() {
-  // The turn is set before the new game starts: starting its archive file may
-  // open an error box, during which black's first move can already arrive.
-  // The new game, with no passes yet, is there before the turn boxes show.
+  // The board is new, with no passes, before the turn boxes show it, and the
+  // turn is set before the game's archive file starts: starting it may open
+  // an error box, during which black's first move can already arrive.
   if (!board_.NewGame()) return;
   SetTurn(LocalColour == 0);
   ShowNewGame();
