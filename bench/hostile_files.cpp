@@ -6,8 +6,11 @@
 // per new game and how long the archive browser's listing of what is left
 // takes.
 //
-// For comparison, the same number of games of one move each ("*EE" then
-// "!J", over and over): every such game is a real one and keeps its file.
+// For comparison, the same number of real games of one move each: black, the
+// peer, plays E5, and the program, then to move, starts the next game from
+// its menu; the peer waits for that "!J" before its next move. Every such game
+// keeps its file. (A "!J" from the peer right after its own move comes on the
+// program's turn and is ignored, so the peer alone cannot make such games.)
 
 #include <benchmark/benchmark.h>
 
@@ -29,19 +32,38 @@ constexpr int kNewGames = 10000;
 
 std::int64_t NowNs() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
 
-// kNewGames new games, each after a move of black's on E5 when movesBetween,
-// and a last move on A9, which no game of the flood has.
-std::string Flood(bool movesBetween) {
+// kNewGames new games, then a last move on A9, which no game of the flood has.
+std::string Flood() {
   std::string bytes;
   const MessageRecord newGame = BuildRecord("!J");
-  const MessageRecord move = BuildRecord("*EE");
-  for (int i = 0; i < kNewGames; ++i) {
-    if (movesBetween) bytes.append(move.begin(), move.end());
-    bytes.append(newGame.begin(), newGame.end());
-  }
+  for (int i = 0; i < kNewGames; ++i) bytes.append(newGame.begin(), newGame.end());
   const MessageRecord last = BuildRecord("*AA");
   bytes.append(last.begin(), last.end());
   return bytes;
+}
+
+// The peer's side of kNewGames games of one move each, then the move on A9.
+bool PlayOneMoveGames(RawPeer& peer) {
+  for (int i = 0; i < kNewGames; ++i) {
+    if (!peer.SendRecord("*EE")) return false;
+    std::string text;
+    do {
+      if (!peer.ReceiveRecord(text, 600000)) return false;
+    } while (text != "!J");
+  }
+  return peer.SendRecord("*AA");
+}
+
+// The program's side: each time the peer's move has made it the program's
+// turn, it starts the next game. False when a move does not come.
+bool StartEachNextGame(Program& logic) {
+  for (int i = 0; i < kNewGames; ++i) {
+    const bool moved = e2e::WaitUntil(
+        [&] { return logic.match.MyTurn() && logic.board.History.Size() == 1; }, 600000, true);
+    if (!moved) return false;
+    logic.N9x91Click(9);
+  }
+  return true;
 }
 
 // The last move of the flood is on the board: everything before it is done.
@@ -50,7 +72,8 @@ bool LastMoveApplied(Program& logic) {
 }
 
 void BM_NewGameFlood(benchmark::State& state) {
-  const std::string bytes = Flood(state.range(0) != 0);
+  const bool oneMoveGames = state.range(0) != 0;
+  const std::string bytes = Flood();
   std::size_t filesLeft = 0;
   double listingMs = 0, totalSeconds = 0;
   int runs = 0;
@@ -63,9 +86,10 @@ void BM_NewGameFlood(benchmark::State& state) {
     }
     bool sent = false;
     const std::int64_t start = NowNs();
-    std::thread flood([&] { sent = peer.SendText(bytes, 600000); });
+    std::thread flood([&] { sent = oneMoveGames ? PlayOneMoveGames(peer) : peer.SendText(bytes, 600000); });
     Program& logic = program.Logic();
-    const bool applied = e2e::WaitUntil([&] { return LastMoveApplied(logic); }, 600000, true);
+    const bool applied = (!oneMoveGames || StartEachNextGame(logic)) &&
+                         e2e::WaitUntil([&] { return LastMoveApplied(logic); }, 600000, true);
     const std::int64_t end = NowNs();
     flood.join();
     if (!sent || !applied) {
