@@ -104,6 +104,7 @@ void BoardRenderer::DrawBoard(int n) {
   DrawGridAndLabels();
   DrawStarPoints();
   picture_ = background_;
+  ++picturesStarted_;
   NotifyChanged();
 }
 
@@ -244,6 +245,7 @@ void BoardRenderer::ClearBoardPicture() {
   background_ = QImage();
   picture_ = QImage();
   n_ = 0;
+  ++picturesStarted_;
   NotifyChanged();
 }
 

@@ -38,6 +38,9 @@ class BoardRenderer : public BoardPicture {
   const QImage& Background() const { return background_; }
   // Points per side of the board drawn last; 0 when there is none.
   int DrawnSize() const { return n_; }
+  // How many times a whole new picture has replaced the one before (a new
+  // board drawn, or the picture cleared).
+  int PicturesStarted() const { return picturesStarted_; }
 
   // The monospaced 11-pixel font of the coordinate labels: Courier New when
   // installed, else Liberation Mono (the same metrics), not antialiased.
@@ -63,6 +66,7 @@ class BoardRenderer : public BoardPicture {
   QImage background_;
   QImage picture_;
   int n_ = 0;
+  int picturesStarted_ = 0;
   std::function<void()> changed_;
   std::function<void()> repaintNow_;
 };

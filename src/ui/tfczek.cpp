@@ -113,9 +113,17 @@ TFCzek::TFCzek(QWidget* owner)
   Animate1 = new FileCopyAnimation(this);
   Animate1->setObjectName(QStringLiteral("Animate1"));
   Animate1->setGeometry(8, 32, 272, 60);
+
+  autoClose_.setSingleShot(true);
+  autoClose_.setInterval(kFinishedShownMs);
+  connect(&autoClose_, &QTimer::timeout, this, [this] {
+    if (finished_ && isVisible()) close();
+  });
 }
 
 void TFCzek::ShowInProgress() {
+  finished_ = false;
+  autoClose_.stop();
   Label1->setText(QString::fromUtf8(kInProgress));
   if (isVisible()) {
     Animate1->Start();
@@ -127,6 +135,8 @@ void TFCzek::ShowInProgress() {
 void TFCzek::ShowFinished() {
   Label1->setText(QString::fromUtf8(kFinished));
   Animate1->Stop();
+  finished_ = true;
+  if (isVisible()) autoClose_.start();
 }
 
 void TFCzek::CentreOverOwner() {
@@ -151,6 +161,7 @@ void TFCzek::showEvent(QShowEvent* event) {
 
 void TFCzek::hideEvent(QHideEvent* event) {
   Animate1->Stop();
+  autoClose_.stop();
   if (owner_ != nullptr) owner_->setEnabled(true);
   QDialog::hideEvent(event);
 }
@@ -164,9 +175,12 @@ void TFCzek::closeEvent(QCloseEvent* event) {
 }
 
 void TFCzek::keyPressEvent(QKeyEvent* event) {
-  // Escape would hide the dialog behind the transfer's back.
-  if (event->matches(QKeySequence::Cancel)) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (event->matches(QKeySequence::Cancel) || enter) {
     event->accept();
+    // While the transfer runs, Escape would hide the dialog behind its back;
+    // once it has finished, Enter and Escape close the dialog at once.
+    if (finished_) close();
     return;
   }
   QDialog::keyPressEvent(event);

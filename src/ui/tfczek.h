@@ -58,11 +58,18 @@ class TFCzek : public QDialog, public TransferDialog {
   // "Trwa przesyłanie stanu gry...", the animation running, the dialog shown
   // (not modal) centred over the main window.
   void ShowInProgress() override;
-  // "Przesyłanie zakończone", the animation stopped; the dialog stays open.
+  // "Przesyłanie zakończone", the animation stopped; the dialog closes by
+  // itself after kFinishedShownMs, or at once at Enter or Escape, so that
+  // the main window takes input again without a click.
   void ShowFinished() override;
   // Hidden without asking closeRequested: the link has ended.
   void Close() override { hide(); }
   bool IsVisible() const override { return isVisible(); }
+
+  // How long "Przesyłanie zakończone" stays before the dialog closes.
+  static constexpr int kFinishedShownMs = 1500;
+  // Whether the finished dialog is waiting to close by itself.
+  bool ClosingSoon() const { return autoClose_.isActive(); }
 
   QLabel* Label1;
   FileCopyAnimation* Animate1;
@@ -77,6 +84,8 @@ class TFCzek : public QDialog, public TransferDialog {
   void CentreOverOwner();
 
   QWidget* owner_;
+  bool finished_ = false;  // "Przesyłanie zakończone" is shown
+  QTimer autoClose_;
 };
 
 }  // namespace tavik

@@ -140,7 +140,15 @@ TForma::TForma(BoardRenderer& renderer, WindowActions* actions, QWidget* parent)
   CreateStatusBar();
   CreateMenus();
 
-  renderer_.SetChangedHandler([this] { Image->update(); });
+  renderer_.SetChangedHandler([this] {
+    // The hover text named a point of the picture before: a new board, or
+    // none, leaves it naming nothing.
+    if (renderer_.PicturesStarted() != picturesSeen_ && Lae != nullptr) {
+      picturesSeen_ = renderer_.PicturesStarted();
+      Lae->clear();
+    }
+    Image->update();
+  });
   renderer_.SetRepaintNowHandler([this] { Image->repaint(); });
 
   move(275, 161);

@@ -140,6 +140,8 @@ class TForma : public QMainWindow, public WindowDisplays, public MatchDisplays {
 
   BoardRenderer& renderer_;
   WindowActions* actions_;
+  // The renderer's count of new pictures when the hover text was last valid.
+  int picturesSeen_ = 0;
   std::function<void()> about_;
   bool acceptingChecked_ = false;
 };

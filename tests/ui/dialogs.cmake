@@ -2,6 +2,7 @@
 find_package(Qt6 REQUIRED COMPONENTS Test)
 add_executable(dialogs_tests ${CMAKE_CURRENT_LIST_DIR}/dialogs_test.cpp)
 target_link_libraries(dialogs_tests PRIVATE tavik_ui tavik_platform tavik_qt_test_main Qt6::Test)
+target_include_directories(dialogs_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/platform)
 gtest_discover_tests(dialogs_tests PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 
 # The archive browser TFArch over files in a temporary directory.

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/qt_notices.h"
+#include "wait_until.h"
 #include "rules/scoring.h"
 #include "text/cp1250.h"
 #include "ui/dialog_parts.h"
@@ -769,6 +770,61 @@ TEST(TFCzek, EscapeDoesNotHideIt) {
   QTest::keyClick(&f.czek, Qt::Key_Escape);
   EXPECT_TRUE(f.czek.isVisible());
   EXPECT_FALSE(f.owner.isEnabled());
+}
+
+TEST(TFCzek, TheFinishedDialogClosesByItself) {
+  CzekFixture f;
+  int asked = 0;
+  f.czek.closeRequested = [&] {
+    ++asked;
+    return true;  // the transfer has ended
+  };
+  f.czek.ShowInProgress();
+  EXPECT_FALSE(f.czek.ClosingSoon());
+  f.czek.ShowFinished();
+  EXPECT_TRUE(f.czek.ClosingSoon());
+  ASSERT_TRUE(test::WaitUntil([&] { return !f.czek.isVisible(); }));
+  EXPECT_EQ(asked, 1);  // it closes the way its close box does
+  EXPECT_TRUE(f.owner.isEnabled());
+  EXPECT_FALSE(f.czek.ClosingSoon());
+}
+
+TEST(TFCzek, ANewTransferKeepsItOpen) {
+  CzekFixture f;
+  f.czek.closeRequested = [] { return true; };
+  f.czek.ShowInProgress();
+  f.czek.ShowFinished();
+  f.czek.ShowInProgress();
+  EXPECT_FALSE(f.czek.ClosingSoon());
+  EXPECT_EQ(f.czek.Label1->text(), U("Trwa przesyłanie stanu gry..."));
+  EXPECT_TRUE(f.czek.isVisible());
+}
+
+TEST(TFCzek, EnterAndEscapeCloseItOnlyOnceFinished) {
+  struct Case {
+    const char* name;
+    Qt::Key key;
+    bool finished;
+    bool closes;
+  };
+  for (const Case& c : std::vector<Case>{{"Escape while running", Qt::Key_Escape, false, false},
+                                         {"Enter while running", Qt::Key_Return, false, false},
+                                         {"Escape once finished", Qt::Key_Escape, true, true},
+                                         {"Enter once finished", Qt::Key_Return, true, true},
+                                         {"keypad Enter once finished", Qt::Key_Enter, true, true}}) {
+    SCOPED_TRACE(c.name);
+    CzekFixture f;
+    bool running = true;
+    f.czek.closeRequested = [&] { return !running; };
+    f.czek.ShowInProgress();
+    if (c.finished) {
+      running = false;
+      f.czek.ShowFinished();
+    }
+    QTest::keyClick(&f.czek, c.key);
+    EXPECT_EQ(f.czek.isVisible(), !c.closes);
+    EXPECT_EQ(f.owner.isEnabled(), c.closes);
+  }
 }
 
 TEST(FileCopyAnimation, LoopsThroughFramesZeroToTwenty) {

@@ -514,6 +514,17 @@ TEST_F(TFormaTest, MouseMoveOverThePictureSetsTheHoverText) {
   EXPECT_TRUE(actions.hoverAsked.empty());
   EXPECT_EQ(lae->text(), QStringLiteral("czarny kamień na A9"));
   EXPECT_TRUE(actions.calls.empty());  // no press was reported
+
+  // A stone drawn keeps it; a new board, or none, clears it.
+  renderer.DrawPoint(0, 0, 1, true);
+  EXPECT_EQ(lae->text(), QStringLiteral("czarny kamień na A9"));
+  renderer.DrawBoard(13);
+  EXPECT_TRUE(lae->text().isEmpty());
+  actions.hover = "czarny kamie\xF1 na A9";
+  Move(image, QPoint(80, 55));
+  EXPECT_EQ(lae->text(), QStringLiteral("czarny kamień na A9"));
+  renderer.ClearBoardPicture();
+  EXPECT_TRUE(lae->text().isEmpty());
 }
 
 TEST_F(TFormaTest, SidePanelTakesNoInput) {
