@@ -34,32 +34,91 @@ std::string ListLine(const ArchiveHeader& header, std::uint64_t size, const std:
          std::to_string(size) + Cp1250(" bajtów (") + EscapedCp1250(Cp1250(fileName)) + ")";
 }
 
-std::vector<ArchiveEntry> ListArchive(ArchiveDirectory& directory, const DateTextFormatter& dates) {
-  std::vector<ArchiveEntry> entries;
+namespace {
+
+// Calls visit(name, file, size) for every archive file of the directory that
+// can be held shared and measured; any other entry is passed over untouched.
+template <class Visit>
+void ForEachArchiveFile(ArchiveDirectory& directory, Visit visit) {
   for (const std::string& name : directory.EntryNames()) {
     if (!IsArchiveName(name)) continue;
     const std::unique_ptr<SharedArchiveFile> file = directory.OpenShared(name);
     if (!file) continue;
     std::uint64_t size = 0;
     if (!file->Size(size)) continue;
-    if (size < kMinimumArchiveBytes) {
-      // Left behind by a game that ended before its first stone or pass.
-      file->Remove();
-      continue;
-    }
-    HeaderBytes bytes{};
-    if (!file->ReadStart(bytes.data(), bytes.size())) continue;
-    const std::optional<ArchiveHeader> header = DecodeHeader(bytes.data(), bytes.size());
-    if (!header) continue;
-    entries.push_back({ListLine(*header, size, name, dates), name, size});
+    visit(name, *file, size);
   }
+}
+
+// The line of a file long enough to hold a position, into entries unless its
+// header cannot be read or decoded.
+void AddEntry(std::vector<ArchiveEntry>& entries, const std::string& name, SharedArchiveFile& file,
+              std::uint64_t size, const DateTextFormatter& dates) {
+  HeaderBytes bytes{};
+  if (!file.ReadStart(bytes.data(), bytes.size())) return;
+  const std::optional<ArchiveHeader> header = DecodeHeader(bytes.data(), bytes.size());
+  if (!header) return;
+  entries.push_back({ListLine(*header, size, name, dates), name, size});
+}
+
+void SortEntries(std::vector<ArchiveEntry>& entries) {
   // Like a sorted list box; the file names make equal lines impossible, the
   // tie-break only keeps the order the same from one run to the next.
   std::sort(entries.begin(), entries.end(), [](const ArchiveEntry& a, const ArchiveEntry& b) {
     if (a.line != b.line) return a.line < b.line;
     return a.fileName < b.fileName;
   });
+}
+
+void SortByName(std::vector<ShortArchive>& files) {
+  std::sort(files.begin(), files.end(),
+            [](const ShortArchive& a, const ShortArchive& b) { return a.fileName < b.fileName; });
+}
+
+}  // namespace
+
+std::vector<ArchiveEntry> ListArchive(ArchiveDirectory& directory, const DateTextFormatter& dates) {
+  std::vector<ArchiveEntry> entries;
+  ForEachArchiveFile(directory, [&](const std::string& name, SharedArchiveFile& file, std::uint64_t size) {
+    if (size < kMinimumArchiveBytes) {
+      // Left behind by a game that ended before its first stone or pass.
+      file.Remove();
+      return;
+    }
+    AddEntry(entries, name, file, size, dates);
+  });
+  SortEntries(entries);
   return entries;
+}
+
+std::vector<ArchiveEntry> ListArchiveKeeping(ArchiveDirectory& directory, const DateTextFormatter& dates,
+                                             std::vector<ShortArchive>& shortFiles) {
+  std::vector<ArchiveEntry> entries;
+  shortFiles.clear();
+  ForEachArchiveFile(directory, [&](const std::string& name, SharedArchiveFile& file, std::uint64_t size) {
+    if (size < kMinimumArchiveBytes)
+      shortFiles.push_back({name, size, 0});
+    else
+      AddEntry(entries, name, file, size, dates);
+  });
+  SortEntries(entries);
+  SortByName(shortFiles);
+  return entries;
+}
+
+ShortArchiveRemoval RemoveShortArchives(ArchiveDirectory& directory) {
+  ShortArchiveRemoval result;
+  ForEachArchiveFile(directory, [&](const std::string& name, SharedArchiveFile& file, std::uint64_t size) {
+    if (size >= kMinimumArchiveBytes) return;
+    if (file.Remove()) {
+      result.removed.push_back({name, size, 0});
+    } else if (const int error = file.RemoveError(); error != 0) {
+      result.notRemoved.push_back({name, size, error});
+    }
+  });
+  SortByName(result.removed);
+  SortByName(result.notRemoved);
+  return result;
 }
 
 }  // namespace tavik

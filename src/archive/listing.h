@@ -3,6 +3,8 @@
 // directory, built from the file's header and size. Files too short to hold a
 // position are deleted on the way; files that cannot be opened for reading
 // (the game in progress, here or in another copy of the program) are skipped.
+// tavik-archive lists the same lines without deleting anything, and deletes
+// those short files only when asked, by the browser's own rules.
 //
 // A line reads
 //   <date text>, <opponent address>, <size> bajtów (<file name>)
@@ -39,6 +41,9 @@ class SharedArchiveFile {
   // Deletes the file while it is held open, but only while its name still
   // names this very file (not one that took the name meanwhile).
   virtual bool Remove() = 0;
+  // Why the last Remove failed: the system's error number, or 0 when there is
+  // nothing to tell (the name no longer named this file).
+  virtual int RemoveError() const { return 0; }
 };
 
 // The working directory as the browser sees it.
@@ -83,5 +88,26 @@ std::string ListLine(const ArchiveHeader& header, std::uint64_t size, const std:
 // than kMinimumArchiveBytes are deleted; any entry that fails on the way is
 // neither listed nor deleted.
 std::vector<ArchiveEntry> ListArchive(ArchiveDirectory& directory, const DateTextFormatter& dates);
+
+// A file too short to hold a position: what the browser deletes.
+struct ShortArchive {
+  std::string fileName;  // as found in the directory (system encoding)
+  std::uint64_t size = 0;
+  int error = 0;  // for one that could not be deleted: the system's error number
+  friend bool operator==(const ShortArchive&, const ShortArchive&) = default;
+};
+
+// The browser's list, deleting nothing: the files it would delete go into
+// shortFiles instead, sorted by name in byte order.
+std::vector<ArchiveEntry> ListArchiveKeeping(ArchiveDirectory& directory, const DateTextFormatter& dates,
+                                             std::vector<ShortArchive>& shortFiles);
+
+// Deletes the files the browser's list deletes, held as the list holds them,
+// and nothing else. Both lists sorted by name in byte order; notRemoved holds
+// the short files whose deletion failed with a reason to tell.
+struct ShortArchiveRemoval {
+  std::vector<ShortArchive> removed, notRemoved;
+};
+ShortArchiveRemoval RemoveShortArchives(ArchiveDirectory& directory);
 
 }  // namespace tavik

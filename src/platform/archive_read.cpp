@@ -10,10 +10,12 @@
 
 namespace tavik {
 
+std::string SystemErrorText(int error) { return std::strerror(error); }
+
 bool HeldDescriptor::Measure(std::uint64_t& size, std::string& error) {
   struct stat st {};
   if (::fstat(fd_, &st) != 0) {
-    error = std::strerror(errno);
+    error = reasonOf_(errno);
     return false;
   }
   size = st.st_size < 0 ? 0 : static_cast<std::uint64_t>(st.st_size);
@@ -30,7 +32,7 @@ bool HeldDescriptor::ReadStart(std::uint8_t* out, std::size_t n, std::size_t& go
     }
     if (read == 0) return true;  // the end of the file
     if (errno == EINTR) continue;
-    error = std::strerror(errno);
+    error = reasonOf_(errno);
     return false;
   }
   return true;

@@ -35,16 +35,21 @@ class HeldArchiveFile {
   virtual bool ReadStart(std::uint8_t* out, std::size_t n, std::size_t& got, std::string& error) = 0;
 };
 
+// The system's own text for an error number (strerror).
+std::string SystemErrorText(int error);
+
 // A descriptor that stays the caller's: fstat and pread, with the system's
-// reasons.
+// reasons, each made of its error number by reasonOf.
 class HeldDescriptor : public HeldArchiveFile {
  public:
-  explicit HeldDescriptor(int fd) : fd_(fd) {}
+  explicit HeldDescriptor(int fd, std::string (*reasonOf)(int error) = SystemErrorText)
+      : fd_(fd), reasonOf_(reasonOf) {}
   bool Measure(std::uint64_t& size, std::string& error) override;
   bool ReadStart(std::uint8_t* out, std::size_t n, std::size_t& got, std::string& error) override;
 
  private:
   int fd_;
+  std::string (*reasonOf_)(int error);
 };
 
 // A file the browser's directory opened. A file that cannot be measured or

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "platform/archive_read.h"
@@ -36,9 +37,12 @@ bool PosixSharedArchiveFile::ReadStart(std::uint8_t* out, std::size_t n) {
 }
 
 bool PosixSharedArchiveFile::Remove() {
+  removeError_ = 0;
   // Whoever had the name replaced since the open keeps their file.
   if (!PathStillNamesFile(fd_, path_)) return false;
-  return ::unlink(path_.c_str()) == 0;
+  if (::unlink(path_.c_str()) == 0) return true;
+  removeError_ = errno;
+  return false;
 }
 
 PosixArchiveDirectory::PosixArchiveDirectory(std::string directory) : directory_(std::move(directory)) {}

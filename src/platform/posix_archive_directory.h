@@ -23,10 +23,12 @@ class PosixSharedArchiveFile : public SharedArchiveFile {
   bool Size(std::uint64_t& size) override;
   bool ReadStart(std::uint8_t* out, std::size_t n) override;
   bool Remove() override;
+  int RemoveError() const override { return removeError_; }
 
  private:
   int fd_;
   std::string path_;
+  int removeError_ = 0;
 };
 
 class PosixArchiveDirectory : public ArchiveDirectory {

@@ -38,13 +38,14 @@ bool IsPlainName(const std::string& name) {
 }
 
 // Opens an existing file with flags, never through a symbolic link; -1 with
-// the reason.
-int OpenNotFollowing(const std::string& path, int flags, std::string& error) {
+// the reason, made of the error number by reasonOf.
+int OpenNotFollowing(const std::string& path, int flags, std::string& error,
+                     std::string (*reasonOf)(int) = Reason) {
   int fd;
   do {
     fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) error = errno == ELOOP ? kSymbolicLinkReason : Reason(errno);
+  if (fd < 0) error = errno == ELOOP ? kSymbolicLinkReason : reasonOf(errno);
   return fd;
 }
 
@@ -233,13 +234,18 @@ bool TryOpenShared(const std::string& path, int& fd) {
 }
 
 bool ReadArchiveShared(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& reason) {
+  return ReadArchiveShared(path, bytes, reason, Reason);
+}
+
+bool ReadArchiveShared(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& reason,
+                       std::string (*reasonOf)(int error)) {
   bytes.clear();
-  const int fd = OpenNotFollowing(path, O_RDONLY, reason);
+  const int fd = OpenNotFollowing(path, O_RDONLY, reason, reasonOf);
   if (fd < 0) return false;
   struct stat st {};
   bool ok = false;
   if (::fstat(fd, &st) != 0) {
-    reason = Reason(errno);
+    reason = reasonOf(errno);
   } else if (!S_ISREG(st.st_mode)) {
     reason = kNotAFile;
   } else if (FitsAnArchive(static_cast<std::uint64_t>(st.st_size), reason)) {
@@ -250,9 +256,9 @@ bool ReadArchiveShared(const std::string& path, std::vector<std::uint8_t>& bytes
       locked = ::flock(fd, LOCK_SH | LOCK_NB);
     } while (locked != 0 && errno == EINTR);
     if (locked != 0) {
-      reason = errno == EWOULDBLOCK ? kHeldByAGame : Reason(errno);
+      reason = errno == EWOULDBLOCK ? kHeldByAGame : reasonOf(errno);
     } else {
-      HeldDescriptor file(fd);
+      HeldDescriptor file(fd, reasonOf);
       ok = ReadWholeArchive(file, bytes, reason);
     }
   }

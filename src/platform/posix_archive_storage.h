@@ -74,6 +74,9 @@ bool TryOpenShared(const std::string& path, int& fd);
 // nothing but a regular file. False with the reason (system encoding), and
 // bytes then empty.
 bool ReadArchiveShared(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& reason);
+// The same, the system's reasons made of their error numbers by reasonOf.
+bool ReadArchiveShared(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& reason,
+                       std::string (*reasonOf)(int error));
 
 // The reason given for an archive name that is a symbolic link.
 inline constexpr const char* kSymbolicLinkReason = "to jest dowiązanie symboliczne";

@@ -25,6 +25,7 @@
 #include "rules/board.h"
 #include "temp_dir.h"
 #include "text/cp1250.h"
+#include "unprivileged.h"
 
 extern char** environ;
 
@@ -50,7 +51,9 @@ bool Exists(const std::string& path) {
 
 // Runs the tool in directory cwd with its standard output and error caught
 // in files of scratch; the locale is Polish whatever the test runs under.
-ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd, const TempDir& scratch) {
+// With a prefix, that program is started with the tool after it (prlimit).
+ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd, const TempDir& scratch,
+                const std::vector<std::string>& prefix = {}) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string var = *e;
@@ -58,7 +61,8 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd, co
     env.push_back(var);
   }
   env.push_back("LC_ALL=pl_PL.UTF-8");
-  std::vector<std::string> argv = {TAVIK_ARCHIVE_TOOL};
+  std::vector<std::string> argv = prefix;
+  argv.push_back(TAVIK_ARCHIVE_TOOL);
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> argp, envp;
   for (std::string& a : argv) argp.push_back(a.data());
@@ -140,15 +144,25 @@ ArchiveHeader Black() { return {OleDateFromLocalTime({2024, 3, 5, 10, 0, 0, 0}),
 ArchiveHeader White() { return {OleDateFromLocalTime({2024, 3, 6, 0, 0, 0, 0}), Cp1250("łódź"), 1, 13}; }
 const std::vector<std::string> kCapture = {"de", "ee", "fe", "aa", "ed", "ba", "ef", "", ""};
 
-TEST_F(ToolFixture, ListPrintsTheBrowsersLinesAndDeletesFilesWithoutAPosition) {
+// The browser deletes files too short to hold a position when it lists; the
+// tool leaves them and lists them after the games, marked, so that what
+// "clean" would remove is seen first.
+TEST_F(ToolFixture, ListPrintsTheBrowsersLinesAndLeavesFilesWithoutAPosition) {
   Write("2000000.tvk", Bytes(White(), PlayedGame(13, {"gg"})));
   Write("1000000.tvk", Bytes(Black(), PlayedGame(9, kCapture)));
-  Write("3000000.tvk", Bytes(Black(), {}));  // 32 bytes: a game without a stone
+  const std::string headerOnly = Bytes(Black(), {});  // 32 bytes: a game without a stone
+  const std::string oneShort = Bytes(Black(), PlayedGame(9, {"cc"})).substr(0, kMinimumArchiveBytes - 1);
+  Write("3000000.tvk", headerOnly);
+  Write("3100000.tvk", oneShort);
+  Write("0000000.tvk", "");
   Write("notes.txt", "not a game");
   ASSERT_EQ(::mkdir(dir.File("sub").c_str(), 0700), 0);
   const std::string expected =
       "5.03.2024 10:00:00, 10.0.0.7, 932 bajtów (1000000.tvk)\n"
-      "6.03.2024, łódź, 132 bajtów (2000000.tvk)\n";
+      "6.03.2024, łódź, 132 bajtów (2000000.tvk)\n"
+      "brak pozycji, 0 bajtów (0000000.tvk)\n"
+      "brak pozycji, 32 bajty (3000000.tvk)\n"
+      "brak pozycji, 131 bajtów (3100000.tvk)\n";
   struct Case {
     const char* what;
     std::vector<std::string> args;
@@ -161,24 +175,121 @@ TEST_F(ToolFixture, ListPrintsTheBrowsersLinesAndDeletesFilesWithoutAPosition) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Write("3000000.tvk", Bytes(Black(), {}));
     const ToolRun run = RunTool(c.args, c.cwd, scratch);
     EXPECT_EQ(run.exit, 0) << run.err;
     EXPECT_EQ(run.out, expected);
     EXPECT_EQ(run.err, "");
-    EXPECT_FALSE(Exists(dir.File("3000000.tvk")));
+    EXPECT_EQ(ReadFile(dir.File("3000000.tvk")), headerOnly);
+    EXPECT_EQ(ReadFile(dir.File("3100000.tvk")), oneShort);
+    EXPECT_TRUE(Exists(dir.File("0000000.tvk")));
     EXPECT_TRUE(Exists(dir.File("notes.txt")));
   }
   // The file of a game in progress is held exclusively: neither listed nor
-  // deleted, as in the browser.
+  // deleted, as in the browser; a new game's file holds only its header.
   PosixArchiveStorage storage(dir.Path());
   std::string error;
   const std::unique_ptr<ArchiveFile> held = storage.OpenExclusive("1000000.tvk", error);
   ASSERT_NE(held, nullptr) << error;
+  const std::unique_ptr<ArchiveFile> heldShort = storage.OpenExclusive("3000000.tvk", error);
+  ASSERT_NE(heldShort, nullptr) << error;
   const ToolRun run = Tool({"list"});
   EXPECT_EQ(run.exit, 0);
-  EXPECT_EQ(run.out, "6.03.2024, łódź, 132 bajtów (2000000.tvk)\n");
+  EXPECT_EQ(run.out,
+            "6.03.2024, łódź, 132 bajtów (2000000.tvk)\n"
+            "brak pozycji, 0 bajtów (0000000.tvk)\n"
+            "brak pozycji, 131 bajtów (3100000.tvk)\n");
   EXPECT_TRUE(Exists(dir.File("1000000.tvk")));
+  EXPECT_EQ(ReadFile(dir.File("3000000.tvk")), headerOnly);
+}
+
+// clean removes what the browser removes and nothing else: only regular
+// *.tvk files shorter than a position, in the directory itself, that nobody
+// holds exclusively; never what a symbolic link names, nor the link.
+TEST_F(ToolFixture, CleanRemovesExactlyTheFilesWithoutAPositionAndNamesEach) {
+  const std::string headerOnly = Bytes(Black(), {});
+  const std::string game = Bytes(Black(), PlayedGame(9, {"cc"}));
+  std::ofstream(scratch.File("pusty.tvk"), std::ios::binary) << headerOnly;
+  enum Kind { kFile, kLink, kFifo, kDirectory };
+  struct Entry {
+    const char* what;
+    std::string name;
+    Kind kind;
+    std::string content;  // of a file; the target of a link
+    bool removed;
+  };
+  const std::vector<Entry> entries = {
+      {"an empty file", "0000000.tvk", kFile, "", true},
+      {"a header only", "3000000.tvk", kFile, headerOnly, true},
+      {"cut inside the header", "3000001.tvk", kFile, headerOnly.substr(0, 20), true},
+      {"one byte short of a position", "3100000.tvk", kFile, game.substr(0, kMinimumArchiveBytes - 1), true},
+      {"a game of one position", "1000000.tvk", kFile, game, false},
+      {"a long file that is no game", "1000001.tvk", kFile, std::string(500, 'x'), false},
+      {"a short file of another name", "notes.txt", kFile, "krótki", false},
+      {"a name that only contains .tvk", "3000002.tvk.bak", kFile, headerOnly, false},
+      {"a link to a short file outside", "1000002.tvk", kLink, scratch.File("pusty.tvk"), false},
+      {"a link to nothing", "1000003.tvk", kLink, scratch.File("brak.tvk"), false},
+      {"a link to itself", "1000004.tvk", kLink, "1000004.tvk", false},
+      {"a FIFO", "1000005.tvk", kFifo, "", false},
+      {"a directory", "1000006.tvk", kDirectory, "", false},
+      {"a short file in a subdirectory", "1000006.tvk/3000003.tvk", kFile, headerOnly, false},
+      {"a short file of a game in progress", "4000000.tvk", kFile, headerOnly, false},
+  };
+  const std::string expected =
+      "usunięto 0000000.tvk (0 bajtów)\n"
+      "usunięto 3000000.tvk (32 bajty)\n"
+      "usunięto 3000001.tvk (20 bajtów)\n"
+      "usunięto 3100000.tvk (131 bajtów)\n"
+      "usunięto 4 pliki bez pozycji\n";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string cwd;
+  };
+  const std::vector<Case> cases = {
+      {"the directory named", {"clean", dir.Path()}, scratch.Path()},
+      {"the working directory by default", {"clean"}, dir.Path()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const Entry& e : entries) {
+      struct stat st {};
+      if (::lstat(dir.File(e.name).c_str(), &st) == 0) continue;  // left by the case before
+      switch (e.kind) {
+        case kFile: Write(e.name, e.content); break;
+        case kLink: ASSERT_EQ(::symlink(e.content.c_str(), dir.File(e.name).c_str()), 0) << e.name; break;
+        case kFifo: ASSERT_EQ(::mkfifo(dir.File(e.name).c_str(), 0644), 0) << e.name; break;
+        case kDirectory: ASSERT_EQ(::mkdir(dir.File(e.name).c_str(), 0700), 0) << e.name; break;
+      }
+    }
+    PosixArchiveStorage storage(dir.Path());
+    std::string error;
+    const std::unique_ptr<ArchiveFile> held = storage.OpenExclusive("4000000.tvk", error);
+    ASSERT_NE(held, nullptr) << error;
+
+    const ToolRun run = RunTool(c.args, c.cwd, scratch);
+    EXPECT_EQ(run.exit, 0) << run.err;
+    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(run.err, "");
+    for (const Entry& e : entries) {
+      SCOPED_TRACE(e.what);
+      struct stat st {};
+      const bool there = ::lstat(dir.File(e.name).c_str(), &st) == 0;
+      EXPECT_EQ(there, !e.removed);
+      if (there && e.kind == kFile) {
+        EXPECT_EQ(ReadFile(dir.File(e.name)), e.content);
+      }
+    }
+    EXPECT_EQ(ReadFile(scratch.File("pusty.tvk")), headerOnly);
+
+    // Nothing left to remove: only the summary.
+    const ToolRun again = RunTool(c.args, c.cwd, scratch);
+    EXPECT_EQ(again.exit, 0) << again.err;
+    EXPECT_EQ(again.out, "usunięto 0 plików bez pozycji\n");
+  }
+  // Once the game lets go of its file, it is one more file without a position.
+  const ToolRun released = Tool({"clean"});
+  EXPECT_EQ(released.out, "usunięto 4000000.tvk (32 bajty)\nusunięto 1 plik bez pozycji\n");
+  EXPECT_FALSE(Exists(dir.File("4000000.tvk")));
 }
 
 // Addresses and file names come from files anybody may have written: what
@@ -397,6 +508,98 @@ TEST_F(ToolFixture, FilesThatCannotBeReadAreUsageErrors) {
   }
 }
 
+// The system's reasons are printed in Polish, whole, after the tool's own
+// words; none of the system's English texts reaches the user.
+TEST_F(ToolFixture, SystemReasonsArePolish) {
+  Write("gra.tvk", Bytes(Black(), PlayedGame(9, kCapture)));
+  Write("notes.txt", "not a game");
+  ASSERT_EQ(::mkdir(dir.File("sub").c_str(), 0700), 0);
+  ASSERT_EQ(::symlink("petla.sgf", dir.File("petla.sgf").c_str()), 0);
+  ASSERT_EQ(::symlink("petla.tvk", dir.File("petla.tvk").c_str()), 0);
+  const std::vector<std::string> noPrefix;
+  // A file may grow to 100 bytes: the SGF of the game is longer.
+  const std::vector<std::string> smallFiles = {"/usr/bin/prlimit", "--fsize=100"};
+  struct Case {
+    std::vector<std::string> args;
+    const std::vector<std::string>& prefix;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {{"list", "brak"}, noPrefix,
+       "tavik-archive: nie można odczytać katalogu brak: nie ma takiego pliku ani katalogu\n"},
+      {{"clean", "brak"}, noPrefix,
+       "tavik-archive: nie można odczytać katalogu brak: nie ma takiego pliku ani katalogu\n"},
+      {{"list", "notes.txt"}, noPrefix, "tavik-archive: nie można odczytać katalogu notes.txt: to nie jest katalog\n"},
+      {{"clean", "petla.tvk"}, noPrefix,
+       "tavik-archive: nie można odczytać katalogu petla.tvk: zbyt wiele poziomów dowiązań symbolicznych\n"},
+      {{"check", "brak.tvk"}, noPrefix,
+       "tavik-archive: nie można odczytać pliku brak.tvk: nie ma takiego pliku ani katalogu\n"},
+      {{"sgf", "notes.txt/gra.tvk"}, noPrefix,
+       "tavik-archive: nie można odczytać pliku notes.txt/gra.tvk: to nie jest katalog\n"},
+      {{"check", "petla.tvk"}, noPrefix,
+       "tavik-archive: nie można odczytać pliku petla.tvk: to jest dowiązanie symboliczne\n"},
+      {{"sgf", "gra.tvk", "-o", "brak/gra.sgf"}, noPrefix,
+       "tavik-archive: nie można zapisać pliku brak/gra.sgf: nie ma takiego pliku ani katalogu\n"},
+      {{"sgf", "gra.tvk", "-o", "sub"}, noPrefix, "tavik-archive: nie można zapisać pliku sub: to jest katalog\n"},
+      {{"sgf", "gra.tvk", "-o", "petla.sgf"}, noPrefix,
+       "tavik-archive: nie można zapisać pliku petla.sgf: zbyt wiele poziomów dowiązań symbolicznych\n"},
+      {{"sgf", "gra.tvk", "-o", "notes.txt/gra.sgf"}, noPrefix,
+       "tavik-archive: nie można zapisać pliku notes.txt/gra.sgf: to nie jest katalog\n"},
+      {{"sgf", "gra.tvk", "-o", "duzy.sgf"}, smallFiles,
+       "tavik-archive: nie można zapisać pliku duzy.sgf: plik jest zbyt duży\n"},
+  };
+  for (const Case& c : cases) {
+    std::string what;
+    for (const std::string& a : c.args) what += a + " ";
+    SCOPED_TRACE(what);
+    const ToolRun run = RunTool(c.args, dir.Path(), scratch, c.prefix);
+    EXPECT_EQ(run.exit, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+  }
+  EXPECT_EQ(ReadFile(dir.File("gra.tvk")), Bytes(Black(), PlayedGame(9, kCapture)));
+}
+
+// What an ordinary user may not read or change, in Polish: a file and a
+// directory without permissions, and a directory it may read but not write,
+// where clean names what it could not remove and removes nothing.
+TEST_F(ToolFixture, WhatTheUserMayNotTouchIsToldInPolish) {
+  if (test::RunAsNobodyWhenRoot()) return;
+  const std::string headerOnly = Bytes(Black(), {});
+  Write("zamkniety.tvk", Bytes(Black(), PlayedGame(9, {"cc"})));
+  ASSERT_EQ(::chmod(dir.File("zamkniety.tvk").c_str(), 0), 0);
+  ASSERT_EQ(::mkdir(dir.File("zamkniety").c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(dir.File("tylko").c_str(), 0700), 0);
+  std::ofstream(dir.File("tylko/3000000.tvk"), std::ios::binary) << headerOnly;
+  ASSERT_EQ(::chmod(dir.File("zamkniety").c_str(), 0), 0);
+  ASSERT_EQ(::chmod(dir.File("tylko").c_str(), 0500), 0);
+  struct Case {
+    std::vector<std::string> args;
+    int exit;
+    std::string out, err;
+  };
+  const std::vector<Case> cases = {
+      {{"check", "zamkniety.tvk"}, 2, "", "tavik-archive: nie można odczytać pliku zamkniety.tvk: brak uprawnień\n"},
+      {{"sgf", "zamkniety.tvk"}, 2, "", "tavik-archive: nie można odczytać pliku zamkniety.tvk: brak uprawnień\n"},
+      {{"list", "zamkniety"}, 2, "", "tavik-archive: nie można odczytać katalogu zamkniety: brak uprawnień\n"},
+      {{"clean", "zamkniety"}, 2, "", "tavik-archive: nie można odczytać katalogu zamkniety: brak uprawnień\n"},
+      {{"clean", "tylko"}, 2, "usunięto 0 plików bez pozycji\n",
+       "tavik-archive: nie można usunąć pliku 3000000.tvk: brak uprawnień\n"},
+      {{"list", "tylko"}, 0, "brak pozycji, 32 bajty (3000000.tvk)\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    const ToolRun run = Tool(c.args);
+    EXPECT_EQ(run.exit, c.exit);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
+  }
+  EXPECT_EQ(ReadFile(dir.File("tylko/3000000.tvk")), headerOnly);
+  // Given back, so that the directory can be removed.
+  ::chmod(dir.File("zamkniety").c_str(), 0700);
+  ::chmod(dir.File("tylko").c_str(), 0700);
+}
+
 TEST_F(ToolFixture, HelpAndBadUsage) {
   struct Case {
     std::vector<std::string> args;
@@ -406,6 +609,8 @@ TEST_F(ToolFixture, HelpAndBadUsage) {
   };
   const std::vector<Case> cases = {
       {{"--help"}, 0, "tavik-archive sgf PLIK.tvk [-o WYJŚCIE.sgf]", ""},
+      {{"--help"}, 0, "tavik-archive clean [KATALOG]", ""},
+      {{"clean", "--help"}, 0, "Niczego nie usuwa.", ""},
       {{"-h"}, 0, "krótsze niż 132 bajty", ""},
       {{"sgf", "--help"}, 0, "Użycie:", ""},
       {{}, 2, "", "Użycie:"},
@@ -418,6 +623,7 @@ TEST_F(ToolFixture, HelpAndBadUsage) {
       {{"check"}, 2, "", "check: brak pliku archiwum"},
       {{"check", "a.tvk", "b.tvk"}, 2, "", "check przyjmuje jeden plik"},
       {{"list", "a", "b"}, 2, "", "list przyjmuje najwyżej jeden katalog"},
+      {{"clean", "a", "b"}, 2, "", "clean przyjmuje najwyżej jeden katalog"},
   };
   for (const Case& c : cases) {
     std::string what;
