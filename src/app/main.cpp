@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/qt_translations.h"
 #include "app/tavik_app.h"
 #include "platform/file_size_signal.h"
 #include "ui/board_renderer.h"
@@ -38,6 +39,9 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tavik"));
+  // Before any window: Qt's buttons, file dialogs and socket errors in Polish
+  // like the rest; without the translation file they stay English.
+  tavik::InstallQtTranslations(app);
   QIcon icon;
   for (const int size : {16, 32, 48, 64, 128})
     icon.addPixmap(QPixmap::fromImage(tavik::LoadResourceImage(QStringLiteral("icon_%1.png").arg(size))));
