@@ -57,15 +57,17 @@ bool Link::LinkUp(ConnectionState role, const std::string& dottedAddress, const 
   return changes_ == before + 1;
 }
 
-void Link::ShowStatus(const std::string& text) {
+void Link::ShowStatus(const std::string& text, const std::string& toolTip) {
   statusHasName_ = false;
   ports_.window->SetStatusText(1, text);
+  ports_.window->SetStatusToolTip(1, toolTip);
 }
 
 void Link::ShowStatusWithName(const std::string& prefix) {
   statusPrefix_ = prefix;
   statusHasName_ = true;
   ports_.window->SetStatusText(1, prefix + OpponentName);
+  ports_.window->SetStatusToolTip(1, std::string());
 }
 
 void Link::RenameOpponent(const std::string& name) {

@@ -65,7 +65,8 @@ class Link : public LinkQuery {
 
   // Status panel 1: a plain text, or a prefix followed by OpponentName. A
   // text with the name is written again when the name becomes known later.
-  void ShowStatus(const std::string& text);
+  // Each new text replaces the panel's hover text: with toolTip, or none.
+  void ShowStatus(const std::string& text, const std::string& toolTip = std::string());
   void ShowStatusWithName(const std::string& prefix);
   // The reverse lookup has answered: the name replaces the address in the
   // status text that shows it.

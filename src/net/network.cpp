@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "net/failure_text.h"
 #include "net/record.h"
 #include "text/cp1250.h"
 
@@ -50,11 +51,10 @@ void Network::LinkEnded() {
 void Network::OczenapoClick() {
   if (link_.State() != ConnectionState::Idle) return;
   if (!link_.ServerAccepting() && !ports_.server->Active()) {
-    std::string error;
-    bool permissionDenied = false;
-    if (!ports_.server->Listen(error, permissionDenied)) {
-      std::string text = Cp1250("Nie można rozpocząć nasłuchiwania: ") + error;
-      if (permissionDenied) {
+    ListenError error;
+    if (!ports_.server->Listen(error)) {
+      std::string text = Cp1250("Nie można rozpocząć nasłuchiwania: ") + ListenFailureReason(error);
+      if (error.failure == ListenFailure::AccessDenied) {
         text += Cp1250(
             "\r\nPorty poniżej 1024 wymagają uprawnień. Uruchom program z opcją --port "
             "(na przykład --port 5997) albo nadaj mu uprawnienie poleceniem: "
@@ -76,9 +76,11 @@ void Network::PoczzClick() {
     link_.SetConnectionState(ConnectionState::Idle);
     return;
   }
+  host_ = host;
+  cancelled_ = false;
   if (host.empty()) {
     // No attempt can start without a host: report it like a failed attempt.
-    link_.ShowStatus(ConnectionFailedText());
+    ShowConnectFailure({ConnectFailure::EmptyHost, 0, {}});
     link_.SetConnectionState(ConnectionState::Idle);
     return;
   }
@@ -96,6 +98,9 @@ void Network::RozczClick() {
       if (opponent_) opponent_->Close();
       return;
     case ConnectionState::Connecting:
+      cancelled_ = true;
+      if (sock_) sock_->Conn().Close();
+      return;
     case ConnectionState::LinkedAsClient:
       if (sock_) sock_->Conn().Close();
       return;
@@ -144,8 +149,13 @@ void Network::ServPeerNameKnown(Connection& c) {
   if (&c == opponent_) link_.RenameOpponent(c.PeerName());
 }
 
-void Network::SockConnectFailed() {
-  link_.ShowStatus(ConnectionFailedText());
+void Network::ShowConnectFailure(const ConnectError& error) {
+  const std::string status = ConnectionFailedText();
+  link_.ShowStatus(status, status + ": " + ConnectFailureReason(error, host_));
+}
+
+void Network::SockConnectFailed(const ConnectError& error) {
+  ShowConnectFailure(error);
   DiscardSock();
   link_.SetConnectionState(ConnectionState::Idle);
 }
@@ -153,8 +163,13 @@ void Network::SockConnectFailed() {
 void Network::SockClose() {
   const ConnectionState s = link_.State();
   if (s == ConnectionState::Idle || s == ConnectionState::LinkedAsServer) return;
-  if (s == ConnectionState::LinkedAsClient) link_.ShowStatusWithName(Cp1250("Rozłączono z serwerem na "));
-  else link_.ShowStatus(ConnectionFailedText());
+  if (s == ConnectionState::LinkedAsClient) {
+    link_.ShowStatusWithName(Cp1250("Rozłączono z serwerem na "));
+  } else {
+    // Connected, but the greeting never came: the server refused this caller
+    // (see ServClientActive), unless the user gave up first.
+    ShowConnectFailure({cancelled_ ? ConnectFailure::Cancelled : ConnectFailure::ClosedBeforeGreeting, 0, {}});
+  }
   DiscardSock();
   link_.SetConnectionState(ConnectionState::Idle);
 }

@@ -92,7 +92,7 @@ class Network : public ServerEvents, public ClientEvents, public MessageSender, 
   // LinkEvents: the link has become idle.
   void LinkEnded() override;
   // ClientEvents
-  void SockConnectFailed() override;
+  void SockConnectFailed(const ConnectError& error) override;
   void SockClose() override;
   void SockDataAvailable() override;
   void SockPeerNameKnown() override;
@@ -116,12 +116,17 @@ class Network : public ServerEvents, public ClientEvents, public MessageSender, 
   // without touching a connection that may already be gone.
   bool StillCurrent(std::uint64_t id, bool clientEnd) const;
   void DiscardSock();
+  // "Połączenie nie powiodło się" in status panel 1, with the reason in its
+  // hover text.
+  void ShowConnectFailure(const ConnectError& error);
 
   Link& link_;
   Match& match_;
   NetworkPorts ports_;
   Connection* opponent_ = nullptr;  // OpponentConnection
   std::unique_ptr<ClientComponent> sock_;
+  std::string host_;        // the host of the last attempt, as typed
+  bool cancelled_ = false;  // "Rozłącz" was chosen during that attempt
   std::unique_ptr<ClientComponent> discarded_;  // the last Sock, freed at the next discard
   std::deque<std::uint64_t> refused_;           // callers waiting for their 50 ms close
   StreamMode mode_ = StreamMode::Records;

@@ -37,6 +37,38 @@ class Connection {
   virtual std::string PeerName() const = 0;
 };
 
+// Why the server could not start listening.
+enum class ListenFailure : std::uint8_t {
+  AddressInUse,  // another socket already holds the port
+  AccessDenied,  // the system keeps the port from this program (below 1024)
+  Other,         // anything else; the system's own text tells what
+};
+
+struct ListenError {
+  ListenFailure failure = ListenFailure::Other;
+  std::uint16_t port = 0;  // the port asked for
+  std::string systemText;  // the system's own words, Windows-1250
+};
+
+// Why a connection attempt ended before the link was up.
+enum class ConnectFailure : std::uint8_t {
+  Refused,       // the host answered, but nothing listens on the port
+  HostNotFound,  // the name resolves to no address
+  Unreachable,   // no answer in time, or no route to the host or its network
+  EmptyHost,     // no host was given
+  Cancelled,     // Close() was called before the link was up
+  // The server closed the connection before its greeting: it refuses
+  // callers. Told by the network logic, never by the client component.
+  ClosedBeforeGreeting,
+  Other,  // anything else; the system's own text tells what
+};
+
+struct ConnectError {
+  ConnectFailure failure = ConnectFailure::Other;
+  std::uint16_t port = 0;  // the port called
+  std::string systemText;  // the system's own words, Windows-1250
+};
+
 // Events of the listening server, run on the user-interface thread.
 class ServerEvents {
  public:
@@ -53,9 +85,8 @@ class ServerComponent {
  public:
   virtual ~ServerComponent() = default;
   virtual bool Active() const = 0;
-  // Starts listening; false with the system's reason (and whether the
-  // system refused for lack of permission) on failure.
-  virtual bool Listen(std::string& error, bool& permissionDenied) = 0;
+  // Starts listening; false with the reason on failure.
+  virtual bool Listen(ListenError& error) = 0;
   // The connection with that id, if it is still open; null otherwise.
   virtual Connection* Find(std::uint64_t id) = 0;
 };
@@ -64,7 +95,7 @@ class ServerComponent {
 class ClientEvents {
  public:
   virtual ~ClientEvents() = default;
-  virtual void SockConnectFailed() = 0;
+  virtual void SockConnectFailed(const ConnectError& error) = 0;
   virtual void SockClose() = 0;
   virtual void SockDataAvailable() = 0;
   virtual void SockPeerNameKnown() = 0;

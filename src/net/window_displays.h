@@ -13,6 +13,8 @@ class WindowDisplays {
   virtual ~WindowDisplays() = default;
   // Status bar: panel 0 (110 px, the server's state), panel 1 (300 px).
   virtual void SetStatusText(int panel, const std::string& text) = 0;
+  // The hover text of a status panel; empty for none.
+  virtual void SetStatusToolTip(int panel, const std::string& text) = 0;
   virtual void SetMenuEnabled(MenuItem item, bool enabled) = 0;
   // The check mark of "Oczekuj na połączenie...".
   virtual void SetAcceptingChecked(bool checked) = 0;

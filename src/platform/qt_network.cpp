@@ -33,6 +33,33 @@ constexpr char kAcceptedPeerProperty[] = "tavikAcceptedPeer";
 
 }  // namespace
 
+ListenFailure ListenFailureOf(QAbstractSocket::SocketError error) {
+  switch (error) {
+    case QAbstractSocket::AddressInUseError:
+      return ListenFailure::AddressInUse;
+    case QAbstractSocket::SocketAccessError:
+      return ListenFailure::AccessDenied;
+    default:
+      return ListenFailure::Other;
+  }
+}
+
+ConnectFailure ConnectFailureOf(QAbstractSocket::SocketError error) {
+  switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+      return ConnectFailure::Refused;
+    case QAbstractSocket::HostNotFoundError:
+      return ConnectFailure::HostNotFound;
+    // Qt reports a connect that timed out, and a host or network without a
+    // route, as a network error.
+    case QAbstractSocket::NetworkError:
+    case QAbstractSocket::SocketTimeoutError:
+      return ConnectFailure::Unreachable;
+    default:
+      return ConnectFailure::Other;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // QtConnection
 
@@ -198,8 +225,7 @@ QtServerComponent::~QtServerComponent() {
   connections_.clear();
 }
 
-bool QtServerComponent::Listen(std::string& error, bool& permissionDenied) {
-  permissionDenied = false;
+bool QtServerComponent::Listen(ListenError& error) {
   if (server_.isListening()) return true;
   bool listening = server_.listen(QHostAddress::Any, port_);
   if (!listening && server_.serverError() != QAbstractSocket::AddressInUseError &&
@@ -208,8 +234,7 @@ bool QtServerComponent::Listen(std::string& error, bool& permissionDenied) {
     listening = server_.listen(QHostAddress::AnyIPv4, port_);
   }
   if (listening) return true;
-  error = Cp1250FromQString(server_.errorString());
-  permissionDenied = server_.serverError() == QAbstractSocket::SocketAccessError;
+  error = {ListenFailureOf(server_.serverError()), port_, Cp1250FromQString(server_.errorString())};
   return false;
 }
 
@@ -326,7 +351,7 @@ void QtClientComponent::Connect(const std::string& host) {
   conn_->MarkOpen();
   const QString name = QStringFromCp1250(host).trimmed();
   if (name.isEmpty()) {
-    EndQueued(Ending::ConnectFailed);
+    EndQueued(Ending::ConnectFailed, {ConnectFailure::EmptyHost, port_, {}});
     return;
   }
   // IPv4 only: the program shows and records its peer's dotted IPv4 address.
@@ -335,17 +360,19 @@ void QtClientComponent::Connect(const std::string& host) {
   connecting_ = false;
 }
 
-void QtClientComponent::EndQueued(Ending ending) {
+void QtClientComponent::EndQueued(Ending ending, ConnectError failure) {
   if (!conn_->TakeEnd()) return;
   phase_ = Phase::Ended;
   conn_->MarkClosed();
   due_ = ending;
+  failure_ = std::move(failure);
   QMetaObject::invokeMethod(this, &QtClientComponent::onEndDue, Qt::QueuedConnection);
 }
 
 void QtClientComponent::onEndDue() {
   const Ending ending = std::exchange(due_, Ending::None);
-  if (ending == Ending::ConnectFailed) conn_->Deliver([this] { events_.SockConnectFailed(); });
+  const ConnectError failure = std::exchange(failure_, {});
+  if (ending == Ending::ConnectFailed) conn_->Deliver([this, &failure] { events_.SockConnectFailed(failure); });
   else if (ending == Ending::Close) conn_->Deliver([this] { events_.SockClose(); });
   // The handler may have discarded this component: nothing here after it.
 }
@@ -363,7 +390,11 @@ void QtClientComponent::onDisconnected() {
   conn_->Deliver([this] { events_.SockClose(); });
 }
 
-void QtClientComponent::onErrorOccurred(QAbstractSocket::SocketError) {
+ConnectError QtClientComponent::ErrorOf(QAbstractSocket::SocketError error) const {
+  return {ConnectFailureOf(error), port_, Cp1250FromQString(conn_->Socket()->errorString())};
+}
+
+void QtClientComponent::onErrorOccurred(QAbstractSocket::SocketError error) {
   if (phase_ == Phase::Connected) {
     // Normally disconnected follows; should it not, the socket's state
     // tells once the error has been dealt with.
@@ -373,13 +404,14 @@ void QtClientComponent::onErrorOccurred(QAbstractSocket::SocketError) {
   if (phase_ != Phase::Connecting) return;
   if (connecting_) {
     // Failed inside Connect(): reported from the loop, not from that call.
-    EndQueued(Ending::ConnectFailed);
+    EndQueued(Ending::ConnectFailed, ErrorOf(error));
     return;
   }
   if (!conn_->TakeEnd()) return;
   phase_ = Phase::Ended;
   conn_->MarkClosed();
-  conn_->Deliver([this] { events_.SockConnectFailed(); });
+  const ConnectError failure = ErrorOf(error);
+  conn_->Deliver([this, &failure] { events_.SockConnectFailed(failure); });
 }
 
 void QtClientComponent::onErrorSettled() {
@@ -395,7 +427,7 @@ void QtClientComponent::onReadyRead() {
 
 void QtClientComponent::onCloseCalled() {
   // Called from inside Close(), before the abort: the event waits for the loop.
-  if (phase_ == Phase::Connecting) EndQueued(Ending::ConnectFailed);
+  if (phase_ == Phase::Connecting) EndQueued(Ending::ConnectFailed, {ConnectFailure::Cancelled, port_, {}});
   else if (phase_ == Phase::Connected) EndQueued(Ending::Close);
 }
 

@@ -37,6 +37,10 @@
 
 namespace tavik {
 
+// What Qt's error of a failed listen or connection attempt means to the logic.
+ListenFailure ListenFailureOf(QAbstractSocket::SocketError error);
+ConnectFailure ConnectFailureOf(QAbstractSocket::SocketError error);
+
 // One TCP connection over a QTcpSocket, which it owns.
 class QtConnection : public QObject, public Connection {
   Q_OBJECT
@@ -157,7 +161,7 @@ class QtServerComponent : public QObject, public ServerComponent {
   ~QtServerComponent() override;
 
   bool Active() const override { return server_.isListening(); }
-  bool Listen(std::string& error, bool& permissionDenied) override;
+  bool Listen(ListenError& error) override;
   Connection* Find(std::uint64_t id) override;
 
   // The port actually listened on (the system picks one when constructed
@@ -215,14 +219,18 @@ class QtClientComponent : public QObject, public ClientComponent {
   enum class Phase { Idle, Connecting, Connected, Ended };
   enum class Ending { None, ConnectFailed, Close };
 
-  // Ends the attempt or the connection; its one event is reported queued.
-  void EndQueued(Ending ending);
+  // Ends the attempt or the connection; its one event is reported queued,
+  // a failed attempt's with failure.
+  void EndQueued(Ending ending, ConnectError failure = {});
+  // The socket's error as the logic is told it.
+  ConnectError ErrorOf(QAbstractSocket::SocketError error) const;
 
   const quint16 port_;
   ClientEvents& events_;
   QtConnection* conn_;
   Phase phase_ = Phase::Idle;
   Ending due_ = Ending::None;
+  ConnectError failure_;  // of a due ConnectFailed
   bool connecting_ = false;  // inside connectToHost()
 };
 

@@ -412,6 +412,11 @@ void TForma::SetStatusText(int panel, const std::string& text) {
   StatusPanel[panel]->setText(QStringFromCp1250(text));
 }
 
+void TForma::SetStatusToolTip(int panel, const std::string& text) {
+  if (panel < 0 || panel > 1) return;
+  StatusPanel[panel]->setToolTip(QStringFromCp1250(text));
+}
+
 void TForma::SetMenuEnabled(MenuItem item, bool enabled) {
   QAction* action = nullptr;
   switch (item) {

@@ -68,6 +68,7 @@ class TForma : public QMainWindow, public WindowDisplays, public MatchDisplays {
 
   // WindowDisplays
   void SetStatusText(int panel, const std::string& text) override;
+  void SetStatusToolTip(int panel, const std::string& text) override;
   void SetMenuEnabled(MenuItem item, bool enabled) override;
   void SetAcceptingChecked(bool checked) override;
   void AppendChatLine(const std::string& line) override;

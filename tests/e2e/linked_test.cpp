@@ -783,11 +783,20 @@ TEST(ConnectionAttempt, FailsBackToIdle) {
     Target target;
     QString host;
     bool attemptStarts;  // the prompt's text starts a connection attempt
+    QString reason;      // in the status panel's hover text; %1: the port
   };
+  // A label longer than DNS allows: no such host, and no query leaves the machine.
+  const QString noSuchHost = QString(64, QLatin1Char('x')) + QStringLiteral(".invalid");
   const Attempt attempts[] = {
-      {"a port nobody listens on", Target::ClosedPort, QStringLiteral("127.0.0.1"), true},
-      {"a server that refuses callers", Target::RefusingServer, QStringLiteral("127.0.0.1"), true},
-      {"an empty host text", Target::NoHost, QString(), false},
+      {"a port nobody listens on", Target::ClosedPort, QStringLiteral("127.0.0.1"), true,
+       QStringLiteral("odmowa połączenia (port %1 na 127.0.0.1 jest zamknięty)")},
+      {"a server that refuses callers", Target::RefusingServer, QStringLiteral("127.0.0.1"), true,
+       QStringLiteral("serwer na 127.0.0.1 zamknął połączenie przed powitaniem (gra już z kimś innym albo nie "
+                      "przyjmuje połączeń)")},
+      {"an empty host text", Target::NoHost, QString(), false,
+       QStringLiteral("nie podano nazwy ani adresu komputera")},
+      {"a host that does not exist", Target::NoHost, noSuchHost, true,
+       QStringLiteral("nie znaleziono komputera o nazwie „%1”").arg(noSuchHost)},
   };
   ModalDriver driver;
   for (const Attempt& a : attempts) {
@@ -820,11 +829,14 @@ TEST(ConnectionAttempt, FailsBackToIdle) {
       if (a.attemptStarts) {
         EXPECT_EQ(client.Logic().link.State(), ConnectionState::Connecting);
         EXPECT_EQ(Status(client, 1), QStringLiteral("Rozpoczęto łączenie z ") + a.host);
+        EXPECT_TRUE(client.Window().StatusPanel[1]->toolTip().isEmpty());
         EXPECT_TRUE(client.Window().Rozcz->isEnabled());
         EXPECT_FALSE(client.Window().Poczz->isEnabled());
       }
       ASSERT_TRUE(WaitUntil([&] { return IsIdle(client); }));
       EXPECT_EQ(Status(client, 1), kAttemptFailed);
+      const QString reason = a.reason.contains(QStringLiteral("%1")) ? a.reason.arg(port) : a.reason;
+      EXPECT_EQ(client.Window().StatusPanel[1]->toolTip(), kAttemptFailed + QStringLiteral(": ") + reason);
       ExpectIdleDisplay(client);
       Settle();
       EXPECT_TRUE(IsIdle(client));

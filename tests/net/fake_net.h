@@ -58,11 +58,10 @@ class FakeConnection : public Connection {
 class FakeServer : public ServerComponent {
  public:
   bool Active() const override { return active; }
-  bool Listen(std::string& error, bool& permissionDenied) override {
+  bool Listen(ListenError& error) override {
     ++listens;
     if (!listenError.empty()) {
-      error = listenError;
-      permissionDenied = denied;
+      error = {failure, port, listenError};
       return false;
     }
     active = true;
@@ -74,8 +73,9 @@ class FakeServer : public ServerComponent {
   }
   bool active = false;
   int listens = 0;
-  std::string listenError;
-  bool denied = false;
+  std::string listenError;  // the system's text of a failure; none for success
+  ListenFailure failure = ListenFailure::Other;
+  std::uint16_t port = 997;
   std::map<std::uint64_t, Connection*> open;
 };
 

@@ -13,6 +13,7 @@ namespace tavik::test {
 class FakeWindow : public WindowDisplays, public MatchDisplays, public SummaryDisplay {
  public:
   void SetStatusText(int panel, const std::string& text) override { status[panel] = text; }
+  void SetStatusToolTip(int panel, const std::string& text) override { toolTip[panel] = text; }
   void SetMenuEnabled(MenuItem item, bool enabled) override { menus[item] = enabled; }
   void SetAcceptingChecked(bool checked) override { acceptingChecked = checked; }
   void AppendChatLine(const std::string& line) override { memo.push_back(line); }
@@ -33,6 +34,7 @@ class FakeWindow : public WindowDisplays, public MatchDisplays, public SummaryDi
   void ShowSummaryModal() override { ++summariesShown; }
 
   std::map<int, std::string> status{{0, "serwer odrzuca"}, {1, ""}};
+  std::map<int, std::string> toolTip{{0, ""}, {1, ""}};
   std::map<MenuItem, bool> menus{{MenuItem::Nowagra, false}, {MenuItem::Oczenapo, true},
                                  {MenuItem::Poczz, true},    {MenuItem::Rozcz, false},
                                  {MenuItem::Pasuj1, false}};

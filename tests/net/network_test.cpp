@@ -371,10 +371,117 @@ TEST(Network, DisconnectFromEitherSide) {
   {
     NetFixture f;
     f.net.PoczzClick();
-    f.net.SockConnectFailed();
+    f.net.SockConnectFailed({ConnectFailure::Refused, 997, {}});
     EXPECT_EQ(f.link.State(), ConnectionState::Idle);
     EXPECT_EQ(f.window.status[1], Cp1250("Połączenie nie powiodło się"));
     EXPECT_EQ(f.net.CurrentConnection(), nullptr);
+  }
+}
+
+// Every failed attempt keeps the one status text and tells why on hover; the
+// next status text takes the reason away.
+TEST(Network, FailedAttemptsTellTheirReasonInTheHoverText) {
+  enum class End { Failed, Closed, CancelledThenClosed, EmptyHost };
+  struct Case {
+    const char* what;
+    End end;
+    ConnectError error;
+    const char* toolTip;  // UTF-8
+  };
+  const std::vector<Case> cases = {
+      {"refused", End::Failed, {ConnectFailure::Refused, 997, "Connection refused"},
+       "Połączenie nie powiodło się: odmowa połączenia (port 997 na 10.0.0.5 jest zamknięty)"},
+      {"unknown host", End::Failed, {ConnectFailure::HostNotFound, 997, {}},
+       "Połączenie nie powiodło się: nie znaleziono komputera o nazwie „10.0.0.5”"},
+      {"unreachable", End::Failed, {ConnectFailure::Unreachable, 997, {}},
+       "Połączenie nie powiodło się: komputer 10.0.0.5 nie odpowiada albo sieć jest nieosiągalna"},
+      {"cancelled before connected", End::Failed, {ConnectFailure::Cancelled, 997, {}},
+       "Połączenie nie powiodło się: łączenie przerwano poleceniem „Rozłącz”"},
+      {"any other error", End::Failed, {ConnectFailure::Other, 997, Cp1250("Błąd sieci")},
+       "Połączenie nie powiodło się: Błąd sieci"},
+      {"closed before the greeting", End::Closed, {},
+       "Połączenie nie powiodło się: serwer na 10.0.0.5 zamknął połączenie przed powitaniem (gra już z kimś "
+       "innym albo nie przyjmuje połączeń)"},
+      {"cancelled before the greeting", End::CancelledThenClosed, {},
+       "Połączenie nie powiodło się: łączenie przerwano poleceniem „Rozłącz”"},
+      {"empty host", End::EmptyHost, {}, "Połączenie nie powiodło się: nie podano nazwy ani adresu komputera"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NetFixture f;
+    f.prompt.answer = c.end == End::EmptyHost ? "" : "10.0.0.5";
+    f.net.PoczzClick();
+    if (c.end != End::EmptyHost) {
+      EXPECT_EQ(f.window.toolTip[1], "");
+    }
+    switch (c.end) {
+      case End::Failed:
+        f.net.SockConnectFailed(c.error);
+        break;
+      case End::Closed:
+        f.net.SockClose();
+        break;
+      case End::CancelledThenClosed:
+        f.net.RozczClick();
+        f.net.SockClose();
+        break;
+      case End::EmptyHost:
+        break;
+    }
+    EXPECT_EQ(f.link.State(), ConnectionState::Idle);
+    EXPECT_EQ(f.window.status[1], Cp1250("Połączenie nie powiodło się"));
+    EXPECT_EQ(f.window.toolTip[1], Cp1250(c.toolTip));
+    EXPECT_EQ(f.window.toolTip[0], "");
+    // The next attempt's text has no hover text; its own end has its own
+    // reason (an earlier "Rozłącz" is not carried over), and the link's text
+    // again none.
+    f.prompt.answer = "serwer.example";
+    f.net.PoczzClick();
+    EXPECT_EQ(f.window.status[1], Cp1250("Rozpoczęto łączenie z serwer.example"));
+    EXPECT_EQ(f.window.toolTip[1], "");
+    f.net.SockClose();
+    EXPECT_EQ(f.window.toolTip[1], Cp1250("Połączenie nie powiodło się: serwer na serwer.example zamknął "
+                                          "połączenie przed powitaniem (gra już z kimś innym albo nie "
+                                          "przyjmuje połączeń)"));
+    f.LinkAsClient();
+    EXPECT_EQ(f.window.status[1], Cp1250("Połączono z serwerem na serwer.example"));
+    EXPECT_EQ(f.window.toolTip[1], "");
+  }
+}
+
+TEST(Network, ListenFailuresGiveTheirReasonInPolish) {
+  struct Case {
+    const char* what;
+    ListenFailure failure;
+    const char* systemText;
+    const char* text;  // UTF-8, the box's whole text up to the hint
+    bool hint;         // the --port and setcap ways out follow
+  };
+  const std::vector<Case> cases = {
+      {"port in use", ListenFailure::AddressInUse, "The bound address is already in use",
+       "Nie można rozpocząć nasłuchiwania: port 997 jest już zajęty przez inny program", false},
+      {"protected port", ListenFailure::AccessDenied, "The address is protected",
+       "Nie można rozpocząć nasłuchiwania: brak uprawnień do portu 997", true},
+      {"anything else", ListenFailure::Other, "Nieznany błąd gniazda",
+       "Nie można rozpocząć nasłuchiwania: Nieznany błąd gniazda", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NetFixture f;
+    f.server.listenError = Cp1250(c.systemText);
+    f.server.failure = c.failure;
+    f.net.OczenapoClick();
+    ASSERT_EQ(f.rules.errors.size(), 1u);
+    const std::string& box = f.rules.errors[0];
+    const std::string text = Cp1250(c.text);
+    if (c.hint) {
+      EXPECT_EQ(box.substr(0, text.size() + 2), text + "\r\n") << box;
+      EXPECT_NE(box.find("sudo setcap cap_net_bind_service=+ep"), std::string::npos) << box;
+      EXPECT_NE(box.find("--port 5997"), std::string::npos) << box;
+    } else {
+      EXPECT_EQ(box, text);
+    }
+    EXPECT_FALSE(f.link.ServerAccepting());
   }
 }
 
@@ -390,10 +497,13 @@ TEST(Network, AcceptingTogglesAndListenFailuresAreShown) {
 
   NetFixture g;
   g.server.listenError = "Permission denied";
-  g.server.denied = true;
+  g.server.failure = ListenFailure::AccessDenied;
   g.net.OczenapoClick();
   ASSERT_EQ(g.rules.errors.size(), 1u);
-  EXPECT_NE(g.rules.errors[0].find("Permission denied"), std::string::npos);
+  // The reason in Polish, not the system's English words.
+  EXPECT_EQ(g.rules.errors[0].rfind(Cp1250("Nie można rozpocząć nasłuchiwania: brak uprawnień do portu 997\r\n"), 0), 0u)
+      << g.rules.errors[0];
+  EXPECT_EQ(g.rules.errors[0].find("Permission denied"), std::string::npos);
   EXPECT_NE(g.rules.errors[0].find("setcap cap_net_bind_service"), std::string::npos);
   EXPECT_NE(g.rules.errors[0].find("--port"), std::string::npos);
   EXPECT_FALSE(g.link.ServerAccepting());

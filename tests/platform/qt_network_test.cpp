@@ -273,9 +273,11 @@ class ClientLog : public ClientEvents {
   ClientComponent* client = nullptr;  // set by the test, to read on arrival
   std::function<void()> onFailed, onClose, onData;
 
-  void SockConnectFailed() override {
+  ConnectError failure;  // the last failed attempt's
+  void SockConnectFailed(const ConnectError& error) override {
     Note();
     ++failed;
+    failure = error;
     if (onFailed) onFailed();
   }
   void SockClose() override {
@@ -320,11 +322,9 @@ quint16 ClosedPort() {
 class ServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    bool denied = true;
+    ListenError error;
     ASSERT_FALSE(server.Active());
-    ASSERT_TRUE(server.Listen(error, denied)) << error;
-    EXPECT_FALSE(denied);
+    ASSERT_TRUE(server.Listen(error)) << error.systemText;
     ASSERT_TRUE(server.Active());
     ASSERT_NE(server.ServerPort(), 0);
   }
@@ -711,23 +711,47 @@ TEST(ServerListenTest, APortInUseIsRefusedWithAReason) {
     ASSERT_TRUE(holder.listen(row.holder, 0));
     ServerLog log;
     QtServerComponent server(holder.serverPort(), log);
-    std::string error;
-    bool denied = true;
-    EXPECT_FALSE(server.Listen(error, denied));
-    EXPECT_FALSE(error.empty());
-    EXPECT_FALSE(denied);
+    ListenError error;
+    EXPECT_FALSE(server.Listen(error));
+    EXPECT_FALSE(error.systemText.empty());
+    EXPECT_EQ(error.failure, ListenFailure::AddressInUse);
+    EXPECT_EQ(error.port, holder.serverPort());
     EXPECT_FALSE(server.Active());
+  }
+}
+
+TEST(SocketErrorTest, QtsErrorsMapToTheLogicsFailures) {
+  struct Row {
+    QAbstractSocket::SocketError error;
+    ListenFailure listen;
+    ConnectFailure connect;
+  };
+  const std::vector<Row> rows = {
+      {QAbstractSocket::AddressInUseError, ListenFailure::AddressInUse, ConnectFailure::Other},
+      {QAbstractSocket::SocketAccessError, ListenFailure::AccessDenied, ConnectFailure::Other},
+      {QAbstractSocket::ConnectionRefusedError, ListenFailure::Other, ConnectFailure::Refused},
+      {QAbstractSocket::HostNotFoundError, ListenFailure::Other, ConnectFailure::HostNotFound},
+      {QAbstractSocket::NetworkError, ListenFailure::Other, ConnectFailure::Unreachable},
+      {QAbstractSocket::SocketTimeoutError, ListenFailure::Other, ConnectFailure::Unreachable},
+      {QAbstractSocket::SocketAddressNotAvailableError, ListenFailure::Other, ConnectFailure::Other},
+      {QAbstractSocket::SocketResourceError, ListenFailure::Other, ConnectFailure::Other},
+      {QAbstractSocket::RemoteHostClosedError, ListenFailure::Other, ConnectFailure::Other},
+      {QAbstractSocket::UnknownSocketError, ListenFailure::Other, ConnectFailure::Other},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(static_cast<int>(row.error));
+    EXPECT_EQ(ListenFailureOf(row.error), row.listen);
+    EXPECT_EQ(ConnectFailureOf(row.error), row.connect);
   }
 }
 
 TEST(ServerListenTest, ListeningTwiceKeepsTheFirstPort) {
   ServerLog log;
   QtServerComponent server(0, log);
-  std::string error;
-  bool denied = false;
-  ASSERT_TRUE(server.Listen(error, denied));
+  ListenError error;
+  ASSERT_TRUE(server.Listen(error));
   const quint16 port = server.ServerPort();
-  EXPECT_TRUE(server.Listen(error, denied));
+  EXPECT_TRUE(server.Listen(error));
   EXPECT_EQ(server.ServerPort(), port);
 }
 
@@ -738,11 +762,11 @@ TEST(ServerListenTest, APrivilegedPortWithoutPermissionSaysSo) {
   if (unprivilegedStart <= 1) GTEST_SKIP() << "this system lets anyone bind port 1";
   ServerLog log;
   QtServerComponent server(1, log);
-  std::string error;
-  bool denied = false;
-  EXPECT_FALSE(server.Listen(error, denied));
-  EXPECT_TRUE(denied);
-  EXPECT_FALSE(error.empty());
+  ListenError error;
+  EXPECT_FALSE(server.Listen(error));
+  EXPECT_EQ(error.failure, ListenFailure::AccessDenied);
+  EXPECT_EQ(error.port, 1);
+  EXPECT_FALSE(error.systemText.empty());
 }
 
 // ---------------------------------------------------------------------------
@@ -788,16 +812,21 @@ TEST_F(ClientTest, AttemptsThatCannotSucceedFailOnce) {
     const char* name;
     std::string host;
     bool closedPort;
+    ConnectFailure failure;
   };
   const std::vector<Row> rows = {
-      {"nothing listens on the port", "127.0.0.1", true},
-      {"empty host", "", false},
-      {"blank host", "   ", false},
+      {"nothing listens on the port", "127.0.0.1", true, ConnectFailure::Refused},
+      {"empty host", "", false, ConnectFailure::EmptyHost},
+      {"blank host", "   ", false, ConnectFailure::EmptyHost},
+      // A label longer than DNS allows: no such host can exist, and the
+      // resolver refuses the name without asking any server.
+      {"a host that cannot exist", std::string(64, 'x') + ".invalid", false, ConnectFailure::HostNotFound},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     log = ClientLog();
-    Create(row.closedPort ? ClosedPort() : peerServer.serverPort());
+    const quint16 port = row.closedPort ? ClosedPort() : peerServer.serverPort();
+    Create(port);
     client->Connect(row.host);
     // Never from inside Connect().
     EXPECT_EQ(log.failed, 0);
@@ -805,6 +834,8 @@ TEST_F(ClientTest, AttemptsThatCannotSucceedFailOnce) {
     Settle();
     EXPECT_EQ(log.failed, 1);
     EXPECT_EQ(log.closed, 0);
+    EXPECT_EQ(log.failure.failure, row.failure);
+    EXPECT_EQ(log.failure.port, port);
     client.reset();
   }
 }
@@ -919,6 +950,7 @@ TEST_F(ClientTest, CloseWhileStillConnectingReportsOneFailure) {
     ASSERT_TRUE(WaitUntil([&] { return log.Ends() == 1; }));
     Settle();
     EXPECT_EQ(log.failed, 1);
+    EXPECT_EQ(log.failure.failure, ConnectFailure::Cancelled);
     EXPECT_EQ(log.closed, 0);
     EXPECT_EQ(log.data, 0);
     client.reset();

@@ -610,6 +610,15 @@ TEST_F(TFormaTest, DisplaysShowWhatTheLogicWrites) {
   EXPECT_EQ(Control<QLabel>("StatusPanel0")->text(), QStringLiteral("serwer nasłuchuje"));
   EXPECT_EQ(Control<QLabel>("StatusPanel1")->text(),
             QStringLiteral("Połączono z serwerem na lis.example"));
+  // Their hover texts, Windows-1250 in; empty for none.
+  forma->SetStatusToolTip(1, "Po\xB3\xB9" "czenie nie powiod\xB3o si\xEA: odmowa po\xB3\xB9" "czenia");
+  forma->SetStatusToolTip(2, "nowhere");
+  forma->SetStatusToolTip(-1, "nowhere");
+  EXPECT_EQ(Control<QLabel>("StatusPanel1")->toolTip(),
+            QStringLiteral("Połączenie nie powiodło się: odmowa połączenia"));
+  EXPECT_TRUE(Control<QLabel>("StatusPanel0")->toolTip().isEmpty());
+  forma->SetStatusToolTip(1, "");
+  EXPECT_TRUE(Control<QLabel>("StatusPanel1")->toolTip().isEmpty());
 
   // Turn boxes.
   QCheckBox* czJa = Control<QCheckBox>("czJa");
