@@ -15,15 +15,29 @@ std::string ResultTextFor(GameOutcome outcome) {
   return Cp1250("Niestety przegrałeś!");
 }
 
+std::string GameResultLine(const GameScore& s) {
+  const std::string black = "czarne " + std::to_string(s.BlackArea);
+  const std::string white = "białe " + std::to_string(s.WhiteArea);
+  if (s.BlackArea == s.WhiteArea) return Cp1250("Koniec gry: remis (" + black + ", " + white + ")");
+  const bool blackWon = s.BlackArea > s.WhiteArea;
+  const int margin = blackWon ? s.BlackArea - s.WhiteArea : s.WhiteArea - s.BlackArea;
+  return Cp1250("Koniec gry: wygrywają " + std::string(blackWon ? "czarne" : "białe") + " o " +
+                std::to_string(margin) + " pkt (" + (blackWon ? black + ", " + white : white + ", " + black) + ")");
+}
+
 void Match::SetTurn(bool mine) {
   const bool playing = !GameEnded();
   ports_.displays->SetTurnBoxes(mine && playing, !mine && playing);
+  if (playing) ports_.displays->ShowGameResult({});
   myTurn_ = mine;
 }
 
 void Match::ShowColours() { ports_.displays->SetColourBars(LocalStone(), OpponentStone()); }
 
-void Match::ClearTurnBoxes() { ports_.displays->SetTurnBoxes(false, false); }
+void Match::ClearTurnBoxes() {
+  ports_.displays->SetTurnBoxes(false, false);
+  ports_.displays->ShowGameResult({});
+}
 
 void Match::BeginGame() {
   if (!board_.NewGame()) return;
@@ -138,6 +152,11 @@ void Match::ScoreIntoSummary() {
   view_.ShowArea(board_, count.area);
   count.score.ResultText = ResultTextFor(count.score.Outcome);
   ports_.summary->FillSummary(count.score);
+  ports_.displays->ShowGameResult(GameResultLine(count.score));
+}
+
+void Match::ShowSummaryAgain() {
+  if (Linked() && GameEnded()) ports_.summary->ShowSummaryModal();
 }
 
 bool Match::ShowingOpponentPass() const {

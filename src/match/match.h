@@ -29,6 +29,10 @@ struct MatchPorts {
 // The summary's result line for an outcome.
 std::string ResultTextFor(GameOutcome outcome);
 
+// Who won and by how much, for the window: "Koniec gry: wygrywają białe o
+// 5 pkt (białe 45, czarne 40)", or a draw with both areas.
+std::string GameResultLine(const GameScore& score);
+
 // A number on the wire: the character with code 65 + n ("A" for 0).
 inline char WireLetter(int n) { return static_cast<char>(65 + n); }
 
@@ -49,8 +53,8 @@ class Match {
 
   void SetTurn(bool mine);
   void ShowColours();
-  // Unticks both turn boxes when the link has ended; MyTurn keeps its value
-  // until the next link sets it.
+  // Unticks both turn boxes and takes back a game's result when the link
+  // has ended; MyTurn keeps its value until the next link sets it.
   void ClearTurnBoxes();
 
   // An empty game at the board's size: the board drawn, a new archive file.
@@ -83,8 +87,11 @@ class Match {
   void OpponentPass();
   void OpponentNewGame(int size);
 
-  // Counts the final position, shades the areas and fills the summary.
+  // Counts the final position, shades the areas, fills the summary and shows
+  // the result in the window.
   void ScoreIntoSummary();
+  // "Gra › Podsumowanie gry": the summary of the ended game again.
+  void ShowSummaryAgain();
 
  private:
   bool Linked() const { return ports_.link->IsLinked(); }

@@ -53,6 +53,10 @@ class MatchDisplays {
   virtual void SetTurnBoxes(bool localTicked, bool opponentTicked) = 0;
   // Fill colours of the bars szJa and szOn as stone values: 1 black, 2 white.
   virtual void SetColourBars(std::uint8_t local, std::uint8_t opponent) = 0;
+  // The end of a game in the window: a result line (Windows-1250) shown, and
+  // the summary offered again from the menu; an empty line when no ended
+  // game is on the board.
+  virtual void ShowGameResult(const std::string& line) = 0;
 };
 
 // The game summary dialog TFPods.

@@ -42,6 +42,8 @@ void Program::PoczzClick() { network.PoczzClick(); }
 
 void Program::RozczClick() { network.RozczClick(); }
 
+void Program::SummaryClick() { match.ShowSummaryAgain(); }
+
 void Program::Archiwumgier1Click() {
   if (ports_.browser == nullptr) return;
   std::string name;

@@ -69,6 +69,7 @@ class Program : public WindowActions {
   void PoczzClick() override;
   void RozczClick() override;
   void Archiwumgier1Click() override;
+  void SummaryClick() override;
 
   Recorder recorder;
   RecorderPort recorderPort{recorder};

@@ -28,6 +28,8 @@ class WindowActions {
   virtual void PoczzClick() = 0;
   virtual void RozczClick() = 0;
   virtual void Archiwumgier1Click() = 0;
+  // "Gra › Podsumowanie gry".
+  virtual void SummaryClick() = 0;
 };
 
 }  // namespace tavik

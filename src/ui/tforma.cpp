@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QFontMetrics>
+#include <QKeySequence>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPalette>
@@ -282,44 +283,56 @@ void TForma::CreateMenus() {
     return item;
   };
 
-  QMenu* gra = bar->addMenu(QStringLiteral("Gra"));
+  // Every menu and item has a mnemonic (Alt+G opens "Gra"), and the frequent
+  // actions have shortcuts that the menus show; the captions read as before.
+  QMenu* gra = bar->addMenu(QStringLiteral("&Gra"));
   gra->setObjectName(QStringLiteral("Gra"));
-  QMenu* nowaGra = gra->addMenu(QStringLiteral("Nowa gra"));
+  QMenu* nowaGra = gra->addMenu(QStringLiteral("&Nowa gra"));
   nowaGra->setObjectName(QStringLiteral("NowagraMenu"));
   Nowagra = nowaGra->menuAction();
   Nowagra->setObjectName(QStringLiteral("Nowagra"));
   Nowagra->setEnabled(false);
-  N9x91 = addItem(nowaGra, "N9x91", QStringLiteral("9 x 9"));
-  N13x131 = addItem(nowaGra, "N13x131", QStringLiteral("13 x 13"));
-  N19x191 = addItem(nowaGra, "N19x191", QStringLiteral("19 x 19"));
+  N9x91 = addItem(nowaGra, "N9x91", QStringLiteral("&9 x 9"));
+  N13x131 = addItem(nowaGra, "N13x131", QStringLiteral("1&3 x 13"));
+  N19x191 = addItem(nowaGra, "N19x191", QStringLiteral("&19 x 19"));
   // The tag is the board size; the three items share one handler.
   N9x91->setData(9);
   N13x131->setData(13);
   N19x191->setData(19);
   for (QAction* size : {N9x91, N13x131, N19x191})
     connect(size, &QAction::triggered, this, &TForma::N9x91Click);
-  Archiwumgier1 = addItem(gra, "Archiwumgier1", QStringLiteral("Archiwum gier..."));
+  Archiwumgier1 = addItem(gra, "Archiwumgier1", QStringLiteral("&Archiwum gier..."));
+  Archiwumgier1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
   connect(Archiwumgier1, &QAction::triggered, this, &TForma::Archiwumgier1Click);
+  Podsumowanie = addItem(gra, "Podsumowanie", QStringLiteral("&Podsumowanie gry"));
+  Podsumowanie->setEnabled(false);
+  connect(Podsumowanie, &QAction::triggered, this, [this] {
+    if (actions_ != nullptr) actions_->SummaryClick();
+  });
 
-  QMenu* polaczenie = bar->addMenu(QStringLiteral("Połączenie"));
+  QMenu* polaczenie = bar->addMenu(QStringLiteral("&Połączenie"));
   polaczenie->setObjectName(QStringLiteral("Polaczenie"));
-  Oczenapo = addItem(polaczenie, "Oczenapo", QStringLiteral("Oczekuj na połączenie..."));
+  Oczenapo = addItem(polaczenie, "Oczenapo", QStringLiteral("&Oczekuj na połączenie..."));
   Oczenapo->setCheckable(true);
+  Oczenapo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   connect(Oczenapo, &QAction::triggered, this, &TForma::OczenapoClick);
-  Poczz = addItem(polaczenie, "Poczz", QStringLiteral("Połącz z..."));
+  Poczz = addItem(polaczenie, "Poczz", QStringLiteral("Połącz &z..."));
+  Poczz->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
   connect(Poczz, &QAction::triggered, this, &TForma::PoczzClick);
-  Rozcz = addItem(polaczenie, "Rozcz", QStringLiteral("Rozłącz"));
+  Rozcz = addItem(polaczenie, "Rozcz", QStringLiteral("&Rozłącz"));
+  Rozcz->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
   Rozcz->setEnabled(false);
   connect(Rozcz, &QAction::triggered, this, &TForma::RozczClick);
   N1 = polaczenie->addSeparator();
   N1->setObjectName(QStringLiteral("N1"));
-  Pasuj1 = addItem(polaczenie, "Pasuj1", QStringLiteral("Pasuj"));
+  Pasuj1 = addItem(polaczenie, "Pasuj1", QStringLiteral("&Pasuj"));
+  Pasuj1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
   Pasuj1->setEnabled(false);
   connect(Pasuj1, &QAction::triggered, this, &TForma::Pasuj1Click);
 
-  QMenu* informacje = bar->addMenu(QStringLiteral("Informacje"));
+  QMenu* informacje = bar->addMenu(QStringLiteral("&Informacje"));
   informacje->setObjectName(QStringLiteral("Informacje"));
-  Oprogramie1 = addItem(informacje, "Oprogramie1", QStringLiteral("O programie"));
+  Oprogramie1 = addItem(informacje, "Oprogramie1", QStringLiteral("&O programie"));
   connect(Oprogramie1, &QAction::triggered, this, &TForma::Oprogramie1Click);
 
   // Menus open as windows of their own, which do not inherit the window's
@@ -409,6 +422,8 @@ void TForma::Button1Click() {
 
 void TForma::SetStatusText(int panel, const std::string& text) {
   if (panel < 0 || panel > 1) return;
+  // A newer text of the link replaces a game's result for good.
+  if (panel == 1) showingResult_ = false;
   StatusPanel[panel]->setText(QStringFromCp1250(text));
 }
 
@@ -450,6 +465,20 @@ void TForma::ShowSidePanel(bool shown) { Paniel->setVisible(shown); }
 void TForma::SetTurnBoxes(bool localTicked, bool opponentTicked) {
   czJa->setChecked(localTicked);
   czOn->setChecked(opponentTicked);
+}
+
+void TForma::ShowGameResult(const std::string& line) {
+  Podsumowanie->setEnabled(!line.empty());
+  if (!line.empty()) {
+    // The result stands in status panel 1 until the next game; the link's
+    // text that it covers comes back then.
+    if (!showingResult_) coveredStatus_ = StatusPanel[1]->text();
+    showingResult_ = true;
+    StatusPanel[1]->setText(QStringFromCp1250(line));
+    return;
+  }
+  if (!std::exchange(showingResult_, false)) return;
+  StatusPanel[1]->setText(coveredStatus_);
 }
 
 void TForma::SetColourBars(std::uint8_t local, std::uint8_t opponent) {

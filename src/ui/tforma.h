@@ -80,6 +80,7 @@ class TForma : public QMainWindow, public WindowDisplays, public MatchDisplays {
   // MatchDisplays
   void SetTurnBoxes(bool localTicked, bool opponentTicked) override;
   void SetColourBars(std::uint8_t local, std::uint8_t opponent) override;
+  void ShowGameResult(const std::string& line) override;
   // Size of the picture control Image and of the picture it shows centred.
   struct ImageGeometry {
     int controlWidth = 0, controlHeight = 0, pictureWidth = 0, pictureHeight = 0;
@@ -110,6 +111,7 @@ class TForma : public QMainWindow, public WindowDisplays, public MatchDisplays {
   QAction* N13x131 = nullptr;
   QAction* N19x191 = nullptr;
   QAction* Archiwumgier1 = nullptr;
+  QAction* Podsumowanie = nullptr;  // "Podsumowanie gry", once a game has ended
   QAction* Oczenapo = nullptr;
   QAction* Poczz = nullptr;
   QAction* Rozcz = nullptr;
@@ -143,6 +145,9 @@ class TForma : public QMainWindow, public WindowDisplays, public MatchDisplays {
   WindowActions* actions_;
   // The renderer's count of new pictures when the hover text was last valid.
   int picturesSeen_ = 0;
+  // Status panel 1 shows a game's result over the link's text it keeps.
+  bool showingResult_ = false;
+  QString coveredStatus_;
   std::function<void()> about_;
   bool acceptingChecked_ = false;
 };

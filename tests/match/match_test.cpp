@@ -22,6 +22,7 @@ class FakeMatchWorld : public MatchDisplays, public SummaryDisplay, public Messa
     szJa = local;
     szOn = opponent;
   }
+  void ShowGameResult(const std::string& line) override { results.push_back(line); }
   void FillSummary(const GameScore& s) override {
     filled.push_back(s);
   }
@@ -37,6 +38,7 @@ class FakeMatchWorld : public MatchDisplays, public SummaryDisplay, public Messa
   bool czJa = false, czOn = false;
   std::uint8_t szJa = 1, szOn = 2;
   std::vector<GameScore> filled;
+  std::vector<std::string> results;  // every result line shown, empty ones too
   int summariesShown = 0;
   std::vector<std::string> sent;
   bool linked = true;
@@ -721,6 +723,58 @@ TEST(BoardView, ALargeNeutralRegionGetsNoMark) {
   EXPECT_EQ(f.world.filled[0].WhiteArea, 1);
   EXPECT_EQ(f.world.filled[0].MaxValue, 361);
   EXPECT_EQ(f.world.filled[0].ResultText, Cp1250("Remis!"));
+}
+
+TEST(Match, GameResultLines) {
+  struct Case {
+    int black, white;
+    const char* line;
+  };
+  const std::vector<Case> cases = {
+      {45, 40, "Koniec gry: wygrywają czarne o 5 pkt (czarne 45, białe 40)"},
+      {40, 41, "Koniec gry: wygrywają białe o 1 pkt (białe 41, czarne 40)"},
+      {40, 40, "Koniec gry: remis (czarne 40, białe 40)"},
+      {0, 0, "Koniec gry: remis (czarne 0, białe 0)"},
+      {361, 0, "Koniec gry: wygrywają czarne o 361 pkt (czarne 361, białe 0)"},
+  };
+  for (const Case& c : cases) {
+    GameScore s;
+    s.BlackArea = static_cast<std::uint16_t>(c.black);
+    s.WhiteArea = static_cast<std::uint16_t>(c.white);
+    EXPECT_EQ(GameResultLine(s), Cp1250(c.line)) << c.line;
+  }
+}
+
+TEST(Match, TheResultIsShownAtTheEndAndTakenBackByTheNextGame) {
+  MatchFixture f;
+  f.Start(9, 0, true);
+  f.Click(4, 4);
+  f.match.OpponentPass();
+  f.match.ShowSummaryAgain();  // not ended: nothing to show
+  EXPECT_EQ(f.world.summariesShown, 0);
+  for (const std::string& line : f.world.results) EXPECT_TRUE(line.empty());
+  f.match.Pasuj1Click();
+  ASSERT_FALSE(f.world.results.empty());
+  EXPECT_EQ(f.world.results.back(), Cp1250("Koniec gry: wygrywają czarne o 81 pkt (czarne 81, białe 0)"));
+  EXPECT_EQ(f.world.summariesShown, 1);
+  // "Gra › Podsumowanie gry" shows it again, as long as the link is up.
+  f.match.ShowSummaryAgain();
+  EXPECT_EQ(f.world.summariesShown, 2);
+  // The next game takes the result back: white, whose turn it is, starts it.
+  f.match.OpponentNewGame(9);
+  EXPECT_TRUE(f.world.results.back().empty());
+  f.match.ShowSummaryAgain();
+  EXPECT_EQ(f.world.summariesShown, 2);
+  // So does the end of the link.
+  f.match.Pasuj1Click();
+  f.match.OpponentPass();
+  EXPECT_FALSE(f.world.results.back().empty());
+  f.world.SetLinked(false);
+  f.match.ClearTurnBoxes();
+  EXPECT_TRUE(f.world.results.back().empty());
+  const int shown = f.world.summariesShown;
+  f.match.ShowSummaryAgain();
+  EXPECT_EQ(f.world.summariesShown, shown);
 }
 
 }  // namespace

@@ -29,12 +29,14 @@ class FakeWindow : public WindowDisplays, public MatchDisplays, public SummaryDi
     szJa = local;
     szOn = opponent;
   }
+  void ShowGameResult(const std::string& line) override { result = line; }
 
   void FillSummary(const GameScore& s) override { filled.push_back(s); }
   void ShowSummaryModal() override { ++summariesShown; }
 
   std::map<int, std::string> status{{0, "serwer odrzuca"}, {1, ""}};
   std::map<int, std::string> toolTip{{0, ""}, {1, ""}};
+  std::string result;  // the ended game's result line; empty while none
   std::map<MenuItem, bool> menus{{MenuItem::Nowagra, false}, {MenuItem::Oczenapo, true},
                                  {MenuItem::Poczz, true},    {MenuItem::Rozcz, false},
                                  {MenuItem::Pasuj1, false}};

@@ -25,6 +25,7 @@
 #include "ui/board_renderer.h"
 #include "ui/shape_bar.h"
 #include "ui/tforma.h"
+#include "wait_until.h"
 
 namespace tavik {
 namespace {
@@ -56,6 +57,7 @@ class RecordingActions : public WindowActions {
   void PoczzClick() override { calls.push_back("PoczzClick"); }
   void RozczClick() override { calls.push_back("RozczClick"); }
   void Archiwumgier1Click() override { calls.push_back("Archiwumgier1Click"); }
+  void SummaryClick() override { calls.push_back("SummaryClick"); }
 
   std::vector<std::string> calls;
   mutable std::vector<std::optional<Point>> hoverAsked;
@@ -263,33 +265,36 @@ TEST_F(TFormaTest, MenusHoldTheirItemsInOrderWithStartStates) {
     QString caption;
     bool enabled;
     int tag;  // 0: none
+    QString shortcut = {};  // as the menu shows it
   };
   struct MenuRow {
     QString title;
     std::vector<ItemRow> items;
   };
   const std::vector<MenuRow> menus = {
-      {QStringLiteral("Gra"),
-       {{"Nowagra", QStringLiteral("Nowa gra"), false, 0},
-        {"Archiwumgier1", QStringLiteral("Archiwum gier..."), true, 0}}},
-      {QStringLiteral("Nowa gra"),
-       {{"N9x91", QStringLiteral("9 x 9"), true, 9},
-        {"N13x131", QStringLiteral("13 x 13"), true, 13},
-        {"N19x191", QStringLiteral("19 x 19"), true, 19}}},
-      {QStringLiteral("Połączenie"),
-       {{"Oczenapo", QStringLiteral("Oczekuj na połączenie..."), true, 0},
-        {"Poczz", QStringLiteral("Połącz z..."), true, 0},
-        {"Rozcz", QStringLiteral("Rozłącz"), false, 0},
+      {QStringLiteral("&Gra"),
+       {{"Nowagra", QStringLiteral("&Nowa gra"), false, 0},
+        {"Archiwumgier1", QStringLiteral("&Archiwum gier..."), true, 0, QStringLiteral("Ctrl+H")},
+        {"Podsumowanie", QStringLiteral("&Podsumowanie gry"), false, 0}}},
+      {QStringLiteral("&Nowa gra"),
+       {{"N9x91", QStringLiteral("&9 x 9"), true, 9},
+        {"N13x131", QStringLiteral("1&3 x 13"), true, 13},
+        {"N19x191", QStringLiteral("&19 x 19"), true, 19}}},
+      {QStringLiteral("&Połączenie"),
+       {{"Oczenapo", QStringLiteral("&Oczekuj na połączenie..."), true, 0, QStringLiteral("Ctrl+O")},
+        {"Poczz", QStringLiteral("Połącz &z..."), true, 0, QStringLiteral("Ctrl+L")},
+        {"Rozcz", QStringLiteral("&Rozłącz"), false, 0, QStringLiteral("Ctrl+R")},
         {"N1", QString(), true, 0},
-        {"Pasuj1", QStringLiteral("Pasuj"), false, 0}}},
-      {QStringLiteral("Informacje"), {{"Oprogramie1", QStringLiteral("O programie"), true, 0}}},
+        {"Pasuj1", QStringLiteral("&Pasuj"), false, 0, QStringLiteral("Ctrl+P")}}},
+      {QStringLiteral("&Informacje"), {{"Oprogramie1", QStringLiteral("&O programie"), true, 0}}},
   };
   // The menu bar holds the three menus; "Nowa gra" opens from "Gra".
   QStringList barTitles;
   for (QAction* a : forma->menuBar()->actions()) barTitles << a->text();
-  EXPECT_EQ(barTitles, (QStringList{QStringLiteral("Gra"), QStringLiteral("Połączenie"),
-                                    QStringLiteral("Informacje")}));
-  EXPECT_EQ(Item("Nowagra")->menu()->title(), QStringLiteral("Nowa gra"));
+  // Each caption reads as before, with the letter of its mnemonic marked.
+  EXPECT_EQ(barTitles, (QStringList{QStringLiteral("&Gra"), QStringLiteral("&Połączenie"),
+                                    QStringLiteral("&Informacje")}));
+  EXPECT_EQ(Item("Nowagra")->menu()->title(), QStringLiteral("&Nowa gra"));
 
   for (const MenuRow& menuRow : menus) {
     SCOPED_TRACE(menuRow.title.toStdString());
@@ -306,6 +311,7 @@ TEST_F(TFormaTest, MenusHoldTheirItemsInOrderWithStartStates) {
       EXPECT_EQ(action, Item(row.name));
       EXPECT_EQ(action->objectName().toStdString(), row.name);
       EXPECT_EQ(action->text(), row.caption);
+      EXPECT_EQ(action->shortcut().toString(), row.shortcut);
       EXPECT_EQ(action->isEnabled(), row.enabled);
       EXPECT_EQ(action->isSeparator(), row.caption.isEmpty());
       EXPECT_EQ(action->data().toInt(), row.tag);
@@ -315,18 +321,20 @@ TEST_F(TFormaTest, MenusHoldTheirItemsInOrderWithStartStates) {
   }
 
   // The disabled items do nothing when chosen.
-  for (const char* name : {"Rozcz", "Pasuj1"}) Item(name)->trigger();
+  for (const char* name : {"Rozcz", "Pasuj1", "Podsumowanie"}) Item(name)->trigger();
   EXPECT_TRUE(actions.calls.empty());
 }
 
 TEST_F(TFormaTest, MenuItemsCallTheirHandlers) {
   for (MenuItem item : {MenuItem::Nowagra, MenuItem::Rozcz, MenuItem::Pasuj1})
     forma->SetMenuEnabled(item, true);
+  forma->ShowGameResult("Koniec gry");
   const std::vector<std::pair<const char*, std::string>> rows = {
       {"N9x91", "N9x91Click 9"},
       {"N13x131", "N9x91Click 13"},
       {"N19x191", "N9x91Click 19"},
       {"Archiwumgier1", "Archiwumgier1Click"},
+      {"Podsumowanie", "SummaryClick"},
       {"Oczenapo", "OczenapoClick"},
       {"Poczz", "PoczzClick"},
       {"Rozcz", "RozczClick"},
@@ -586,6 +594,63 @@ TEST_F(TFormaTest, EnterInTheEditLinePressesTheButton) {
   Press(Control("Button1"), Qt::LeftButton, QPoint(20, 10));
   EXPECT_EQ(actions.chat, std::vector<std::string>{"cze\x9C\xE6"});
   EXPECT_TRUE(edit->text().isEmpty());
+}
+
+TEST_F(TFormaTest, ShortcutsWorkFromTheChatLineAndMnemonicsOpenMenus) {
+  for (MenuItem item : {MenuItem::Rozcz, MenuItem::Pasuj1}) forma->SetMenuEnabled(item, true);
+  QLineEdit* edit = Control<QLineEdit>("Edit1");
+  forma->activateWindow();
+  edit->setFocus();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(forma.get()));
+  const std::vector<std::pair<QKeyCombination, std::string>> rows = {
+      {Qt::CTRL | Qt::Key_P, "Pasuj1Click"},   {Qt::CTRL | Qt::Key_O, "OczenapoClick"},
+      {Qt::CTRL | Qt::Key_L, "PoczzClick"},    {Qt::CTRL | Qt::Key_R, "RozczClick"},
+      {Qt::CTRL | Qt::Key_H, "Archiwumgier1Click"},
+  };
+  for (const auto& [keys, call] : rows) {
+    SCOPED_TRACE(call);
+    actions.calls.clear();
+    QTest::keyClick(edit, keys.key(), keys.keyboardModifiers());
+    EXPECT_EQ(actions.calls, std::vector<std::string>{call});
+    EXPECT_TRUE(edit->text().isEmpty());
+  }
+  // A shortcut of a disabled item does nothing.
+  forma->SetMenuEnabled(MenuItem::Pasuj1, false);
+  actions.calls.clear();
+  QTest::keyClick(edit, Qt::Key_P, Qt::ControlModifier);
+  EXPECT_TRUE(actions.calls.empty());
+  // Alt+G opens "Gra" instead of typing "g" into the chat line.
+  QTest::keyClick(edit, Qt::Key_G, Qt::AltModifier);
+  QMenu* gra = forma->findChild<QMenu*>(QStringLiteral("Gra"));
+  ASSERT_NE(gra, nullptr);
+  EXPECT_TRUE(test::WaitUntil([&] { return gra->isVisible(); }));
+  EXPECT_TRUE(edit->text().isEmpty());
+  gra->close();
+  // Enter in the chat line still sends it.
+  actions.calls.clear();
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_EQ(actions.calls, std::vector<std::string>{"Button1Click"});
+}
+
+TEST_F(TFormaTest, AGamesResultStandsInTheStatusBarUntilTheNextGame) {
+  QLabel* panel = Control<QLabel>("StatusPanel1");
+  QAction* summary = Item("Podsumowanie");
+  forma->SetStatusText(1, "Po\xB3\xB9" "czono z serwerem na gracz");
+  forma->ShowGameResult("Koniec gry: remis (czarne 40, bia\xB3" "e 40)");
+  EXPECT_EQ(panel->text(), QStringLiteral("Koniec gry: remis (czarne 40, białe 40)"));
+  EXPECT_TRUE(summary->isEnabled());
+  // Shown again (the count of a restored game) it still covers the same text.
+  forma->ShowGameResult("Koniec gry: remis (czarne 40, bia\xB3" "e 40)");
+  forma->ShowGameResult({});
+  EXPECT_EQ(panel->text(), QStringLiteral("Połączono z serwerem na gracz"));
+  EXPECT_FALSE(summary->isEnabled());
+  forma->ShowGameResult({});
+  EXPECT_EQ(panel->text(), QStringLiteral("Połączono z serwerem na gracz"));
+  // A newer text of the link replaces the result, and stays.
+  forma->ShowGameResult("Koniec gry");
+  forma->SetStatusText(1, "Roz\xB3\xB9" "czono z gracz");
+  forma->ShowGameResult({});
+  EXPECT_EQ(panel->text(), QStringLiteral("Rozłączono z gracz"));
 }
 
 TEST_F(TFormaTest, EditLineRefusesThe256thCharacter) {

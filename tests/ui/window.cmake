@@ -2,4 +2,5 @@
 find_package(Qt6 REQUIRED COMPONENTS Test)
 add_executable(window_tests ${CMAKE_CURRENT_LIST_DIR}/tforma_test.cpp)
 target_link_libraries(window_tests PRIVATE tavik_ui tavik_qt_test_main Qt6::Test)
+target_include_directories(window_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/platform)
 gtest_discover_tests(window_tests PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
