@@ -46,13 +46,17 @@ class DialogArchiveBrowser : public QObject, public ArchiveBrowser {
   DialogArchiveBrowser(QWidget* owner, const std::string& directory)
       : QObject(owner), owner_(owner), directory_(directory) {}
   int ShowBrowser(const std::function<bool()>& mayRestore, std::string& selectedFile) override {
-    return TFArch::Browse(owner_, directory_, dates_, mayRestore, selectedFile);
+    return TFArch::Browse(owner_, directory_, dates_, mayRestore, selectedFile, mayRemove_);
+  }
+  void SetRemoveQuestion(std::function<bool(const std::string& file)> mayRemove) override {
+    mayRemove_ = std::move(mayRemove);
   }
 
  private:
   QWidget* owner_;
   PosixArchiveDirectory directory_;
   QtDateTextFormatter dates_;
+  std::function<bool(const std::string& file)> mayRemove_;
 };
 
 }  // namespace

@@ -19,6 +19,10 @@ class Notices {
   virtual void ShowError(const std::string& text) = 0;
   // The toolkit's information dialog: caption "Information", one "OK" button.
   virtual void ShowInformation(const std::string& text) = 0;
+  // A question before an action that would lose a game or a file: caption,
+  // text, the buttons "Tak" and "Nie". True only for "Tak"; Enter, Escape
+  // and the close box answer "Nie".
+  virtual bool Ask(const std::string& caption, const std::string& text) = 0;
   // Closes every open notice (ShowNotice) with this caption as its OK button
   // would. Boxes that only stand in for the real ones have nothing to close.
   virtual void CloseNotice(const std::string& /*caption*/) {}

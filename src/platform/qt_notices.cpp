@@ -18,6 +18,19 @@ void QtNotices::ShowInformation(const std::string& text) {
   Run(QMessageBox::Information, QStringLiteral("Information"), QStringFromCp1250(text), false);
 }
 
+bool QtNotices::Ask(const std::string& caption, const std::string& text) {
+  QMessageBox box(QMessageBox::Question, QStringFromCp1250(caption), QStringFromCp1250(text),
+                  QMessageBox::Yes | QMessageBox::No, owner_);
+  box.button(QMessageBox::Yes)->setText(QStringLiteral("Tak"));
+  box.button(QMessageBox::No)->setText(QStringLiteral("Nie"));
+  box.setDefaultButton(QMessageBox::No);
+  box.setEscapeButton(QMessageBox::No);
+  open_.push_back({&box, false});
+  const int answer = box.exec();
+  open_.pop_back();
+  return answer == QMessageBox::Yes;
+}
+
 void QtNotices::CloseNotice(const std::string& caption) {
   const QString wanted = QStringFromCp1250(caption);
   // Pressing OK runs no loop of its own: the list stays as it is meanwhile.

@@ -3,8 +3,9 @@
 // notices ("Ko!", "Przeciwnik pasuje") are message boxes owned by the main
 // window with the exclamation icon; refusals of a user command are error or
 // information boxes with the captions "Error" and "Information". Each box has
-// one "OK" button and returns when the user has closed it. The texts arrive as
-// Windows-1250 bytes and are decoded here.
+// one "OK" button and returns when the user has closed it; a question has
+// "Tak" and "Nie". The texts arrive as Windows-1250 bytes and are decoded
+// here.
 
 #include <QMessageBox>
 #include <QPointer>
@@ -29,6 +30,10 @@ class QtNotices : public Notices {
   void ShowNotice(const std::string& caption, const std::string& text) override;
   void ShowError(const std::string& text) override;
   void ShowInformation(const std::string& text) override;
+  // A question box with "Tak" and "Nie"; "Nie" is the default and the
+  // escape button, so Enter, Escape and the close box keep what was asked
+  // about.
+  bool Ask(const std::string& caption, const std::string& text) override;
   // Presses OK on every open notice with this caption, however deep it lies
   // under other boxes; each returns once the loops above it have ended.
   void CloseNotice(const std::string& caption) override;

@@ -14,6 +14,9 @@ class ArchiveBrowser {
   // whether choosing is allowed now; the browser asks it when it opens and
   // again when the user chooses.
   virtual int ShowBrowser(const std::function<bool()>& mayRestore, std::string& selectedFile) = 0;
+  // Asked with a line's file name before "Usuń zaznaczoną" deletes it; the
+  // file goes only on true. Without one the browser deletes at once.
+  virtual void SetRemoveQuestion(std::function<bool(const std::string& file)> /*mayRemove*/) {}
 };
 
 // The browser's result for "restore the selected game": the toolkit's retry.

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "archive/printable.h"
 #include "text/cp1250.h"
 
 namespace tavik {
@@ -30,7 +31,20 @@ std::string Program::HoverText(std::optional<Point> p) const {
   return kPrefixes[v < 3 ? v : 0] + PointName(p->x, p->y, n);
 }
 
-void Program::N9x91Click(int tag) { match.N9x91Click(tag); }
+void Program::N9x91Click(int tag) {
+  // Only a proposal that the match would take can lose a game: on the
+  // player's own turn, with a game under way that has not ended.
+  if (link.IsLinked() && IsPlayableBoardSize(tag) && match.MyTurn() && !board.History.Empty() &&
+      !match.GameEnded()) {
+    const LinkWatch watch(link);
+    if (!ports_.notices->Ask(Cp1250("Nowa gra"), Cp1250("Przerwać bieżącą grę i zaproponować nową?"))) return;
+    // The question ran a nested event loop: the link may have ended in it,
+    // and then there is no game to replace.
+    if (watch.Changed() || !match.MyTurn()) return;
+  }
+  match.N9x91Click(tag);
+}
+
 
 void Program::Pasuj1Click() { match.Pasuj1Click(); }
 
@@ -40,18 +54,45 @@ void Program::OczenapoClick() { network.OczenapoClick(); }
 
 void Program::PoczzClick() { network.PoczzClick(); }
 
-void Program::RozczClick() { network.RozczClick(); }
+void Program::RozczClick() {
+  // While only connecting there is no game to lose.
+  if (link.IsLinked()) {
+    const LinkWatch watch(link);
+    if (!ports_.notices->Ask(Cp1250("Rozłącz"), Cp1250("Rozłączyć się i zakończyć grę?"))) return;
+    // The peer may have ended the link while the question was open: there
+    // is nothing left to end, and a new attempt is not this one's to stop.
+    if (watch.Changed()) return;
+  }
+  network.RozczClick();
+}
+
+bool Program::CloseRequested() {
+  if (!link.IsLinked()) return true;
+  const LinkWatch watch(link);
+  if (!ports_.notices->Ask(Cp1250("Zamknij program"), Cp1250("Zamknąć program i zakończyć grę?"))) return false;
+  // A link that ended while the question was open leaves a different
+  // program from the one the player agreed to close: it stays.
+  return !watch.Changed();
+}
+
 
 void Program::SummaryClick() { match.ShowSummaryAgain(); }
 
 void Program::Archiwumgier1Click() {
   if (ports_.browser == nullptr) return;
+  ports_.browser->SetRemoveQuestion([this](const std::string& file) { return MayRemove(file); });
   std::string name;
   if (ports_.browser->ShowBrowser([this] { return MayRestore(); }, name) != kRestoreChosen) return;
   RestoreGame(name);
 }
 
 bool Program::MayRestore() const { return link.IsLinked() && match.MyTurn(); }
+
+bool Program::MayRemove(const std::string& file) {
+  return ports_.notices->Ask(Cp1250("Usuń zaznaczoną"),
+                             Cp1250("Usunąć zapisaną grę ") + EscapedCp1250(Cp1250(file)) + "?");
+}
+
 
 void Program::RestoreGame(const std::string& name) {
   if (!MayRestore()) return;

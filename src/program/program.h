@@ -70,6 +70,7 @@ class Program : public WindowActions {
   void RozczClick() override;
   void Archiwumgier1Click() override;
   void SummaryClick() override;
+  bool CloseRequested() override;
 
   Recorder recorder;
   RecorderPort recorderPort{recorder};
@@ -82,6 +83,8 @@ class Program : public WindowActions {
  private:
   // Restoring is for the player whose turn it is in a link.
   bool MayRestore() const;
+  // Asks before the browser deletes the saved game of that file.
+  bool MayRemove(const std::string& file);
   // Loads the saved game of that file and sends it to the opponent; a file
   // that fails its checks is reported and changes nothing.
   void RestoreGame(const std::string& name);

@@ -30,6 +30,9 @@ class WindowActions {
   virtual void Archiwumgier1Click() = 0;
   // "Gra › Podsumowanie gry".
   virtual void SummaryClick() = 0;
+  // The close box of the main window (or Alt+F4): whether the window may
+  // close, which ends the program.
+  virtual bool CloseRequested() = 0;
 };
 
 }  // namespace tavik

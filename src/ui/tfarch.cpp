@@ -143,7 +143,14 @@ void TFArch::BitBtn1Click() {
 void TFArch::BitBtn2Click() {
   const int row = SelectedRow();
   if (row < 0) return;
-  const QByteArray name = ListBox->item(row)->data(kFileNameRole).toByteArray();
+  QListWidgetItem* item = ListBox->item(row);
+  const QByteArray name = item->data(kFileNameRole).toByteArray();
+  if (MayRemove) {
+    if (!MayRemove(std::string(name.constData(), static_cast<std::size_t>(name.size())))) return;
+    // The question ran a nested event loop; the line must still be the one
+    // asked about.
+    if (row >= ListBox->count() || ListBox->item(row) != item) return;
+  }
   // A file that cannot go (in use, gone) loses its line all the same; it is
   // listed again next time.
   directory_.Remove(std::string(name.constData(), static_cast<std::size_t>(name.size())));
@@ -197,17 +204,19 @@ void TFArch::ExportSgfOf(int row) {
 }
 
 int TFArch::Browse(QWidget* owner, ArchiveDirectory& directory, const DateTextFormatter& dates,
-                   std::function<bool()> mayRestore, std::string& selectedFile) {
+                   std::function<bool()> mayRestore, std::string& selectedFile,
+                   std::function<bool(const std::string& file)> mayRemove) {
   TFArch dialog(directory, dates, std::move(mayRestore), owner);
+  dialog.MayRemove = std::move(mayRemove);
   const int result = dialog.exec();
   if (result == kRestoreChosen) selectedFile = dialog.SelectedFile;
   return result;
 }
 
 void TFArch::keyPressEvent(QKeyEvent* event) {
-  // Neither Escape nor Enter outside a button ends the dialog: only the
-  // buttons and the close box do.
-  if (event->matches(QKeySequence::Cancel) || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+  // Enter outside a button does not end the dialog; Escape closes it like
+  // the close box, choosing nothing.
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
     event->accept();
     return;
   }

@@ -37,7 +37,8 @@ class TFArch : public QDialog {
   // Shows the browser modally over owner and returns its result;
   // selectedFile is set when it is kRestoreChosen.
   static int Browse(QWidget* owner, ArchiveDirectory& directory, const DateTextFormatter& dates,
-                    std::function<bool()> mayRestore, std::string& selectedFile);
+                    std::function<bool()> mayRestore, std::string& selectedFile,
+                    std::function<bool(const std::string& file)> mayRemove = nullptr);
 
   QListWidget* ListBox;
   QPushButton* BitBtn1;  // "Przywróć zaznaczoną"
@@ -53,6 +54,9 @@ class TFArch : public QDialog {
   std::function<QString(QWidget* parent, const QString& suggested)> ChooseSavePath;
   // Tells why an export failed: the toolkit's error box unless replaced.
   std::function<void(QWidget* parent, const QString& text)> ShowExportError;
+  // Asked with the selected line's file name before "Usuń zaznaczoną"
+  // deletes it; the file goes only on true. None: deleted at once.
+  std::function<bool(const std::string& file)> MayRemove;
 
  protected:
   void showEvent(QShowEvent* event) override;

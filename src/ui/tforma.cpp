@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QCloseEvent>
 #include <QFontMetrics>
 #include <QKeySequence>
 #include <QMenuBar>
@@ -412,6 +413,14 @@ void TForma::Pasuj1Click() {
 
 void TForma::Oprogramie1Click() {
   if (about_) about_();
+}
+
+void TForma::closeEvent(QCloseEvent* event) {
+  if (actions_ != nullptr && !actions_->CloseRequested()) {
+    event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(event);
 }
 
 void TForma::Button1Click() {

@@ -119,6 +119,10 @@ class TForma : public QMainWindow, public WindowDisplays, public MatchDisplays {
   QAction* Pasuj1 = nullptr;
   QAction* Oprogramie1 = nullptr;
 
+ protected:
+  // The close box asks the logic first: a linked game may keep the window.
+  void closeEvent(QCloseEvent* event) override;
+
  private slots:
   void ImageMouseDown(int X, int Y);
   void ImageMouseMove(int X, int Y);

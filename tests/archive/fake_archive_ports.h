@@ -133,7 +133,12 @@ class FakeNotices : public Notices {
     if (onError) onError();
   }
   void ShowInformation(const std::string& text) override { informations.push_back(text); }
-  std::vector<std::string> notices, errors, informations;
+  bool Ask(const std::string& caption, const std::string& text) override {
+    questions.push_back(caption + ": " + text);
+    return answer;
+  }
+  std::vector<std::string> notices, errors, informations, questions;
+  bool answer = true;  // "Tak" unless a test says otherwise
   std::function<void()> onError;  // runs while the box would be open
 };
 

@@ -139,7 +139,11 @@ TEST_P(BoxWhileLinkEnds, TheSideThatShowedTheBoxEndsIdle) {
   };
   Script script;
   auto rozlaczWhileBoxOpen = [&] {
-    script.Then([&] { return boxSide.Notices().OpenBox() != nullptr; },
+    // The error box, not the question that a new game asks first.
+    script.Then([&] {
+                  const QMessageBox* box = boxSide.Notices().OpenBox();
+                  return box != nullptr && box->icon() == QMessageBox::Critical;
+                },
                 [&] { other.Window().Rozcz->trigger(); });
   };
 

@@ -2,7 +2,8 @@
 // Stands in for the person at the keyboard whenever one of the program's
 // modal windows is open: every few milliseconds it looks at the topmost modal
 // window of the process and answers it. The host prompt gets the host it was
-// told to type and "Połącz"; a message box gets "OK"; the game summary is
+// told to type and "Połącz"; a message box gets "OK", a question "Tak" (or
+// "Nie" when the test says so); the game summary is
 // closed with its close box. Each window it answered is written down with the
 // main window that owned it, so a test can ask what each side was shown.
 //
@@ -27,7 +28,7 @@
 
 namespace tavik::e2e {
 
-enum class ModalKind { HostPrompt, MessageBox, Summary, Other };
+enum class ModalKind { HostPrompt, MessageBox, Question, Summary, Other };
 
 struct AnsweredWindow {
   const QWidget* owner;  // the main window it belonged to
@@ -47,6 +48,8 @@ class ModalDriver {
 
   // What goes into the next host prompts.
   void SetHost(const QString& host) { host_ = host; }
+  // The answer to the next questions: "Tak" for true.
+  void SetAnswer(bool yes) { yes_ = yes; }
 
   // Leaves the windows of one kind that owner owns open until until() holds
   // (or, so that a test never hangs, until timeoutMs have passed), as a
@@ -79,7 +82,8 @@ class ModalDriver {
 
   static ModalKind KindOf(QWidget* modal) {
     if (qobject_cast<TFPodaj*>(modal)) return ModalKind::HostPrompt;
-    if (qobject_cast<QMessageBox*>(modal)) return ModalKind::MessageBox;
+    if (auto* box = qobject_cast<QMessageBox*>(modal))
+      return box->button(QMessageBox::Yes) != nullptr ? ModalKind::Question : ModalKind::MessageBox;
     if (qobject_cast<TFPods*>(modal)) return ModalKind::Summary;
     return ModalKind::Other;
   }
@@ -107,6 +111,11 @@ class ModalDriver {
       prompt->BitBtn1->click();
       return;
     }
+    if (auto* box = qobject_cast<QMessageBox*>(modal); box != nullptr && box->button(QMessageBox::Yes)) {
+      answered_.push_back({owner, ModalKind::Question, box->windowTitle(), box->text()});
+      box->button(yes_ ? QMessageBox::Yes : QMessageBox::No)->click();
+      return;
+    }
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
       answered_.push_back({owner, ModalKind::MessageBox, box->windowTitle(), box->text()});
       if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
@@ -124,6 +133,7 @@ class ModalDriver {
 
   QTimer timer_;
   QString host_ = QStringLiteral("127.0.0.1");
+  bool yes_ = true;
   std::vector<HoldRule> holds_;
   std::vector<AnsweredWindow> answered_;
 };

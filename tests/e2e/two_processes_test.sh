@@ -579,8 +579,22 @@ for k in 2 3; do
 done
 say "both passes recorded alike on both sides; summaries closed"
 
-# --- A disconnects: both go back to no board, keep running, close their files
+# --- A chooses "Rozłącz": a question first; its default "Nie" (Escape) keeps the game
+question='^Rozłącz$'
 connection_menu A disconnect
+wait_for 10 "the question 'Rozłącz' on A" dialog_open "$pid_a" "$question"
+shoot disconnect_question_a
+key_in_dialog "$pid_a" "$question" Escape "A's question at 'Rozłącz'"
+holds_archive_open "$pid_a" && holds_archive_open "$pid_b" || fail "'Nie' at the question ended the game"
+both_of_size 432 || fail "the archive files changed at 'Nie':$why"
+say "'Nie' at the question kept the game"
+
+# --- "Tak" (Tab from "Nie", then Space): both go back to no board, keep running, close their files
+connection_menu A disconnect
+wait_for 10 "the question 'Rozłącz' on A again" dialog_open "$pid_a" "$question"
+xdo windowfocus --sync "$(dialog_of "$pid_a" "$question")"
+xdo key Tab space
+wait_for 10 "A's question to close at 'Tak'" dialog_closed "$pid_a" "$question"
 wait_for 20 "both processes to let go of their archive files" no_archive_open
 wait_for 20 "both boards and side panels to disappear" unlinked_screen
 check_alive
@@ -594,18 +608,53 @@ both_of_size 432 || fail "the archive files changed at the disconnect:$why"
 same_records "$file_a" "$file_b"
 say "disconnected; both programs still running"
 
-# --- the end: SIGTERM to both, which must end them by that signal and nothing else
+# --- linked again, and B places a stone
+connection_menu A wait
+wait_for 10 "A to listen again" listening_by "$pid_a" "$port"
+wait_for 10 "the menu of A to close" no_popup "$pid_a" "$win_a"
+connection_menu B connect
+wait_for 10 "B's host prompt" dialog_open "$pid_b" "$prompt_caption"
+xdo windowfocus --sync "$(dialog_of "$pid_b" "$prompt_caption")"
+xdo type --delay 30 127.0.0.1
+xdo key Return
+wait_for 10 "B's host prompt to close on Return" dialog_closed "$pid_b" "$prompt_caption"
+second_files() { [ "$(tvk_files "$dir_a" | wc -l)" -eq 2 ] && [ "$(tvk_files "$dir_b" | wc -l)" -eq 2 ]; }
+wait_for 30 "a second archive file on both sides" second_files
+second_a=$(tvk_files "$dir_a" | grep -vx "$file_a")
+second_b=$(tvk_files "$dir_b" | grep -vx "$file_b")
+read -r x y < <(point_px 500 2 5)
+xdo mousemove --sync "$x" "$y" click 1
+second_of_size() { [ "$(size_of "$second_a")" = "$1" ] && [ "$(size_of "$second_b")" = "$1" ]; }
+wait_for 20 "B's stone in both second files (132 bytes each)" second_of_size 132
+check_record "$second_b" 0 "2,5:1" B
+say "linked again with a stone on the board"
+
+# --- the end: SIGTERM to both, B while linked, which must end them by that
+# signal and nothing else, at once, without the question of the close box
+closing='^Zamknij program$'
 for side in B A; do
   if [ $side = A ]; then pid=$pid_a; else pid=$pid_b; fi
   kill -TERM "$pid"
   end=$((SECONDS + 20))
-  while alive "$pid" && ((SECONDS < end)); do sleep 0.1; done
+  while alive "$pid" && ((SECONDS < end)); do
+    dialog_open "$pid" "$closing" && fail "tavik $side asks before it ends on SIGTERM"
+    sleep 0.1
+  done
   alive "$pid" && fail "tavik $side does not end on SIGTERM"
   wait "$pid"
   rc=$?
   [ "$rc" -eq 143 ] || fail "tavik $side ended with status $rc on SIGTERM, expected 143"
   if [ $side = A ]; then pid_a=""; else pid_b=""; fi
+  if [ $side = B ]; then
+    # The peer that is left sees the link end and lets go of its file.
+    wait_for 20 "A to let go of its archive file after B's end" eval '! holds_archive_open "$pid_a"'
+  fi
 done
+# Every file whole: a header and whole records, the last one B's stone.
+for f in "$file_a" "$file_b"; do [ "$(size_of "$f")" = 432 ] || fail "$(basename "$f") is no longer 432 bytes"; done
+for f in "$second_a" "$second_b"; do [ "$(size_of "$f")" = 132 ] || fail "$(basename "$f") is not 132 bytes"; done
+check_record "$second_a" 0 "2,5:1" A
+check_record "$second_b" 0 "2,5:1" B
 for log in "$work/a.log" "$work/b.log"; do
   if grep -qE 'AddressSanitizer|LeakSanitizer|runtime error:' "$log"; then
     sed 's/^/    /' "$log" >&2

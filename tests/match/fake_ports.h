@@ -38,6 +38,11 @@ class FakePorts : public BoardPicture, public Pause, public Notices, public Game
   }
   void ShowError(const std::string& text) override { errors.push_back(text); }
   void ShowInformation(const std::string& text) override { informations.push_back(text); }
+  bool Ask(const std::string& caption, const std::string& text) override {
+    questions.push_back({caption, text});
+    if (whileAsked) whileAsked();
+    return answer;
+  }
   void StartArchive() override { ++archivesStarted; }
   void RecordSnapshot(const PositionSnapshot& s) override { recorded.push_back(s); }
   void CloseArchive() override { ++archivesClosed; }
@@ -47,6 +52,9 @@ class FakePorts : public BoardPicture, public Pause, public Notices, public Game
   std::vector<std::pair<std::string, std::string>> notices;  // caption, text
   std::vector<std::string> errors;
   std::vector<std::string> informations;
+  std::vector<std::pair<std::string, std::string>> questions;  // caption, text
+  bool answer = true;               // "Tak" unless a test says otherwise
+  std::function<void()> whileAsked;  // runs while the question would be open
   int koBoxes = 0;
   std::function<void()> onKo;  // runs while the box would be open
   int archivesStarted = 0;

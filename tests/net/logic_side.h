@@ -46,6 +46,7 @@ struct BoxNotices : Notices {
     if (auto inside = std::exchange(whileNextErrorOpen, nullptr)) inside();
   }
   void ShowInformation(const std::string& text) override { to->ShowInformation(text); }
+  bool Ask(const std::string& caption, const std::string& text) override { return to->Ask(caption, text); }
 };
 
 // The transfer's archive file: recorded like all others, and it can fail the

@@ -7,6 +7,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -109,6 +111,132 @@ TEST(QtNoticesClose, ANoticeBeneathAnotherBoxClosesAndTheBoxAboveStays) {
   EXPECT_TRUE(errorStillOpen);
   EXPECT_EQ(watcher.leftOpen, 1) << "only the error box waits for its reader";
   EXPECT_EQ(notices.OpenBox(), nullptr);
+}
+
+// Runs act on the first modal box that comes up, from a timer that goes on
+// inside its loop; a box still open a while later is closed with done(), so
+// that a test whose answer did not close it fails instead of hanging.
+class FirstBox {
+ public:
+  explicit FirstBox(std::function<void(QMessageBox*)> act) : act_(std::move(act)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
+    timer_.start(5);
+  }
+  bool acted = false;
+  bool leftOpen = false;
+
+ private:
+  void Look() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible()) return;
+    if (!acted) {
+      acted = true;
+      act_(box);
+      return;
+    }
+    if (++ticks_ < 200) return;
+    leftOpen = true;
+    box->done(QDialog::Rejected);
+  }
+
+  std::function<void(QMessageBox*)> act_;
+  QTimer timer_;
+  int ticks_ = 0;
+};
+
+// The question: "Tak" and "Nie" only, "Nie" the default and the escape
+// button, so that every way out but "Tak" keeps what was asked about.
+TEST(QtNoticesAsk, OnlyTakAnswersYes) {
+  struct Row {
+    const char* name;
+    std::function<void(QMessageBox*)> answer;
+    bool yes;
+  };
+  auto buttonNamed = [](QMessageBox* box, const char* text) -> QAbstractButton* {
+    for (QAbstractButton* b : box->buttons())
+      if (b->text() == QString::fromUtf8(text)) return b;
+    return nullptr;
+  };
+  const std::vector<Row> rows = {
+      {"Tak", [&](QMessageBox* box) { buttonNamed(box, "Tak")->click(); }, true},
+      {"Nie", [&](QMessageBox* box) { buttonNamed(box, "Nie")->click(); }, false},
+      {"Enter", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }, false},
+      {"Escape", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, false},
+      {"the close box", [](QMessageBox* box) { box->close(); }, false},
+      {"Tab to Tak, then Space",
+       [](QMessageBox*) {
+         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+       },
+       true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    QWidget owner;
+    QtNotices notices(&owner);
+    QString caption, text;
+    QStringList buttons;
+    bool noIsDefault = false, noIsEscape = false, ownedByOwner = false, isQuestion = false, open = false;
+    FirstBox first([&](QMessageBox* box) {
+      caption = box->windowTitle();
+      text = box->text();
+      for (QAbstractButton* b : box->buttons()) buttons << b->text();
+      buttons.sort();
+      noIsDefault = box->defaultButton() != nullptr && box->defaultButton()->text() == QStringLiteral("Nie");
+      noIsEscape = box->escapeButton() != nullptr && box->escapeButton()->text() == QStringLiteral("Nie");
+      ownedByOwner = box->parentWidget() == &owner;
+      isQuestion = box->icon() == QMessageBox::Question;
+      open = notices.OpenBox() == box;
+      if (buttonNamed(box, "Tak") == nullptr || buttonNamed(box, "Nie") == nullptr) {
+        box->done(QDialog::Rejected);
+        return;
+      }
+      row.answer(box);
+    });
+    const bool yes = notices.Ask(Cp1250("Rozłącz"), Cp1250("Rozłączyć się i zakończyć grę?"));
+    EXPECT_TRUE(first.acted);
+    EXPECT_FALSE(first.leftOpen) << "the answer did not close the box";
+    EXPECT_EQ(yes, row.yes);
+    EXPECT_EQ(caption, QString::fromUtf8("Rozłącz"));
+    EXPECT_EQ(text, QString::fromUtf8("Rozłączyć się i zakończyć grę?"));
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("Nie"), QStringLiteral("Tak")}));
+    EXPECT_TRUE(noIsDefault);
+    EXPECT_TRUE(noIsEscape);
+    EXPECT_TRUE(ownedByOwner);
+    EXPECT_TRUE(isQuestion);
+    EXPECT_TRUE(open);
+    EXPECT_EQ(notices.OpenBox(), nullptr);
+  }
+}
+
+// Every box that only tells something closes with Escape and with its close
+// box as with its OK button.
+TEST(QtNoticesClose, EscapeAndTheCloseBoxCloseEveryKindOfBox) {
+  struct Kind {
+    const char* name;
+    std::function<void(QtNotices&)> show;
+  };
+  const std::vector<Kind> kinds = {
+      {"notice", [](QtNotices& n) { n.ShowNotice(Cp1250("Ko!"), Cp1250("Powtórzenie")); }},
+      {"error", [](QtNotices& n) { n.ShowError(Cp1250("Błąd")); }},
+      {"information", [](QtNotices& n) { n.ShowInformation(Cp1250("Informacja")); }},
+  };
+  const std::vector<std::pair<const char*, std::function<void(QMessageBox*)>>> ways = {
+      {"Escape", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }},
+      {"the close box", [](QMessageBox* box) { box->close(); }},
+  };
+  for (const Kind& kind : kinds) {
+    for (const auto& [way, close] : ways) {
+      SCOPED_TRACE(std::string(kind.name) + ", " + way);
+      QWidget owner;
+      QtNotices notices(&owner);
+      FirstBox first(close);
+      kind.show(notices);
+      EXPECT_TRUE(first.acted);
+      EXPECT_FALSE(first.leftOpen);
+      EXPECT_EQ(notices.OpenBox(), nullptr);
+    }
+  }
 }
 
 }  // namespace

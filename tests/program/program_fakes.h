@@ -20,7 +20,18 @@ class RecordingNotices : public Notices {
   }
   void ShowError(const std::string& text) override { Show("error " + text); }
   void ShowInformation(const std::string& text) override { Show("information " + text); }
+  // Questions are kept apart from the boxes that tell something.
+  bool Ask(const std::string& caption, const std::string& text) override {
+    asked.push_back(caption + ": " + text);
+    if (whileAsked) whileAsked();
+    return answer;
+  }
   std::vector<std::string> shown;
+  std::vector<std::string> asked;  // "caption: text" of each question
+  // The answer to every question: "Tak" unless a test says otherwise.
+  bool answer = true;
+  // Runs while the question would be open.
+  std::function<void()> whileAsked;
   // Runs while the box would be open, with what it shows.
   std::function<void(const std::string&)> whileOpen;
 

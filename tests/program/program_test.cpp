@@ -45,7 +45,7 @@ class ProgramTest : public ::testing::Test {
     summary = std::make_unique<CountingSummary>(pods.get());
     program = std::make_unique<Program>(ProgramPorts{&renderer, &pause, &notices, window.get(), summary.get(),
                                                      window.get(), storage.get(), &clock, &random, &server,
-                                                     &clients, &timer, &prompt, &dialog});
+                                                     &clients, &timer, &prompt, &dialog, browser});
     window->SetActions(program.get());
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
@@ -109,6 +109,7 @@ class ProgramTest : public ::testing::Test {
   FakeTimer timer;
   FakePrompt prompt;
   FakeDialog dialog;
+  ArchiveBrowser* browser = nullptr;
   std::unique_ptr<PosixArchiveStorage> storage;
   std::unique_ptr<TForma> window;
   std::unique_ptr<TFPods> pods;
@@ -262,6 +263,257 @@ TEST_F(ProgramTest, ScreenshotsAtStartAndMinimumSize) {
   // The whole 9 x 9 board still shows at the minimum size.
   EXPECT_GE(window->Image->width(), 200);
   EXPECT_GE(window->Image->height(), 200);
+}
+
+// The browser as the program hands it the question before a deletion: it
+// asks about its one file and notes the answer.
+class AskingBrowser : public ArchiveBrowser {
+ public:
+  void SetRemoveQuestion(std::function<bool(const std::string&)> q) override { question = std::move(q); }
+  int ShowBrowser(const std::function<bool()>&, std::string&) override {
+    answers.push_back(question && question(file));
+    return 0;
+  }
+  std::string file = "1234567.tvk";
+  std::function<bool(const std::string&)> question;
+  std::vector<bool> answers;
+};
+
+// The questions before an action that loses a game: each case starts from a
+// fresh program in the state its set-up makes.
+class QuestionTest : public ProgramTest {
+ protected:
+  void Fresh(std::function<void()> setUp) {
+    window->SetActions(nullptr);
+    program.reset();
+    summary.reset();
+    pods.reset();
+    window.reset();
+    opponent.reset();
+    notices = RecordingNotices();
+    server = FakeServer();
+    clients = FakeClients();
+    Build(dir.Path());
+    if (setUp) setUp();
+    written = Written();
+    closes = Closes();
+    history = program->board.History.Size();
+    files = ArchiveFiles().size();
+  }
+  // The connecting side gets the greeting: black, its own turn, no move yet.
+  void LinkAsClient() {
+    program->PoczzClick();
+    clients.created.back()->conn.Arrive(RecordBytes(std::string(kGreetingText)));
+    program->network.SockDataAvailable();
+  }
+  Connection* Conn() {
+    if (opponent) return opponent.get();
+    return clients.created.empty() ? nullptr : &clients.created.back()->conn;
+  }
+  std::size_t Written() {
+    if (opponent) return opponent->written.size();
+    return clients.created.empty() ? 0 : clients.created.back()->conn.written.size();
+  }
+  int Closes() {
+    if (opponent) return opponent->closes;
+    return clients.created.empty() ? 0 : clients.created.back()->conn.closes;
+  }
+  // The link ends by the peer: the component's report of the close.
+  void PeerLeaves() {
+    if (opponent) program->network.ServClientRemoved(*opponent);
+    else program->network.SockClose();
+  }
+  // Nothing of the game changed and nothing went out.
+  void ExpectUntouched() {
+    EXPECT_EQ(Written(), written) << "a record was sent";
+    EXPECT_EQ(Closes(), closes) << "the link was closed";
+    EXPECT_TRUE(program->link.IsLinked());
+    EXPECT_EQ(program->board.History.Size(), history);
+    EXPECT_EQ(program->board.BoardGrid.Size(), 9);
+    EXPECT_EQ(ArchiveFiles().size(), files);
+  }
+  std::size_t written = 0;
+  int closes = 0;
+  std::size_t history = 0;
+  std::size_t files = 0;
+};
+
+TEST_F(QuestionTest, NewGameAsksOnlyWhenAGameUnderWayWouldBeLost) {
+  struct Row {
+    const char* name;
+    std::function<void()> setUp;
+    bool asked;
+    bool proposes;  // the proposal goes out (after "Tak" where asked)
+  };
+  const std::vector<Row> rows = {
+      {"not linked", nullptr, false, false},
+      {"the opponent's turn", [&] { LinkAsServer(); }, false, false},
+      {"own first turn before any move", [&] { LinkAsClient(); }, false, true},
+      {"a stone on the board", [&] { LinkAsServer(); Receive("*CC"); }, true, true},
+      {"the opponent has passed", [&] { LinkAsServer(); Receive("*"); }, true, true},
+      {"the game ended with two passes",
+       [&] {
+         LinkAsServer();
+         Receive("*CC");
+         program->Pasuj1Click();
+         Receive("*");
+       },
+       false, true},
+  };
+  const std::string question = Cp1250("Nowa gra: Przerwać bieżącą grę i zaproponować nową?");
+  for (const Row& row : rows) {
+    for (const bool yes : {false, true}) {
+      SCOPED_TRACE(std::string(row.name) + (yes ? ", Tak" : ", Nie"));
+      Fresh(row.setUp);
+      notices.answer = yes;
+      window->N13x131->trigger();
+      EXPECT_EQ(notices.asked, row.asked ? std::vector<std::string>{question} : std::vector<std::string>{});
+      if (row.asked && !yes) {
+        ExpectUntouched();
+        continue;
+      }
+      EXPECT_EQ(Written() > written, row.proposes);
+      EXPECT_EQ(program->board.BoardGrid.Size(), row.proposes ? 13 : (program->link.IsLinked() ? 9 : 0));
+      if (row.proposes) {
+        EXPECT_TRUE(program->board.History.Empty());
+        // A file that never got a position gives way to the new game's.
+        EXPECT_EQ(ArchiveFiles().size(), files + (history > 0 ? 1 : 0));
+      }
+    }
+  }
+}
+
+TEST_F(QuestionTest, RozlaczAsksOnlyWhileLinked) {
+  struct Row {
+    const char* name;
+    std::function<void()> setUp;
+    bool asked;
+    bool closes;  // a connection is closed (after "Tak" where asked)
+  };
+  const std::vector<Row> rows = {
+      {"idle", nullptr, false, false},
+      {"connecting", [&] { program->PoczzClick(); }, false, true},
+      {"linked as server", [&] { LinkAsServer(); }, true, true},
+      {"linked as client during a game", [&] { LinkAsClient(); window->N19x191->trigger(); }, true, true},
+      {"linked after the game's end",
+       [&] {
+         LinkAsServer();
+         Receive("*");
+         program->Pasuj1Click();
+       },
+       true, true},
+  };
+  const std::string question = Cp1250("Rozłącz: Rozłączyć się i zakończyć grę?");
+  for (const Row& row : rows) {
+    for (const bool yes : {false, true}) {
+      SCOPED_TRACE(std::string(row.name) + (yes ? ", Tak" : ", Nie"));
+      Fresh(row.setUp);
+      const std::size_t size = program->board.BoardGrid.Size();
+      notices.answer = yes;
+      window->Rozcz->trigger();
+      EXPECT_EQ(notices.asked, row.asked ? std::vector<std::string>{question} : std::vector<std::string>{});
+      if (row.asked && !yes) {
+        EXPECT_EQ(Written(), written);
+        EXPECT_EQ(Closes(), closes);
+        EXPECT_TRUE(program->link.IsLinked());
+        EXPECT_EQ(program->board.History.Size(), history);
+        EXPECT_EQ(program->board.BoardGrid.Size(), size);
+        continue;
+      }
+      EXPECT_EQ(Closes(), closes + (row.closes ? 1 : 0));
+      EXPECT_EQ(Written(), written);
+    }
+  }
+}
+
+TEST_F(QuestionTest, TheCloseBoxAsksOnlyWhileLinked) {
+  struct Row {
+    const char* name;
+    std::function<void()> setUp;
+    bool asked;
+  };
+  const std::vector<Row> rows = {
+      {"idle", nullptr, false},
+      {"connecting", [&] { program->PoczzClick(); }, false},
+      {"linked", [&] { LinkAsServer(); Receive("*CC"); }, true},
+  };
+  const std::string question = Cp1250("Zamknij program: Zamknąć program i zakończyć grę?");
+  for (const Row& row : rows) {
+    for (const bool yes : {false, true}) {
+      SCOPED_TRACE(std::string(row.name) + (yes ? ", Tak" : ", Nie"));
+      Fresh(row.setUp);
+      notices.answer = yes;
+      const bool closed = window->close();
+      EXPECT_EQ(notices.asked, row.asked ? std::vector<std::string>{question} : std::vector<std::string>{});
+      EXPECT_EQ(closed, !row.asked || yes);
+      EXPECT_EQ(window->isVisible(), !closed);
+      if (row.asked && !yes) ExpectUntouched();
+    }
+  }
+}
+
+// The link ends while the question is open: whatever the answer, nothing of
+// the asked-about action follows, nothing more is sent and the window stays.
+TEST_F(QuestionTest, ALinkThatEndsInTheQuestionLeavesNothingToDo) {
+  struct Row {
+    const char* name;
+    std::function<void()> act;
+  };
+  bool closed = false;
+  const std::vector<Row> rows = {
+      {"Nowa gra", [&] { window->N13x131->trigger(); }},
+      {"Rozłącz", [&] { window->Rozcz->trigger(); }},
+      {"the close box", [&] { closed = window->close(); }},
+  };
+  for (const Row& row : rows) {
+    for (const bool yes : {false, true}) {
+      SCOPED_TRACE(std::string(row.name) + (yes ? ", Tak" : ", Nie"));
+      Fresh([&] {
+        LinkAsServer();
+        Receive("*CC");
+      });
+      notices.answer = yes;
+      notices.whileAsked = [&] { PeerLeaves(); };
+      const std::size_t sentAtEnd = Written();
+      closed = false;
+      row.act();
+      EXPECT_EQ(notices.asked.size(), 1u);
+      EXPECT_EQ(program->link.State(), ConnectionState::Idle);
+      EXPECT_EQ(Written(), sentAtEnd) << "sent after the link ended";
+      EXPECT_EQ(Closes(), closes) << "closed again after the peer";
+      EXPECT_EQ(ArchiveFiles().size(), files) << "a new game's file";
+      EXPECT_EQ(program->board.BoardGrid.Size(), 0);
+      EXPECT_FALSE(closed);
+      EXPECT_TRUE(window->isVisible());
+    }
+  }
+}
+
+TEST_F(QuestionTest, TheBrowserAsksBeforeDeletingWithTheFileName) {
+  AskingBrowser asking;
+  browser = &asking;
+  struct Row {
+    const char* name;
+    std::string file;
+    std::string shown;
+    bool answer;
+  };
+  const std::vector<Row> rows = {
+      {"Nie", "1234567.tvk", "1234567.tvk", false},
+      {"Tak", "1234567.tvk", "1234567.tvk", true},
+      {"a control byte in the name", "a\nb.tvk", "a\\nb.tvk", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Fresh(nullptr);
+    asking.file = row.file;
+    asking.answers.clear();
+    notices.answer = row.answer;
+    window->Archiwumgier1->trigger();
+    EXPECT_EQ(notices.asked, std::vector<std::string>{Cp1250("Usuń zaznaczoną: Usunąć zapisaną grę ") + row.shown + "?"});
+    EXPECT_EQ(asking.answers, std::vector<bool>{row.answer});
+  }
+  browser = nullptr;
 }
 
 }  // namespace

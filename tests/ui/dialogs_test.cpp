@@ -357,6 +357,44 @@ TEST(TFPods, ShowSummaryModalRunsUntilTheCloseBox) {
   EXPECT_EQ(pods.laWynik->text(), U("Niestety przegrałeś!"));
 }
 
+// The summary and the about box close with Escape and with the close box,
+// wherever the focus is in them.
+TEST(Dialogs, EscapeAndTheCloseBoxCloseTheSummaryAndTheAboutBox) {
+  struct Way {
+    const char* name;
+    std::function<void(QWidget*)> act;
+  };
+  const std::vector<Way> ways = {
+      {"Escape", [](QWidget* w) { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w,
+                                                  Qt::Key_Escape); }},
+      {"the close box", [](QWidget* w) { w->close(); }},
+  };
+  TFPods pods;
+  struct Dialog {
+    const char* name;
+    std::function<void()> show;
+  };
+  const std::vector<Dialog> dialogs = {
+      {"the summary", [&] { pods.ShowSummaryModal(); }},
+      {"the about box", [] { TFInfo::Show(nullptr); }},
+  };
+  for (const Dialog& dialog : dialogs) {
+    for (const Way& way : ways) {
+      SCOPED_TRACE(std::string(dialog.name) + ", " + way.name);
+      bool stayed = false;
+      WhenModal driver([&](QWidget* w) {
+        way.act(w);
+        QApplication::processEvents();
+        stayed = w->isVisible();
+        if (stayed) w->close();
+      });
+      dialog.show();
+      EXPECT_TRUE(driver.Ran());
+      EXPECT_FALSE(stayed);
+    }
+  }
+}
+
 // ------------------------------------------------------ host prompt TFPodaj
 
 TEST(TFPodaj, ShowsTheDesignedControls) {

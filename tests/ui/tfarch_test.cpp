@@ -255,26 +255,92 @@ TEST_F(TFArchFixture, BrowseGivesResultFourWithTheChosenFile) {
 }
 
 TEST_F(TFArchFixture, TheCloseBoxEscapeAndEnterChooseNothing) {
+  // Enter outside a button leaves the dialog open; Escape and the close box
+  // close it, choosing nothing.
+  struct Way {
+    const char* name;
+    std::function<void(TFArch*)> act;
+    bool closes;
+  };
+  const std::vector<Way> ways = {
+      {"Enter", [](TFArch* d) { QTest::keyClick(d->ListBox, Qt::Key_Return); }, false},
+      {"Escape in the list", [](TFArch* d) { QTest::keyClick(d->ListBox, Qt::Key_Escape); }, true},
+      {"Escape", [](TFArch* d) { QTest::keyClick(d, Qt::Key_Escape); }, true},
+      {"the close box", [](TFArch* d) { d->close(); }, true},
+  };
   Write("1000000.tvk", 132);
-  bool visibleAfterKeys = false;
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    bool visibleAfter = false;
+    WhenModal driver([&](QWidget* w) {
+      auto* d = qobject_cast<TFArch*>(w);
+      ASSERT_NE(d, nullptr);
+      Select(*d, 0);
+      d->ListBox->setFocus();
+      way.act(d);
+      QApplication::processEvents();
+      visibleAfter = d->isVisible();
+      if (visibleAfter) d->close();
+    });
+    std::string chosen = "untouched";
+    const int result = TFArch::Browse(nullptr, directory, dates, [] { return true; }, chosen);
+    EXPECT_TRUE(driver.Ran());
+    EXPECT_EQ(visibleAfter, !way.closes);
+    EXPECT_NE(result, kRestoreChosen);
+    EXPECT_EQ(chosen, "untouched");
+    EXPECT_TRUE(Exists(dir.File("1000000.tvk")));
+  }
+}
+
+// "Usuń zaznaczoną" asks first with the line's file name; only "Tak" deletes.
+TEST_F(TFArchFixture, UsunAsksAndOnlyTakDeletes) {
+  struct Row {
+    const char* name;
+    bool answer;
+    bool deleted;
+  };
+  for (const Row& row : {Row{"Tak", true, true}, Row{"Nie", false, false}}) {
+    SCOPED_TRACE(row.name);
+    Write("1000000.tvk", 132, 1);
+    Write("2000000.tvk", 132, 2);
+    const std::unique_ptr<TFArch> d = Open();
+    std::vector<std::string> asked;
+    d->MayRemove = [&](const std::string& file) {
+      asked.push_back(file);
+      return row.answer;
+    };
+    d->BitBtn2->click();  // nothing selected: nothing is asked
+    EXPECT_TRUE(asked.empty());
+    Select(*d, 1);
+    d->BitBtn2->click();
+    EXPECT_EQ(asked, std::vector<std::string>{"2000000.tvk"});
+    EXPECT_EQ(Exists(dir.File("2000000.tvk")), !row.deleted);
+    EXPECT_EQ(d->ListBox->count(), row.deleted ? 1 : 2);
+    EXPECT_TRUE(Exists(dir.File("1000000.tvk")));
+    std::remove(dir.File("1000000.tvk").c_str());
+    std::remove(dir.File("2000000.tvk").c_str());
+  }
+}
+
+// Through Browse, the question given to it is the one asked.
+TEST_F(TFArchFixture, BrowseAsksTheQuestionItIsGiven) {
+  Write("1000000.tvk", 132);
   WhenModal driver([&](QWidget* w) {
     auto* d = qobject_cast<TFArch*>(w);
     ASSERT_NE(d, nullptr);
     Select(*d, 0);
-    d->ListBox->setFocus();
-    QTest::keyClick(d->ListBox, Qt::Key_Return);
-    QTest::keyClick(d->ListBox, Qt::Key_Escape);
-    QTest::keyClick(d, Qt::Key_Escape);
-    QApplication::processEvents();
-    visibleAfterKeys = d->isVisible();
+    d->BitBtn2->click();
     d->close();
   });
-  std::string chosen = "untouched";
-  const int result = TFArch::Browse(nullptr, directory, dates, [] { return true; }, chosen);
+  std::string chosen;
+  std::vector<std::string> asked;
+  TFArch::Browse(nullptr, directory, dates, [] { return true; }, chosen, [&](const std::string& file) {
+    asked.push_back(file);
+    return false;
+  });
   EXPECT_TRUE(driver.Ran());
-  EXPECT_TRUE(visibleAfterKeys);
-  EXPECT_NE(result, kRestoreChosen);
-  EXPECT_EQ(chosen, "untouched");
+  EXPECT_EQ(asked, std::vector<std::string>{"1000000.tvk"});
+  EXPECT_TRUE(Exists(dir.File("1000000.tvk")));
 }
 
 TEST_F(TFArchFixture, UsunDeletesTheSelectedFileAndItsLine) {

@@ -58,12 +58,17 @@ class RecordingActions : public WindowActions {
   void RozczClick() override { calls.push_back("RozczClick"); }
   void Archiwumgier1Click() override { calls.push_back("Archiwumgier1Click"); }
   void SummaryClick() override { calls.push_back("SummaryClick"); }
+  bool CloseRequested() override {
+    calls.push_back("CloseRequested");
+    return mayClose;
+  }
 
   std::vector<std::string> calls;
   mutable std::vector<std::optional<Point>> hoverAsked;
   std::string hover;           // what HoverText answers
   std::vector<std::string> chat;  // the texts Button1Click received
   bool emptyEdit = true;       // what Button1Click answers
+  bool mayClose = true;        // what CloseRequested answers
   std::function<void()> onOczenapo;
 };
 
@@ -354,6 +359,24 @@ TEST_F(TFormaTest, MenuItemsCallTheirHandlers) {
   for (const auto& row : rows)
     if (std::string(row.first) != "Oprogramie1") Item(row.first)->trigger();
   EXPECT_TRUE(actions.calls.empty());
+}
+
+// The close box asks the logic, and the window stays when the answer is no.
+TEST_F(TFormaTest, TheCloseBoxClosesOnlyWhenTheLogicAgrees) {
+  for (const bool agree : {false, true}) {
+    SCOPED_TRACE(agree ? "agrees" : "refuses");
+    forma->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(forma.get()));
+    actions.calls.clear();
+    actions.mayClose = agree;
+    EXPECT_EQ(forma->close(), agree);
+    EXPECT_EQ(actions.calls, std::vector<std::string>{"CloseRequested"});
+    EXPECT_EQ(forma->isVisible(), !agree);
+  }
+  // Without the logic the window closes as any window does.
+  forma->show();
+  forma->SetActions(nullptr);
+  EXPECT_TRUE(forma->close());
 }
 
 TEST_F(TFormaTest, WaitingItemIsCheckedOnlyByTheLogic) {
