@@ -45,7 +45,6 @@ void Program::N9x91Click(int tag) {
   match.N9x91Click(tag);
 }
 
-
 void Program::Pasuj1Click() { match.Pasuj1Click(); }
 
 bool Program::Button1Click(const std::string& text) { return network.Button1Click(text); }
@@ -75,7 +74,6 @@ bool Program::CloseRequested() {
   return !watch.Changed();
 }
 
-
 void Program::SummaryClick() { match.ShowSummaryAgain(); }
 
 void Program::Archiwumgier1Click() {
@@ -92,7 +90,6 @@ bool Program::MayRemove(const std::string& file) {
   return ports_.notices->Ask(Cp1250("Usuń zaznaczoną"),
                              Cp1250("Usunąć zapisaną grę ") + EscapedCp1250(Cp1250(file)) + "?");
 }
-
 
 void Program::RestoreGame(const std::string& name) {
   if (!MayRestore()) return;
