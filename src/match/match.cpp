@@ -59,11 +59,17 @@ bool Match::ContinueFromHistory() {
   return true;
 }
 
-void Match::PlayAndShow(int x, int y, std::uint8_t c) {
+void Match::SignalOpponent() {
+  if (ports_.opponent != nullptr) ports_.opponent->OpponentActed();
+}
+
+bool Match::PlayAndShow(int x, int y, std::uint8_t c) {
   const auto played = board_.PlayMove(x, y, c);
-  if (!played) return;
+  if (!played) return false;
+  if (c == OpponentStone()) SignalOpponent();
   view_.ShowMove(board_, *played);
   ports_.recorder->RecordSnapshot(board_.History.Last());
+  return true;
 }
 
 void Match::BoardClick(std::optional<Point> point) {
@@ -107,12 +113,13 @@ void Match::N9x91Click(int tag) {
   StartGameWithBlackToMove();
 }
 
-void Match::StartGameWithBlackToMove() {
+void Match::StartGameWithBlackToMove(bool opponents) {
   // The board is new, with no passes, before the turn boxes show it, and the
   // turn is set before the game's archive file starts: starting it may open
   // an error box, during which black's first move can already arrive.
   if (!board_.NewGame()) return;
   SetTurn(LocalColour == 0);
+  if (opponents) SignalOpponent();
   ShowNewGame();
 }
 
@@ -181,6 +188,8 @@ void Match::OpponentPass() {
   const LinkWatch watch(*ports_.link);
   const bool wasShowing = std::exchange(showingOpponentPass_, true);
   const std::uint64_t wasLink = std::exchange(opponentPassLink_, ports_.link->LinkChanges());
+  // The player is told before the box waits for them.
+  SignalOpponent();
   ports_.notices->ShowNotice(Cp1250("Przeciwnik pasuje"), Cp1250("Przeciwnik odmówił położenia piona"));
   showingOpponentPass_ = wasShowing;
   opponentPassLink_ = wasLink;
@@ -194,7 +203,7 @@ void Match::OpponentNewGame(int size) {
   if (ShowingOpponentPass() || myTurn_) return;
   if (!IsPlayableBoardSize(size)) return;
   board_.BoardSize = static_cast<std::uint8_t>(size);
-  StartGameWithBlackToMove();
+  StartGameWithBlackToMove(true);
 }
 
 }  // namespace tavik

@@ -24,6 +24,9 @@ struct MatchPorts {
   BoardPicture* picture;
   Pause* pause;
   GameRecorder* recorder;
+  // Told of each move, pass and new game of the opponent that is applied;
+  // none for null.
+  OpponentSignal* opponent = nullptr;
 };
 
 // The summary's result line for an outcome.
@@ -95,13 +98,18 @@ class Match {
 
  private:
   bool Linked() const { return ports_.link->IsLinked(); }
-  // Plays a stone on the board, shows it and records the position.
-  void PlayAndShow(int x, int y, std::uint8_t c);
+  // Plays a stone on the board, shows it and records the position; false
+  // when the move is not played. The opponent's stone is signalled once it
+  // stands, before its captures are shown and its position recorded.
+  bool PlayAndShow(int x, int y, std::uint8_t c);
+  void SignalOpponent();
   // Whether the opponent may move or pass now.
   bool OpponentToAct() const;
   // Whether the opponent's pass box is open for the link of now.
   bool ShowingOpponentPass() const;
-  void StartGameWithBlackToMove();
+  // opponents: the opponent proposed it, which is signalled once the new
+  // board stands, before its archive file starts.
+  void StartGameWithBlackToMove(bool opponents = false);
   // The new game's empty board drawn and its archive file started.
   void ShowNewGame();
 

@@ -76,6 +76,17 @@ class MessageSender {
   virtual void SendRecord(const std::string& text) = 0;
 };
 
+// Told when an action of the opponent has been applied: a move played, a
+// pass taken, a new game begun, a chat line shown, or the link ended by the
+// peer or by a failure. The window asks for the player's attention with it.
+// Told before any box that the action opens, since such a box waits for the
+// player who is to notice it.
+class OpponentSignal {
+ public:
+  virtual ~OpponentSignal() = default;
+  virtual void OpponentActed() = 0;
+};
+
 // Whether a link to the opponent is up (LinkedAsServer or LinkedAsClient).
 class LinkQuery {
  public:

@@ -91,6 +91,11 @@ void Network::PoczzClick() {
 }
 
 void Network::RozczClick() {
+  if (link_.IsLinked()) disconnectedAt_ = link_.LinkChanges();
+  EndLink();
+}
+
+void Network::EndLink() {
   switch (link_.State()) {
     case ConnectionState::Idle:
       return;
@@ -135,8 +140,18 @@ void Network::ServClientActive(Connection& c) {
 void Network::ServClientRemoved(Connection& c) {
   if (&c != opponent_) return;  // a refused caller has gone; its timer tick finds nothing
   opponent_ = nullptr;
+  const std::uint64_t ended = link_.LinkChanges();
   link_.ShowStatusWithName(Cp1250("Rozłączono z "));
   link_.SetConnectionState(ConnectionState::Idle);
+  TellLinkEnd(ended);
+}
+
+void Network::SignalOpponent() {
+  if (ports_.opponent != nullptr) ports_.opponent->OpponentActed();
+}
+
+void Network::TellLinkEnd(std::uint64_t endedLink) {
+  if (disconnectedAt_ != endedLink) SignalOpponent();
 }
 
 void Network::ServDataAvailable(Connection& c) {
@@ -163,6 +178,7 @@ void Network::SockConnectFailed(const ConnectError& error) {
 void Network::SockClose() {
   const ConnectionState s = link_.State();
   if (s == ConnectionState::Idle || s == ConnectionState::LinkedAsServer) return;
+  const std::uint64_t ended = link_.LinkChanges();
   if (s == ConnectionState::LinkedAsClient) {
     link_.ShowStatusWithName(Cp1250("Rozłączono z serwerem na "));
   } else {
@@ -172,6 +188,7 @@ void Network::SockClose() {
   }
   DiscardSock();
   link_.SetConnectionState(ConnectionState::Idle);
+  if (s == ConnectionState::LinkedAsClient) TellLinkEnd(ended);
 }
 
 void Network::SockDataAvailable() {
@@ -257,6 +274,7 @@ void Network::DispatchRecord(const std::string& text) {
   switch (text[0]) {
     case '&':
       ports_.window->AppendChatLine(Cp1250("Przeciwnik> ") + text.substr(1));
+      SignalOpponent();
       return;
     case '*':
       if (text.size() == 1) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "match/match.h"
@@ -23,6 +24,9 @@ struct NetworkPorts {
   HostPrompt* prompt;
   WindowDisplays* window;
   Notices* notices;
+  // Told of each chat line of the opponent shown and of a link that ends
+  // other than by "Rozłącz"; none for null.
+  OpponentSignal* opponent = nullptr;
 };
 
 // What the bytes of the current connection mean, in both directions. The one
@@ -80,7 +84,11 @@ class Network : public ServerEvents, public ClientEvents, public MessageSender, 
   // Menu and button handlers.
   void OczenapoClick();
   void PoczzClick();
+  // "Rozłącz": the player ends the link, or gives up the attempt.
   void RozczClick();
+  // Ends the link, or the attempt, as "Rozłącz" does, for a failure that
+  // this side found (a broken transfer): told like an end by the peer.
+  void EndLink();
   // Sends the chat line; true when it went out and Edit1 is to be emptied.
   bool Button1Click(const std::string& text);
 
@@ -119,6 +127,9 @@ class Network : public ServerEvents, public ClientEvents, public MessageSender, 
   // "Połączenie nie powiodło się" in status panel 1, with the reason in its
   // hover text.
   void ShowConnectFailure(const ConnectError& error);
+  // The link of now has become idle: told unless the player chose "Rozłącz".
+  void TellLinkEnd(std::uint64_t endedLink);
+  void SignalOpponent();
 
   Link& link_;
   Match& match_;
@@ -127,6 +138,9 @@ class Network : public ServerEvents, public ClientEvents, public MessageSender, 
   std::unique_ptr<ClientComponent> sock_;
   std::string host_;        // the host of the last attempt, as typed
   bool cancelled_ = false;  // "Rozłącz" was chosen during that attempt
+  // The link's count of changes when "Rozłącz" was last chosen while linked:
+  // its end is the player's own.
+  std::optional<std::uint64_t> disconnectedAt_;
   std::unique_ptr<ClientComponent> discarded_;  // the last Sock, freed at the next discard
   std::deque<std::uint64_t> refused_;           // callers waiting for their 50 ms close
   StreamMode mode_ = StreamMode::Records;

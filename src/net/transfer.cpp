@@ -180,7 +180,7 @@ void Transfer::HandleAsReceiver(Connection& c) {
     // A position that is not one, or one past the longest history the
     // program takes anywhere (a file it could never restore), ends the link.
     if (!IsValidSnapshot(s, board_.BoardSize) || board_.History.Size() >= kLargestHistory) {
-      Abandon();
+      Abandon(false);
       return;
     }
     board_.History.Append(s);
@@ -192,16 +192,21 @@ void Transfer::HandleAsReceiver(Connection& c) {
   }
 }
 
-void Transfer::Abandon() {
+void Transfer::Abandon(bool byPlayer) {
   // Nothing of a broken transfer may become the game: the link ends, which
   // drops the board and closes the dialog. Until it has, nothing more is read.
   BeginRun(StreamMode::TransferHeld);
-  network_.RozczClick();
+  if (byPlayer) {
+    network_.RozczClick();
+  } else {
+    network_.EndLink();
+  }
 }
 
 bool Transfer::DialogCloseRequested() {
   if (!network_.InTransfer()) return true;
-  Abandon();
+  // The player closed the dialog: the link's end is theirs.
+  Abandon(true);
   return true;
 }
 

@@ -82,8 +82,9 @@ class Transfer : public TransferEndpoint {
   bool StillRunning(std::uint64_t run) const { return run == run_; }
   // A new run with the stream in that mode.
   void BeginRun(StreamMode mode);
-  // Ends a transfer that cannot go on: the link is closed.
-  void Abandon();
+  // Ends a transfer that cannot go on: the link is closed, by the player
+  // (the dialog closed) or for a broken unit.
+  void Abandon(bool byPlayer);
 
   Board& board_;
   Match& match_;

@@ -13,9 +13,10 @@ Program::Program(ProgramPorts ports)
                  return HeaderFields{match.LocalColour, board.BoardSize, link.OpponentAddress};
                }),
       match(board, {ports.matchDisplays, ports.summary, ports.notices, &network, &link, ports.picture, ports.pause,
-                    &recorderPort}),
+                    &recorderPort, ports.opponent}),
       link(board, match, {ports.window, ports.picture, &recorderPort}),
-      network(link, match, {ports.server, ports.clients, ports.timer, ports.prompt, ports.window, ports.notices}),
+      network(link, match, {ports.server, ports.clients, ports.timer, ports.prompt, ports.window, ports.notices,
+                             ports.opponent}),
       transfer(board, match, network, {ports.transferDialog, ports.notices, &recorderPort}),
       ports_(ports) {}
 

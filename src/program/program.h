@@ -41,6 +41,9 @@ struct ProgramPorts {
   TransferDialog* transferDialog;
   // The archive browser TFArch; without one "Archiwum gier..." does nothing.
   ArchiveBrowser* browser = nullptr;
+  // Told of each applied action of the opponent (match and network); none
+  // for null.
+  OpponentSignal* opponent = nullptr;
 };
 
 // The recorder as the match and the link record through it.

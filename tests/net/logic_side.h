@@ -34,6 +34,17 @@ struct ForwardSender : MessageSender {
   void SendRecord(const std::string& text) override { to->SendRecord(text); }
 };
 
+// Counts what the logic tells of the opponent's actions; a test may look
+// at the other stand-ins at the moment it is told.
+struct CountingSignal : OpponentSignal {
+  int acts = 0;
+  std::function<void()> onAct;
+  void OpponentActed() override {
+    ++acts;
+    if (onAct) onAct();
+  }
+};
+
 // The transfer's notices: recorded like all others, and a test may run events
 // of its own while the next error box is "open" (its nested event loop).
 struct BoxNotices : Notices {
@@ -79,10 +90,11 @@ struct LogicSide {
   ForwardSender forward;
   BoxNotices transferNotices{&rules};
   FailingRecorder transferRecorder{&rules, &transferNotices};
+  CountingSignal opponentActs;
   Board board;
-  Match match{board, {&window, &window, &rules, &forward, &link, &rules, &rules, &rules}};
+  Match match{board, {&window, &window, &rules, &forward, &link, &rules, &rules, &rules, &opponentActs}};
   Link link{board, match, {&window, &rules, &rules}};
-  Network net{link, match, {&server, &clients, &timer, &prompt, &window, &rules}};
+  Network net{link, match, {&server, &clients, &timer, &prompt, &window, &rules, &opponentActs}};
   Transfer transfer{board, match, net, {&dialog, &transferNotices, &transferRecorder}};
   LogicSide() { forward.to = &net; }
 };

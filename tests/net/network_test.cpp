@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 #include "fake_net.h"
@@ -27,10 +28,11 @@ struct NetFixture {
   FakeTimer timer;
   FakePrompt prompt;
   ForwardSender forward;
+  CountingSignal opponentActs;
   Board board;
-  Match match{board, {&window, &window, &rules, &forward, &link, &rules, &rules, &rules}};
+  Match match{board, {&window, &window, &rules, &forward, &link, &rules, &rules, &rules, &opponentActs}};
   Link link{board, match, {&window, &rules, &rules}};
-  Network net{link, match, {&server, &clients, &timer, &prompt, &window, &rules}};
+  Network net{link, match, {&server, &clients, &timer, &prompt, &window, &rules, &opponentActs}};
   FakeConnection opponent{1, "10.0.0.2", "gracz.example"};
   // Takes the place of the transfer: notes the starts the dispatcher hands it.
   struct StartRecorder : TransferEndpoint {
@@ -532,6 +534,168 @@ TEST(Network, LinkLostInsideThePassBoxStopsTheReceiveLoop) {
   EXPECT_EQ(f.link.State(), ConnectionState::Idle);
   EXPECT_EQ(f.opponent.incoming.size(), 256u);  // the move after the pass was never read
   EXPECT_TRUE(f.board.History.Empty());
+}
+
+// One record from the peer, at whichever end this side is linked by.
+void PeerSends(NetFixture& f, const std::string& text) {
+  if (f.link.State() != ConnectionState::LinkedAsClient) {
+    f.Receive(RecordBytes(text));
+    return;
+  }
+  FakeClient& sock = *f.clients.created.back();
+  sock.conn.Arrive(RecordBytes(text));
+  f.net.SockDataAvailable();
+}
+
+// The logic tells the window of exactly the opponent's actions that it
+// applies: a move, a pass, a new game, a chat line shown, the link ended by
+// the peer. Whatever it ignores, the local player's own actions and the end
+// of a link by "Rozłącz" are not told.
+TEST(Network, OpponentSignalOnlyForTheOpponentsAppliedActions) {
+  struct Case {
+    const char* what;
+    bool asClient;                               // linked as the client; else the server
+    std::function<void(NetFixture&)> before;     // not counted
+    std::function<void(NetFixture&)> action;
+    int acts;
+  };
+  const auto peerEnds = [](NetFixture& f) { f.net.ServClientRemoved(f.opponent); };
+  const auto peerMoves = [](NetFixture& f) { PeerSends(f, "*AA"); };
+  const auto nothing = [](NetFixture&) {};
+  // The local player passes, then the opponent: the game has ended, and it is
+  // the local player's turn.
+  const auto passedFirstThenEnded = [](NetFixture& f) {
+    f.match.Pasuj1Click();
+    PeerSends(f, "*");
+  };
+  const std::vector<Case> cases = {
+      {"the opponent's move", false, nothing, peerMoves, 1},
+      {"the opponent's move that takes a stone", false,
+       [](NetFixture& f) {
+         PeerSends(f, "*BA");
+         f.match.BoardClick(Point{0, 0});
+       },
+       [](NetFixture& f) { PeerSends(f, "*AB"); }, 1},
+      {"the opponent's pass", false, nothing, [](NetFixture& f) { PeerSends(f, "*"); }, 1},
+      {"the opponent's pass that ends the game", true, [](NetFixture& f) { f.match.Pasuj1Click(); },
+       [](NetFixture& f) { PeerSends(f, "*"); }, 1},
+      {"the opponent's new game", false, nothing, [](NetFixture& f) { PeerSends(f, "!N"); }, 1},
+      {"the opponent's new game after the end, having passed first", false,
+       [](NetFixture& f) {
+         PeerSends(f, "*");
+         f.match.Pasuj1Click();
+       },
+       [](NetFixture& f) { PeerSends(f, "!T"); }, 1},
+      {"a new game after the end from the one who passed second", true,
+       passedFirstThenEnded,
+       [](NetFixture& f) { PeerSends(f, "!T"); }, 0},
+      {"the opponent's chat line", false, nothing, [](NetFixture& f) { PeerSends(f, "&hej"); }, 1},
+      {"two records in one arrival", false, nothing,
+       [](NetFixture& f) { f.Receive(RecordBytes("&hej") + RecordBytes("*AA")); }, 2},
+      {"the peer ends the link (server)", false, nothing, peerEnds, 1},
+      {"the peer ends the link (client)", true, nothing, [](NetFixture& f) { f.net.SockClose(); }, 1},
+      {"the peer ends a link after \"Rozłącz\" ended the one before", false,
+       [](NetFixture& f) {
+         f.net.RozczClick();
+         f.net.ServClientRemoved(f.opponent);
+         f.LinkAsServer();
+       },
+       peerEnds, 1},
+      {"a move out of turn", false, peerMoves, [](NetFixture& f) { PeerSends(f, "*BB"); }, 0},
+      {"a move onto a stone", false,
+       [](NetFixture& f) {
+         PeerSends(f, "*AA");
+         f.match.BoardClick(Point{1, 1});
+       },
+       peerMoves, 0},
+      {"a move off the board", false, nothing, [](NetFixture& f) { PeerSends(f, "*ZZ"); }, 0},
+      {"a pass out of turn", true, nothing, [](NetFixture& f) { PeerSends(f, "*"); }, 0},
+      {"a pass after the end", true,
+       passedFirstThenEnded,
+       [](NetFixture& f) { PeerSends(f, "*"); }, 0},
+      {"a new game of a size not offered", false, nothing, [](NetFixture& f) { PeerSends(f, "!K"); }, 0},
+      {"a new game on the local player's turn", false, peerMoves,
+       [](NetFixture& f) { PeerSends(f, "!J"); }, 0},
+      {"an unknown record", false, nothing, [](NetFixture& f) { PeerSends(f, "?AA"); }, 0},
+      {"the local move", true, nothing, [](NetFixture& f) { f.match.BoardClick(Point{2, 2}); }, 0},
+      {"the local pass", true, nothing, [](NetFixture& f) { f.match.Pasuj1Click(); }, 0},
+      {"the local new game", true, nothing, [](NetFixture& f) { f.match.N9x91Click(13); }, 0},
+      {"the local chat line", false, nothing, [](NetFixture& f) { f.net.Button1Click("hej"); }, 0},
+      {"\"Rozłącz\" (server)", false, nothing,
+       [](NetFixture& f) {
+         f.net.RozczClick();
+         f.net.ServClientRemoved(f.opponent);
+       },
+       0},
+      {"\"Rozłącz\" (client)", true, nothing,
+       [](NetFixture& f) {
+         f.net.RozczClick();
+         f.net.SockClose();
+       },
+       0},
+      {"a refused caller goes away", false, nothing,
+       [](NetFixture& f) {
+         FakeConnection caller(2);
+         f.net.ServClientActive(caller);
+         f.net.ServClientRemoved(caller);
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    NetFixture f;
+    if (c.asClient) {
+      f.LinkAsClient();
+    } else {
+      f.LinkAsServer();
+    }
+    c.before(f);
+    f.opponentActs.acts = 0;
+    c.action(f);
+    EXPECT_EQ(f.opponentActs.acts, c.acts) << c.what;
+  }
+}
+
+// An attempt that never became a link is no opponent's action: it failed, it
+// was refused before the greeting, or "Rozłącz" gave it up.
+TEST(Network, OpponentSignalNotForAttemptsThatNeverLinked) {
+  const std::vector<std::pair<const char*, std::function<void(NetFixture&)>>> cases = {
+      {"the attempt fails", [](NetFixture& f) { f.net.SockConnectFailed({ConnectFailure::Refused, 997, {}}); }},
+      {"the server closes before its greeting", [](NetFixture& f) { f.net.SockClose(); }},
+      {"\"Rozłącz\" during the attempt",
+       [](NetFixture& f) {
+         f.net.RozczClick();
+         f.net.SockClose();
+       }},
+  };
+  for (const auto& [what, action] : cases) {
+    NetFixture f;
+    f.net.PoczzClick();
+    action(f);
+    EXPECT_EQ(f.link.State(), ConnectionState::Idle) << what;
+    EXPECT_EQ(f.opponentActs.acts, 0) << what;
+  }
+}
+
+// The player is told before a box that the action opens waits for them: the
+// opponent's pass notice, and the archive error of the opponent's move.
+TEST(Network, OpponentSignalComesBeforeTheBoxItsActionOpens) {
+  NetFixture f;
+  f.LinkAsServer();
+  std::size_t noticesAtAct = 99;
+  f.opponentActs.onAct = [&] { noticesAtAct = f.rules.notices.size(); };
+  PeerSends(f, "*");
+  EXPECT_EQ(noticesAtAct, 0u);
+  ASSERT_EQ(f.rules.notices.size(), 1u);
+  EXPECT_EQ(f.rules.notices[0].first, Cp1250("Przeciwnik pasuje"));
+  // A move: told when its stone stands, before its position is recorded.
+  f.match.BoardClick(Point{4, 4});
+  std::size_t recordedAtAct = 99;
+  f.opponentActs.onAct = [&] { recordedAtAct = f.rules.recorded.size(); };
+  const std::size_t recordedBefore = f.rules.recorded.size();
+  PeerSends(f, "*AA");
+  EXPECT_EQ(recordedAtAct, recordedBefore);
+  EXPECT_EQ(f.rules.recorded.size(), recordedBefore + 1);
+  EXPECT_EQ(f.opponentActs.acts, 2);
 }
 
 // The link ends, in either role, while the opponent's pass notice is open:

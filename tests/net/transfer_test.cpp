@@ -334,6 +334,31 @@ TEST(Transfer, ClosingTheDialogWhileItRunsEndsTheLink) {
   EXPECT_EQ(q.aConn->closes, 0);
 }
 
+// A broken unit ends the link as a failure, which the window is told of like
+// the peer's end; closing the dialog is the player's own end, not told.
+TEST(Transfer, LinkEndTellsTheOpponentSignalUnlessThePlayerClosedTheDialog) {
+  {
+    LinkedPair p;
+    auto history = MakeHistory(3, 0);
+    history[1][0] = 0x03;
+    Restore(p.a, history, 0, 9);
+    p.Pump();
+    ASSERT_EQ(p.bConn->closes, 1);
+    p.b.net.SockClose();
+    EXPECT_EQ(p.b.opponentActs.acts, 1);
+  }
+  {
+    LinkedPair p;
+    Restore(p.a, MakeHistory(3, 0), 0, 9);
+    p.Step();
+    EXPECT_TRUE(p.b.transfer.DialogCloseRequested());
+    ASSERT_EQ(p.bConn->closes, 1);
+    p.b.net.SockClose();
+    EXPECT_EQ(p.b.link.State(), ConnectionState::Idle);
+    EXPECT_EQ(p.b.opponentActs.acts, 0);
+  }
+}
+
 TEST(Transfer, EmptyHistoryEndsWithTheInternalError) {
   LinkedPair p;
   Restore(p.a, {}, 0, 9);
