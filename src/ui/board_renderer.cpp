@@ -46,18 +46,61 @@ constexpr const char* kLastMoveMark[6] = {
     ".kkkk.",
 };
 
-// Puts a pixel into an RGB32 image, ignoring pixels off the image.
-void Put(QImage& img, int x, int y, QRgb c) {
-  if (x < 0 || y < 0 || x >= img.width() || y >= img.height()) return;
-  reinterpret_cast<QRgb*>(img.scanLine(y))[x] = c;
+// Puts the picture pixel (x, y) into an RGB32 image drawn at scale times the
+// picture's size, as a scale x scale block, ignoring what lies off the image.
+void Put(QImage& img, int x, int y, QRgb c, int scale = 1) {
+  for (int j = 0; j < scale; ++j) {
+    const int Y = y * scale + j;
+    if (Y < 0 || Y >= img.height()) continue;
+    QRgb* line = reinterpret_cast<QRgb*>(img.scanLine(Y));
+    for (int i = 0; i < scale; ++i) {
+      const int X = x * scale + i;
+      if (X >= 0 && X < img.width()) line[X] = c;
+    }
+  }
 }
 
 template <int Rows>
-void DrawPattern(QImage& img, int left, int top, const char* const (&rows)[Rows]) {
+void DrawPattern(QImage& img, int left, int top, const char* const (&rows)[Rows], int scale = 1) {
   for (int j = 0; j < Rows; ++j) {
     for (int i = 0; rows[j][i] != '\0'; ++i) {
-      if (rows[j][i] == 'k') Put(img, left + i, top + j, kBlack);
-      if (rows[j][i] == 'r') Put(img, left + i, top + j, kRed);
+      if (rows[j][i] == 'k') Put(img, left + i, top + j, kBlack, scale);
+      if (rows[j][i] == 'r') Put(img, left + i, top + j, kRed, scale);
+    }
+  }
+}
+
+// Every pixel of an RGB32 image made a scale x scale block.
+QImage ScaledUp(const QImage& img, int scale) {
+  QImage out(img.width() * scale, img.height() * scale, QImage::Format_RGB32);
+  for (int y = 0; y < out.height(); ++y) {
+    const QRgb* src = reinterpret_cast<const QRgb*>(img.constScanLine(y / scale));
+    QRgb* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < out.width(); ++x) dst[x] = src[x / scale];
+  }
+  out.setDevicePixelRatio(scale);
+  return out;
+}
+
+// The stone through its mask into the cell of the given side whose top-left
+// pixel is (left, top): opaque pixels replace the cell, transparent ones leave
+// it, partial alpha (the edges of a scaled stone) is blended.
+void DrawStoneInto(QImage& target, int left, int top, const QImage& stone, int cell) {
+  const int w = std::min(stone.width(), cell), h = std::min(stone.height(), cell);
+  for (int j = 0; j < h; ++j) {
+    const QRgb* src = reinterpret_cast<const QRgb*>(stone.constScanLine(j));
+    QRgb* dst = reinterpret_cast<QRgb*>(target.scanLine(top + j));
+    for (int i = 0; i < w; ++i) {
+      const int a = qAlpha(src[i]);
+      if (a == 0) continue;
+      QRgb& d = dst[left + i];
+      if (a == 255) {
+        d = src[i] | 0xff000000;
+        continue;
+      }
+      auto mix = [a](int s, int t) { return (s * a + t * (255 - a) + 127) / 255; };
+      d = qRgb(mix(qRed(src[i]), qRed(d)), mix(qGreen(src[i]), qGreen(d)),
+               mix(qBlue(src[i]), qBlue(d)));
     }
   }
 }
@@ -101,10 +144,50 @@ void BoardRenderer::DrawBoard(int n) {
   const int size = PictureSize(n);
   background_ = QImage(size, size, QImage::Format_RGB32);
   TileTexture();
-  DrawGridAndLabels();
-  DrawStarPoints();
+  DrawGrid();
+  // The screen's empty board: texture, lines and dots in blocks, the labels
+  // drawn again at its resolution.
+  QImage unlabelled;
+  if (ratio_ > 1) unlabelled = background_;
+  DrawLabels(background_, n_, 1);
+  DrawStarPoints(background_);
   picture_ = background_;
+  screenBackground_ = QImage();
+  if (ratio_ > 1) {
+    DrawStarPoints(unlabelled);
+    screenBackground_ = ScaledUp(unlabelled, ratio_);
+    DrawLabels(screenBackground_, n_, ratio_);
+  }
+  screenPicture_ = screenBackground_;
   ++picturesStarted_;
+  NotifyChanged();
+}
+
+void BoardRenderer::SetPixelRatio(int ratio) {
+  ratio = std::max(ratio, 1);
+  if (ratio == ratio_) return;
+  ratio_ = ratio;
+  for (int v = 0; v < 2; ++v) {
+    screenStones_[v] = ratio > 1 ? stones_[v]
+                                       .scaled(kCellSize * ratio, kCellSize * ratio,
+                                               Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                       .convertToFormat(QImage::Format_ARGB32)
+                                 : QImage();
+  }
+  screenBackground_ = QImage();
+  screenPicture_ = QImage();
+  if (ratio == 1 || picture_.isNull()) return;
+  // The empty board at the new ratio restores cells from now on; what is
+  // drawn already is shown in blocks until it is drawn again.
+  QImage unlabelled(background_.size(), QImage::Format_RGB32);
+  std::swap(unlabelled, background_);
+  TileTexture();
+  DrawGrid();
+  DrawStarPoints(background_);
+  std::swap(unlabelled, background_);
+  screenBackground_ = ScaledUp(unlabelled, ratio_);
+  DrawLabels(screenBackground_, n_, ratio_);
+  screenPicture_ = ScaledUp(picture_, ratio_);
   NotifyChanged();
 }
 
@@ -123,9 +206,8 @@ void BoardRenderer::TileTexture() {
 }
 
 // Each grid line covers the pixels 20 to 20n - 1 along its length, so the
-// corner pixel (20n, 20n) keeps the texture. Column letters stand in the top
-// margin, row numbers (n at the top) in the left one.
-void BoardRenderer::DrawGridAndLabels() {
+// corner pixel (20n, 20n) keeps the texture.
+void BoardRenderer::DrawGrid() {
   const int end = kCellSize * n_;
   for (int k = 0; k < n_; ++k) {
     const int p = kCellSize * (k + 1);
@@ -134,8 +216,15 @@ void BoardRenderer::DrawGridAndLabels() {
       Put(background_, t, p, kBlack);
     }
   }
+}
 
-  QPainter painter(&background_);
+// Column letters stand in the top margin, row numbers (n at the top) in the
+// left one; at a scale above 1 the painter draws the same text larger.
+void BoardRenderer::DrawLabels(QImage& image, int n, int scale) {
+  QPainter painter(&image);
+  // The image's own device pixel ratio already scales the painter.
+  const qreal byRatio = scale / image.devicePixelRatio();
+  if (byRatio != 1) painter.scale(byRatio, byRatio);
   painter.setRenderHint(QPainter::TextAntialiasing, false);
   painter.setPen(QColor(kBlack));
   painter.setBrush(Qt::NoBrush);
@@ -143,22 +232,22 @@ void BoardRenderer::DrawGridAndLabels() {
   // Positions are those of the text box's top-left corner; the baseline lies
   // one ascent below it.
   const int ascent = painter.fontMetrics().ascent();
-  for (int k = 0; k < n_; ++k) {
+  for (int k = 0; k < n; ++k) {
     const int p = kCellSize * (k + 1);
     painter.drawText(QPoint(p - 2, -1 + ascent), QString(QChar(65 + k)));
-    const int row = n_ - k;
+    const int row = n - k;
     painter.drawText(QPoint(row < 10 ? 6 : 0, p - 6 + ascent), QString::number(row));
   }
 }
 
 // Nine 5 x 5 dots centred on the crossings s points from the centre.
-void BoardRenderer::DrawStarPoints() {
+void BoardRenderer::DrawStarPoints(QImage& image) {
   const int s = StarSpacing(n_);
   const int c = 10 * n_ + 10;
   for (int a = -1; a <= 1; ++a) {
     for (int b = -1; b <= 1; ++b) {
       const int X = c + kCellSize * a * s, Y = c + kCellSize * b * s;
-      DrawPattern(background_, X - 2, Y - 2, kStarDot);
+      DrawPattern(image, X - 2, Y - 2, kStarDot);
     }
   }
 }
@@ -177,39 +266,29 @@ void BoardRenderer::DrawPoint(int x, int y, std::uint8_t v, bool marked) {
       QRgb* dst = reinterpret_cast<QRgb*>(picture_.scanLine(top + j));
       std::copy(src + left, src + left + kCellSize, dst + left);
     }
+    const int r = ratio_, cell = kCellSize * r;
+    for (int j = 0; r > 1 && j < cell; ++j) {
+      const QRgb* src =
+          reinterpret_cast<const QRgb*>(screenBackground_.constScanLine(top * r + j));
+      QRgb* dst = reinterpret_cast<QRgb*>(screenPicture_.scanLine(top * r + j));
+      std::copy(src + left * r, src + left * r + cell, dst + left * r);
+    }
   } else {
-    DrawStone(left, top, stones_[v - 1]);
+    DrawStoneInto(picture_, left, top, stones_[v - 1], kCellSize);
+    if (ratio_ > 1) {
+      DrawStoneInto(screenPicture_, left * ratio_, top * ratio_, screenStones_[v - 1],
+                    kCellSize * ratio_);
+    }
     if (marked) DrawLastMoveMark(left, top);
   }
   NotifyChanged();
-}
-
-// The stone through its mask: opaque pixels replace the cell, transparent
-// ones leave it; partial alpha (none in the shipped images) is blended.
-void BoardRenderer::DrawStone(int left, int top, const QImage& stone) {
-  const int w = std::min(stone.width(), kCellSize), h = std::min(stone.height(), kCellSize);
-  for (int j = 0; j < h; ++j) {
-    const QRgb* src = reinterpret_cast<const QRgb*>(stone.constScanLine(j));
-    QRgb* dst = reinterpret_cast<QRgb*>(picture_.scanLine(top + j));
-    for (int i = 0; i < w; ++i) {
-      const int a = qAlpha(src[i]);
-      if (a == 0) continue;
-      QRgb& d = dst[left + i];
-      if (a == 255) {
-        d = src[i] | 0xff000000;
-        continue;
-      }
-      auto mix = [a](int s, int t) { return (s * a + t * (255 - a) + 127) / 255; };
-      d = qRgb(mix(qRed(src[i]), qRed(d)), mix(qGreen(src[i]), qGreen(d)),
-               mix(qBlue(src[i]), qBlue(d)));
-    }
-  }
 }
 
 // 6 x 6, from three pixels left of and above the point's crossing to two
 // right of and below it.
 void BoardRenderer::DrawLastMoveMark(int left, int top) {
   DrawPattern(picture_, left + 7, top + 7, kLastMoveMark);
+  if (ratio_ > 1) DrawPattern(screenPicture_, left + 7, top + 7, kLastMoveMark, ratio_);
 }
 
 void BoardRenderer::ShadeCell(int x, int y, std::uint8_t c) {
@@ -235,7 +314,10 @@ void BoardRenderer::Dither(int x, int y, std::uint8_t c, int i0, int i1, int j0,
   const int left = kCellSize * x + 10, top = kCellSize * y + 10;
   for (int i = i0; i < i1; ++i) {
     for (int j = j0; j < j1; ++j) {
-      if ((i + j) % 2 == 1) Put(picture_, left + i, top + j, colour);
+      if ((i + j) % 2 == 1) {
+        Put(picture_, left + i, top + j, colour);
+        if (ratio_ > 1) Put(screenPicture_, left + i, top + j, colour, ratio_);
+      }
     }
   }
   NotifyChanged();
@@ -244,6 +326,8 @@ void BoardRenderer::Dither(int x, int y, std::uint8_t c, int i0, int i1, int j0,
 void BoardRenderer::ClearBoardPicture() {
   background_ = QImage();
   picture_ = QImage();
+  screenBackground_ = QImage();
+  screenPicture_ = QImage();
   n_ = 0;
   ++picturesStarted_;
   NotifyChanged();

@@ -474,6 +474,144 @@ TEST(BoardRenderer, Notifications) {
   EXPECT_FALSE(bare.Picture().isNull());
 }
 
+// The same calls on a renderer at ratio 1 and on one at a higher ratio.
+using Calls = std::vector<std::function<void(BoardRenderer&)>>;
+const Calls& GameCalls() {
+  static const Calls calls = {
+      [](BoardRenderer& r) { r.DrawPoint(2, 2, 1, true); },
+      [](BoardRenderer& r) { r.DrawPoint(2, 2, 1, false); },
+      [](BoardRenderer& r) { r.DrawPoint(3, 2, 2, true); },
+      [](BoardRenderer& r) { r.DrawPoint(4, 4, 1, false); },
+      [](BoardRenderer& r) { r.DrawPoint(4, 4, 0, false); },
+      [](BoardRenderer& r) { r.ShadeCell(6, 6, 1); },
+      [](BoardRenderer& r) { r.ShadeHalfCell(7, 6, 2, 3); },
+      [](BoardRenderer& r) { r.DrawPoint(0, 8, 2, false); },
+  };
+  return calls;
+}
+
+// The cells that hold a stone after GameCalls(), in picture pixels.
+bool InStoneCell(int X, int Y) {
+  for (const auto& [x, y] : std::vector<std::pair<int, int>>{{2, 2}, {3, 2}, {0, 8}})
+    if (X >= Px(x) - 10 && X < Px(x) + 10 && Y >= Px(y) - 10 && Y < Px(y) + 10) return true;
+  return false;
+}
+
+bool InLabelBox(int X, int Y, int n) {
+  for (int k = 0; k < n; ++k)
+    if (LetterBox(k).Contains(X, Y) || RowBox(k, n).Contains(X, Y)) return true;
+  return false;
+}
+
+// Screen pixels that are not the block of their picture pixel, counted over
+// the pixels that pass the filter.
+template <typename Filter>
+int PixelsNotBlocks(const QImage& screen, const QImage& picture, int ratio, Filter take) {
+  int wrong = 0;
+  for (int Y = 0; Y < screen.height(); ++Y)
+    for (int X = 0; X < screen.width(); ++X)
+      if (take(X / ratio, Y / ratio) && screen.pixel(X, Y) != picture.pixel(X / ratio, Y / ratio))
+        ++wrong;
+  return wrong;
+}
+
+TEST(BoardRenderer, ScreenPictureAtAHigherRatio) {
+  for (int ratio : {2, 3}) {
+    SCOPED_TRACE(ratio);
+    const int n = 9, size = 200;
+    Fixture plain(0), fine(0);
+    fine.r.SetPixelRatio(ratio);
+    EXPECT_EQ(fine.r.PixelRatio(), ratio);
+    for (Fixture* f : {&plain, &fine}) {
+      f->r.DrawBoard(n);
+      for (const auto& call : GameCalls()) call(f->r);
+    }
+    // The picture itself is the same, byte for byte; at ratio 1 it is also
+    // the screen's.
+    EXPECT_EQ(fine.r.Picture(), plain.r.Picture());
+    EXPECT_EQ(plain.r.ScreenPicture(), plain.r.Picture());
+    EXPECT_EQ(fine.changed, plain.changed);
+
+    const QImage screen = fine.r.ScreenPicture().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(screen.size(), QSize(size * ratio, size * ratio));
+    EXPECT_EQ(fine.r.ScreenPicture().devicePixelRatio(), ratio);
+    const QImage& picture = fine.r.Picture();
+    // Texture, lines, dots, the emptied point and the shading are blocks.
+    EXPECT_EQ(PixelsNotBlocks(screen, picture, ratio,
+                              [n](int x, int y) { return !InStoneCell(x, y) && !InLabelBox(x, y, n); }),
+              0);
+    // The stones are drawn finer: some block of a stone's edge is not one
+    // colour, and the stones are where the picture has them.
+    EXPECT_GT(PixelsNotBlocks(screen, picture, ratio, InStoneCell), 0);
+    int mixedBlocks = 0;
+    for (int Y = Px(2) - 10; Y < Px(2) + 10; ++Y)
+      for (int X = Px(2) - 10; X < Px(2) + 10; ++X)
+        for (int j = 0; j < ratio; ++j)
+          for (int i = 0; i < ratio; ++i)
+            if (screen.pixel(X * ratio + i, Y * ratio + j) != screen.pixel(X * ratio, Y * ratio)) {
+              ++mixedBlocks;
+              i = j = ratio;
+            }
+    EXPECT_GT(mixedBlocks, 0);
+    // Where the stone's image is smooth the scaled one is near it.
+    const QRgb middle = screen.pixel(Px(2) * ratio, Px(2) * ratio);
+    const QRgb source = picture.pixel(Px(2), Px(2));
+    EXPECT_LE(std::abs(qRed(middle) - qRed(source)) + std::abs(qBlue(middle) - qBlue(source)), 24)
+        << "the black stone's middle";
+    // The labels are drawn again at the finer resolution: black in each box,
+    // not the blocks of the picture's.
+    EXPECT_GT(PixelsNotBlocks(screen, picture, ratio, [n](int x, int y) { return InLabelBox(x, y, n); }),
+              0);
+    for (int k = 0; k < n; ++k) {
+      const Box b = LetterBox(k);
+      int black = 0;
+      for (int Y = b.y0 * ratio; Y < b.y1 * ratio; ++Y)
+        for (int X = b.x0 * ratio; X < b.x1 * ratio; ++X) black += screen.pixel(X, Y) == kBlack;
+      EXPECT_GT(black, 0) << "letter " << k;
+    }
+
+    // A new board and a cleared picture start the screen's picture again.
+    fine.r.DrawBoard(13);
+    EXPECT_EQ(fine.r.ScreenPicture().size(), QSize(280 * ratio, 280 * ratio));
+    fine.r.ClearBoardPicture();
+    EXPECT_TRUE(fine.r.ScreenPicture().isNull());
+  }
+}
+
+TEST(BoardRenderer, RatioChangedDuringAGame) {
+  Fixture f(9);
+  for (const auto& call : GameCalls()) call(f.r);
+  const QImage picture = f.r.Picture();
+  const int changedBefore = f.changed;
+  // What is drawn already shows in blocks at the new ratio.
+  f.r.SetPixelRatio(2);
+  EXPECT_EQ(f.changed, changedBefore + 1);
+  EXPECT_EQ(f.r.Picture(), picture);
+  const QImage screen = f.r.ScreenPicture().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(screen.size(), QSize(400, 400));
+  EXPECT_EQ(PixelsNotBlocks(screen, picture, 2, [](int, int) { return true; }), 0);
+  // What is drawn after it is drawn at the new ratio: an emptied stone comes
+  // back as the finer empty board, a new stone is finer than blocks.
+  f.r.DrawPoint(2, 2, 0, false);
+  f.r.DrawPoint(5, 5, 2, false);
+  EXPECT_EQ(f.r.Picture().size(), QSize(200, 200));
+  const QImage after = f.r.ScreenPicture().convertToFormat(QImage::Format_RGB32);
+  int notBlocks = 0;
+  for (int Y = Px(5) * 2 - 20; Y < Px(5) * 2 + 20; Y += 2)
+    for (int X = Px(5) * 2 - 20; X < Px(5) * 2 + 20; X += 2)
+      notBlocks += after.pixel(X, Y) != after.pixel(X + 1, Y + 1);
+  EXPECT_GT(notBlocks, 0);
+  for (int Y = Px(2) * 2 - 20; Y < Px(2) * 2 + 20; ++Y)
+    for (int X = Px(2) * 2 - 20; X < Px(2) * 2 + 20; ++X)
+      ASSERT_EQ(after.pixel(X, Y), f.r.Picture().pixel(X / 2, Y / 2)) << X << "," << Y;
+  // Back to 1, and below it: the picture is the screen's again.
+  for (int ratio : {1, 0, -3}) {
+    f.r.SetPixelRatio(ratio);
+    EXPECT_EQ(f.r.PixelRatio(), 1);
+    EXPECT_EQ(f.r.ScreenPicture(), f.r.Picture());
+  }
+}
+
 TEST(BoardImages, TextureFromResources) {
   const QImage bkg = LoadResourceImage(QStringLiteral("bkg.bmp"));
   ASSERT_FALSE(bkg.isNull());
