@@ -3,6 +3,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <cmath>
+
+#include "ui/board_geometry.h"
 #include "ui/board_renderer.h"
 
 namespace tavik {
@@ -21,18 +24,35 @@ QSize BoardImage::PictureSize() const {
   return QSize(picture.width(), picture.height());
 }
 
-QPoint BoardImage::PictureOffset() const {
+int BoardImage::Scale() const {
   const QSize picture = PictureSize();
+  return FittingScale(width(), height(), picture.width(), picture.height());
+}
+
+QPoint BoardImage::PictureOffset() const {
+  const QSize shown = PictureSize() * Scale();
   // C++ integer division truncates toward zero, also for negative room.
-  return QPoint((width() - picture.width()) / 2, (height() - picture.height()) / 2);
+  return QPoint((width() - shown.width()) / 2, (height() - shown.height()) / 2);
+}
+
+int BoardImage::ScreenRatio() const {
+  return static_cast<int>(std::ceil(devicePixelRatioF() - 1e-6));
 }
 
 void BoardImage::paintEvent(QPaintEvent*) {
-  const QImage& picture = renderer_.Picture();
+  const int ratio = ScreenRatio();
+  if (ratio != renderer_.PixelRatio()) emit ScreenRatioChanged(ratio);
+  const QImage& picture = renderer_.ScreenPicture();
   if (picture.isNull()) return;
   QPainter painter(this);
   // A picture larger than the control is cut on every side by the clipping.
-  painter.drawImage(PictureOffset(), picture);
+  const int scale = Scale();
+  if (scale == 1) {
+    painter.drawImage(PictureOffset(), picture);
+    return;
+  }
+  // Without smooth transformation each pixel becomes a block of pixels.
+  painter.drawImage(QRect(PictureOffset(), PictureSize() * scale), picture);
 }
 
 void BoardImage::mousePressEvent(QMouseEvent* event) {

@@ -9,7 +9,10 @@
 #include <QPainter>
 #include <QPalette>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QSizeGrip>
+
+#include <algorithm>
 
 #include "qt_text/qt_text.h"
 #include "ui/board_geometry.h"
@@ -148,10 +151,16 @@ TForma::TForma(BoardRenderer& renderer, WindowActions* actions, QWidget* parent)
     if (renderer_.PicturesStarted() != picturesSeen_ && Lae != nullptr) {
       picturesSeen_ = renderer_.PicturesStarted();
       Lae->clear();
+      FitWindowToPicture();
     }
     Image->update();
   });
   renderer_.SetRepaintNowHandler([this] { Image->repaint(); });
+  // The picture is drawn at the screen's resolution, and again when the
+  // window is shown on a screen of another.
+  renderer_.SetPixelRatio(Image->ScreenRatio());
+  connect(Image, &BoardImage::ScreenRatioChanged, this,
+          [this](int ratio) { renderer_.SetPixelRatio(ratio); });
 
   move(275, 161);
   ResizeClient(kClientWidth, kClientHeight);
@@ -354,11 +363,41 @@ void TForma::AnchorControls() {
   Button1->setGeometry(w - kButtonWidth, h - kButtonTopFromBottom, kButtonWidth, kButtonHeight);
 }
 
-void TForma::ResizeClient(int width, int height) {
+int TForma::MenuBarHeight(int width) const {
   // The menu bar may wrap on a narrow window; the layout asks it the same way.
-  int bar = menuBar()->heightForWidth(width);
-  if (bar <= 0) bar = menuBar()->sizeHint().height();
-  resize(width, height + bar);
+  const int bar = menuBar()->heightForWidth(width);
+  return bar > 0 ? bar : menuBar()->sizeHint().height();
+}
+
+void TForma::ResizeClient(int width, int height) { resize(width, height + MenuBarHeight(width)); }
+
+void TForma::FitWindowToPicture() {
+  const QSize picture = Image->PictureSize();
+  if (picture.isEmpty()) return;
+  // The window's own size, which a resize changes at once; the client area
+  // follows only when the layout runs.
+  const QSize client(width(), height() - MenuBarHeight(width()));
+  QSize wanted = client.expandedTo(
+      QSize(picture.width() + kImageRightGap, picture.height() + kTop + kUpperBottomGap));
+  if (wanted == client) return;
+  QScreen* screen = this->screen();
+  const QRect area = screen != nullptr ? screen->availableGeometry() : QRect();
+  // The frame, where the window has one, comes on top of the window.
+  const QSize frame = frameGeometry().size() - geometry().size();
+  if (!area.isEmpty()) {
+    const QSize room(area.width() - frame.width(),
+                     area.height() - frame.height() - MenuBarHeight(wanted.width()));
+    wanted = wanted.boundedTo(room).expandedTo(client);
+  }
+  if (wanted == client) return;
+  const QPoint at = frameGeometry().topLeft();
+  ResizeClient(wanted.width(), wanted.height());
+  if (area.isEmpty()) return;
+  // Moved left and up as far as it now reaches past the free area.
+  const QSize outer = size() + frame;
+  const QPoint to(std::max(area.left(), std::min(at.x(), area.right() + 1 - outer.width())),
+                  std::max(area.top(), std::min(at.y(), area.bottom() + 1 - outer.height())));
+  if (to != at) move(to);
 }
 
 QSize TForma::ClientSize() const {
@@ -371,7 +410,8 @@ std::optional<Point> TForma::PointUnderMouse(int X, int Y) const {
   const ImageGeometry g = BoardImageGeometry();
   // The picture shows a board of n points a side with one cell of margin.
   const int n = g.pictureWidth / kCellSize - 1;
-  return PointAtPixel(X, Y, g.controlWidth, g.controlHeight, g.pictureWidth, g.pictureHeight, n);
+  return PointAtPixel(X, Y, g.controlWidth, g.controlHeight, g.pictureWidth, g.pictureHeight, n,
+                      g.scale);
 }
 
 void TForma::ImageMouseDown(int X, int Y) {
@@ -498,7 +538,8 @@ void TForma::SetColourBars(std::uint8_t local, std::uint8_t opponent) {
 
 TForma::ImageGeometry TForma::BoardImageGeometry() const {
   const QSize picture = Image->PictureSize();
-  return ImageGeometry{Image->width(), Image->height(), picture.width(), picture.height()};
+  return ImageGeometry{Image->width(), Image->height(), picture.width(), picture.height(),
+                       Image->Scale()};
 }
 
 }  // namespace tavik

@@ -81,9 +81,11 @@ class TForma : public QMainWindow, public WindowDisplays, public MatchDisplays {
   void SetTurnBoxes(bool localTicked, bool opponentTicked) override;
   void SetColourBars(std::uint8_t local, std::uint8_t opponent) override;
   void ShowGameResult(const std::string& line) override;
-  // Size of the picture control Image and of the picture it shows centred.
+  // Size of the picture control Image and of the picture it shows centred,
+  // enlarged by the whole factor scale.
   struct ImageGeometry {
     int controlWidth = 0, controlHeight = 0, pictureWidth = 0, pictureHeight = 0;
+    int scale = 1;
   };
   ImageGeometry BoardImageGeometry() const;
 
@@ -144,6 +146,11 @@ class TForma : public QMainWindow, public WindowDisplays, public MatchDisplays {
   void CreateMenus();
   // Puts every anchored control at its distances from the client's edges.
   void AnchorControls();
+  // Height of the menu bar over a window of the given width.
+  int MenuBarHeight(int width) const;
+  // Makes the window large enough for the whole picture in Image, as far as
+  // the screen's free area allows; never smaller.
+  void FitWindowToPicture();
 
   BoardRenderer& renderer_;
   WindowActions* actions_;

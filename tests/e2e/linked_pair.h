@@ -60,11 +60,10 @@ inline QString PeerNameFor(const QString& address) {
 }
 
 // The pixel of the board control under point (x, y): the picture is centred
-// in the control, and point (x, y) lies 20 (x + 1), 20 (y + 1) into it.
+// in the control, enlarged by the control's whole factor, and point (x, y)
+// lies 20 (x + 1), 20 (y + 1) into it before enlarging.
 inline QPoint PixelOf(const TForma& window, int x, int y) {
-  const QSize picture = window.Image->PictureSize();
-  return QPoint((window.Image->width() - picture.width()) / 2 + 20 * (x + 1),
-                (window.Image->height() - picture.height()) / 2 + 20 * (y + 1));
+  return window.Image->PictureOffset() + QPoint(20 * (x + 1), 20 * (y + 1)) * window.Image->Scale();
 }
 
 // The archive files in a directory.

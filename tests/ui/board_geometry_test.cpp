@@ -45,6 +45,62 @@ TEST(Geometry, PointAtPixel) {
   }
 }
 
+TEST(Geometry, PointAtPixelOfAnEnlargedPicture) {
+  struct Case {
+    int X, Y, controlW, controlH, picture, n, scale;
+    int x, y;  // -1 for none
+  };
+  const std::vector<Case> cases = {
+      // 9 x 9 twice as large in a 400 x 400 control: offsets 0; point x has
+      // its crossing at the block 40 (x + 1), 40 (x + 1) + 1.
+      {40, 40, 400, 400, 200, 9, 2, 0, 0},
+      {41, 41, 400, 400, 200, 9, 2, 0, 0},
+      {360, 361, 400, 400, 200, 9, 2, 8, 8},
+      {39, 40, 400, 400, 200, 9, 2, 0, 0},
+      // The block of picture pixel 30 (half way, to the even multiple 40)
+      // and of 29.
+      {60, 60, 400, 400, 200, 9, 2, 1, 1},
+      {61, 61, 400, 400, 200, 9, 2, 1, 1},
+      {59, 58, 400, 400, 200, 9, 2, 0, 0},
+      {19, 19, 400, 400, 200, 9, 2, -1, -1},
+      {20, 20, 400, 400, 200, 9, 2, -1, -1},
+      {22, 22, 400, 400, 200, 9, 2, 0, 0},
+      // Three times, centred in 610 x 620: offsets 5 and 10.
+      {5 + 60, 10 + 60, 610, 620, 200, 9, 3, 0, 0},
+      {5 + 62, 10 + 62, 610, 620, 200, 9, 3, 0, 0},
+      {5 + 540, 10 + 300, 610, 620, 200, 9, 3, 8, 4},
+      {4, 9, 610, 620, 200, 9, 3, -1, -1},
+      // 19 x 19 at 2 in 820 x 810: offsets 10 and 5.
+      {10 + 40 * 19, 5 + 40 * 10 + 1, 820, 810, 400, 19, 2, 18, 9},
+      // A scale below 1 counts as 1.
+      {80, 55, 321, 271, 200, 9, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const auto p = PointAtPixel(c.X, c.Y, c.controlW, c.controlH, c.picture, c.picture, c.n, c.scale);
+    if (c.x < 0) {
+      EXPECT_FALSE(p.has_value()) << c.X << "," << c.Y << " at " << c.scale;
+    } else {
+      ASSERT_TRUE(p.has_value()) << c.X << "," << c.Y << " at " << c.scale;
+      EXPECT_EQ(p->x, c.x) << c.X << "," << c.Y << " at " << c.scale;
+      EXPECT_EQ(p->y, c.y) << c.X << "," << c.Y << " at " << c.scale;
+    }
+  }
+}
+
+TEST(Geometry, FittingScale) {
+  struct Case {
+    int controlW, controlH, picture, scale;
+  };
+  const std::vector<Case> cases = {
+      {321, 271, 200, 1}, {399, 400, 200, 1}, {400, 399, 200, 1}, {400, 400, 200, 2},
+      {599, 900, 200, 2}, {600, 600, 200, 3}, {1067, 720, 400, 1}, {800, 800, 400, 2},
+      {321, 271, 400, 1}, {321, 271, 0, 1},   {0, 0, 200, 1},     {-5, 10, 200, 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FittingScale(c.controlW, c.controlH, c.picture, c.picture), c.scale)
+        << c.controlW << " x " << c.controlH << ", " << c.picture;
+}
+
 TEST(Geometry, PointNames) {
   struct Case {
     int x, y, n;

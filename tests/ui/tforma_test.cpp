@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
@@ -764,13 +765,16 @@ TEST_F(TFormaTest, DisplaysShowWhatTheLogicWrites) {
 }
 
 // The picture control's pixels: the renderer's picture at the centring
-// offsets, the window's background around it.
+// offsets, the window's background around it. The window starts with room
+// for 9 x 9 and grows for the larger boards until the whole picture fits.
 TEST_F(TFormaTest, PictureIsDrawnCentredAtNaturalSize) {
   struct Row {
     int boardSize;
-    QPoint offset;  // of the picture in the 321 x 271 control
+    QSize control;  // the picture control's size for it
+    QPoint offset;  // of the picture in the control
   };
-  const std::vector<Row> rows = {{9, {60, 35}}, {13, {20, -4}}, {19, {-39, -64}}};
+  const std::vector<Row> rows = {
+      {9, {321, 271}, {60, 35}}, {13, {321, 280}, {20, 0}}, {19, {400, 400}, {0, 0}}};
   QWidget* image = Control("Image");
   QWidget* client = forma->centralWidget();
   const QRgb face = forma->palette().color(QPalette::Button).rgb();
@@ -780,15 +784,17 @@ TEST_F(TFormaTest, PictureIsDrawnCentredAtNaturalSize) {
     renderer.DrawPoint(2, 2, 1, false);
     renderer.DrawPoint(3, 2, 2, true);
     QCoreApplication::processEvents();
+    EXPECT_TRUE(test::WaitUntil([&] { return image->size() == row.control; }));
     const TForma::ImageGeometry g = forma->BoardImageGeometry();
-    EXPECT_EQ(g.controlWidth, 321);
-    EXPECT_EQ(g.controlHeight, 271);
+    EXPECT_EQ(g.controlWidth, row.control.width());
+    EXPECT_EQ(g.controlHeight, row.control.height());
     EXPECT_EQ(g.pictureWidth, 20 * (row.boardSize + 1));
     EXPECT_EQ(g.pictureHeight, 20 * (row.boardSize + 1));
+    EXPECT_EQ(g.scale, 1);
 
     const QImage shown = client->grab(image->geometry()).toImage().convertToFormat(
         QImage::Format_RGB32);
-    ASSERT_EQ(shown.size(), QSize(321, 271));
+    ASSERT_EQ(shown.size(), row.control);
     const QImage picture = renderer.Picture().convertToFormat(QImage::Format_RGB32);
     int wrong = 0;
     for (int y = 0; y < shown.height(); ++y) {
@@ -802,7 +808,10 @@ TEST_F(TFormaTest, PictureIsDrawnCentredAtNaturalSize) {
   }
 
   // Drawing one point shows it in the control: the crossing of A9 turns
-  // from a black grid pixel into the white stone's.
+  // from a black grid pixel into the white stone's. (Back in the starting
+  // size, where the 9 x 9 picture is not enlarged.)
+  ResizeClient(TForma::kClientWidth, TForma::kClientHeight);
+  ASSERT_TRUE(test::WaitUntil([&] { return image->size() == QSize(321, 271); }));
   renderer.DrawBoard(9);
   QCoreApplication::processEvents();
   const QPoint a9(60 + 20, 35 + 20);
@@ -824,6 +833,161 @@ TEST_F(TFormaTest, PictureIsDrawnCentredAtNaturalSize) {
     for (int x = 0; x < cleared.width(); ++x)
       if (cleared.pixel(x, y) != face) ++notFace;
   EXPECT_EQ(notFace, 0);
+}
+
+// Every pixel of the picture control: the picture, each pixel a scale x
+// scale block, at offset, the window's background around it; the count of
+// pixels that are not.
+int PixelsNotShownAsPicture(const QImage& shown, const QImage& picture, QPoint offset, int scale,
+                            QRgb face) {
+  const QImage source = picture.convertToFormat(QImage::Format_RGB32);
+  int wrong = 0;
+  for (int y = 0; y < shown.height(); ++y) {
+    for (int x = 0; x < shown.width(); ++x) {
+      const int dx = x - offset.x(), dy = y - offset.y();
+      const bool inside = dx >= 0 && dy >= 0 && dx < source.width() * scale &&
+                          dy < source.height() * scale;
+      const QRgb expected = inside ? source.pixel(dx / scale, dy / scale) : face;
+      if (shown.pixel(x, y) != expected) ++wrong;
+    }
+  }
+  return wrong;
+}
+
+// A new board whose picture the control cannot hold makes the window large
+// enough for all of it, labels and edge lines included, and keeps it on the
+// screen; a window the user made larger, and later smaller boards, keep
+// their size.
+TEST_F(TFormaTest, WindowGrowsUntilTheWholePictureFitsAndNeverShrinks) {
+  struct Row {
+    QSize start;     // client size before the board
+    QPoint at;       // the window's position before it
+    int boardSize;
+    QSize client;    // client size after it
+  };
+  const std::vector<Row> rows = {
+      {{454, 381}, {275, 161}, 9, {454, 381}},  {{454, 381}, {275, 161}, 13, {454, 390}},
+      {{454, 381}, {275, 161}, 19, {533, 510}}, {{700, 560}, {20, 10}, 19, {700, 560}},
+      {{600, 400}, {20, 10}, 19, {600, 510}},   {{454, 600}, {20, 10}, 19, {533, 600}},
+      // Near the screen's bottom right corner: moved back onto it.
+      {{454, 381}, {700, 500}, 19, {533, 510}},
+  };
+  QWidget* image = Control("Image");
+  QWidget* client = forma->centralWidget();
+  const QRgb face = forma->palette().color(QPalette::Button).rgb();
+  const QRect area = forma->screen()->availableGeometry();
+  ASSERT_GE(area.width(), 533);
+  ASSERT_GE(area.height(), 510 + forma->menuBar()->height());
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.boardSize) + " from " + std::to_string(row.start.width()) +
+                 " x " + std::to_string(row.start.height()));
+    renderer.ClearBoardPicture();
+    ResizeClient(row.start.width(), row.start.height());
+    forma->move(row.at);
+    ASSERT_TRUE(test::WaitUntil([&] { return forma->ClientSize() == row.start; }));
+    renderer.DrawBoard(row.boardSize);
+    renderer.DrawPoint(0, 0, 1, false);
+    renderer.DrawPoint(row.boardSize - 1, row.boardSize - 1, 2, true);
+    EXPECT_TRUE(test::WaitUntil([&] { return forma->ClientSize() == row.client; }))
+        << forma->ClientSize().width() << " x " << forma->ClientSize().height();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(area.contains(forma->frameGeometry()));
+
+    // The whole picture inside the control, shown pixel for pixel.
+    const TForma::ImageGeometry g = forma->BoardImageGeometry();
+    const QPoint offset(Control<BoardImage>("Image")->PictureOffset());
+    EXPECT_EQ(g.scale, 1);
+    EXPECT_GE(offset.x(), 0);
+    EXPECT_GE(offset.y(), 0);
+    EXPECT_LE(offset.x() + g.pictureWidth, g.controlWidth);
+    EXPECT_LE(offset.y() + g.pictureHeight, g.controlHeight);
+    const QImage shown =
+        client->grab(image->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(PixelsNotShownAsPicture(shown, renderer.Picture(), offset, 1, face), 0);
+
+    // Smaller boards, and none, leave the window as it is.
+    for (int smaller : {9, 0, 13}) {
+      if (smaller > row.boardSize) continue;
+      if (smaller == 0) renderer.ClearBoardPicture();
+      else renderer.DrawBoard(smaller);
+      QCoreApplication::processEvents();
+      EXPECT_EQ(forma->ClientSize(), row.client) << "after " << smaller;
+    }
+  }
+}
+
+// When the control has room for twice the picture or more, each pixel is
+// shown as a block of the largest whole factor that fits, and the mouse is
+// mapped through it: a click or a hover anywhere in the block of a point's
+// crossing names that point.
+TEST_F(TFormaTest, ALargeControlEnlargesThePictureAndTheMouseFollowsIt) {
+  struct Row {
+    QSize clientSize;
+    int boardSize;
+    int scale;
+  };
+  const std::vector<Row> rows = {
+      {{454, 381}, 9, 1},  {{533, 510}, 9, 2},  {{700, 560}, 9, 2}, {{733, 720}, 9, 3},
+      {{700, 560}, 13, 1}, {{693, 670}, 13, 2}, {{533, 510}, 19, 1}, {{933, 910}, 19, 2},
+  };
+  BoardImage* image = Control<BoardImage>("Image");
+  QWidget* client = forma->centralWidget();
+  const QRgb face = forma->palette().color(QPalette::Button).rgb();
+  for (const Row& row : rows) {
+    const int n = row.boardSize;
+    SCOPED_TRACE(std::to_string(n) + " in " + std::to_string(row.clientSize.width()) + " x " +
+                 std::to_string(row.clientSize.height()));
+    ResizeClient(row.clientSize.width(), row.clientSize.height());
+    const QSize control = row.clientSize - QSize(133, 110);
+    ASSERT_TRUE(test::WaitUntil([&] { return image->size() == control; }));
+    renderer.DrawBoard(n);
+    renderer.DrawPoint(2, 3, 1, true);
+    renderer.ShadeCell(n - 1, n - 1, 2);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(image->size(), control) << "the window changed for a picture that fits";
+
+    const TForma::ImageGeometry g = forma->BoardImageGeometry();
+    EXPECT_EQ(g.scale, row.scale);
+    EXPECT_EQ(image->Scale(), row.scale);
+    EXPECT_EQ(g.pictureWidth, 20 * (n + 1));
+    const int k = row.scale;
+    const QPoint offset((control.width() - g.pictureWidth * k) / 2,
+                        (control.height() - g.pictureHeight * k) / 2);
+    EXPECT_EQ(image->PictureOffset(), offset);
+    const QImage shown =
+        client->grab(image->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), control);
+    EXPECT_EQ(PixelsNotShownAsPicture(shown, renderer.Picture(), offset, k, face), 0);
+
+    struct Aim {
+      QPoint pixel;  // of the picture, before enlarging
+      std::optional<Point> point;
+    };
+    const std::vector<Aim> aims = {
+        {{20, 20}, Point{0, 0}},
+        {{20 * n, 20 * n}, Point{n - 1, n - 1}},
+        {{60 + 9, 80 - 9}, Point{2, 3}},
+        {{30, 30}, Point{1, 1}},  // half way goes to the even multiple of 20
+        {{9, 9}, std::nullopt},
+        {{20 * n + 11, 20}, std::nullopt},
+    };
+    // Each aim a pixel away from the one before, so that every move is one.
+    std::vector<QPoint> corners = {QPoint(0, 0)};
+    if (k > 1) corners.insert(corners.end(), {QPoint(k - 1, k - 1), QPoint(k - 1, 0)});
+    for (const Aim& aim : aims) {
+      for (const QPoint corner : corners) {
+        const QPoint at = offset + aim.pixel * k + corner;
+        SCOPED_TRACE(std::to_string(at.x()) + "," + std::to_string(at.y()));
+        actions.calls.clear();
+        actions.hoverAsked.clear();
+        Move(image, at);
+        Press(image, Qt::LeftButton, at);
+        EXPECT_EQ(actions.calls, std::vector<std::string>{"BoardClick " + PointText(aim.point)});
+        ASSERT_FALSE(actions.hoverAsked.empty());
+        EXPECT_EQ(PointText(actions.hoverAsked.back()), PointText(aim.point));
+      }
+    }
+  }
 }
 
 // The chat area keeps the newest lines only: the oldest go first, so a peer
