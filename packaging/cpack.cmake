@@ -44,8 +44,9 @@ string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
 
 # What the program needs at run time beyond the libraries it links: Qt's
 # platform plugins, Qt's Polish translation of its own texts (buttons, file
-# dialogs, socket errors) and the Liberation fonts its windows are drawn with.
-set(tavik_runtime_packages "qt6-qpa-plugins" "qt6-translations-l10n" "fonts-liberation")
+# dialogs, socket errors), the Liberation fonts its windows are drawn with,
+# and Qt Multimedia with its backend plugins, which play the chime.
+set(tavik_runtime_packages "qt6-qpa-plugins" "qt6-translations-l10n" "fonts-liberation" "libqt6multimedia6")
 # The libraries themselves (Qt, the C and C++ runtimes) dpkg-shlibdeps finds
 # from the binaries, with the versions they need; without it they are named
 # here, at the versions of Debian 12 that the program is built with.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QPixmap>
+#include <QSettings>
 
 #include <cstdio>
 #include <string>
@@ -47,7 +48,12 @@ int main(int argc, char** argv) {
     icon.addPixmap(QPixmap::fromImage(tavik::LoadResourceImage(QStringLiteral("icon_%1.png").arg(size))));
   QApplication::setWindowIcon(icon);
 
+  // The user's choices ("Gra › Dźwięk"): ~/.config/Quillmar/Tavik.conf, the
+  // vendor of the window's title and of the package.
+  QSettings preferences(QStringLiteral("Quillmar"), QApplication::applicationName());
+
   tavik::AppSettings settings;
+  settings.preferences = &preferences;
   settings.serverPort = line.port;
   settings.clientPort = line.port;
   tavik::TavikApp tavik(settings);

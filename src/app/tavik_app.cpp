@@ -1,5 +1,7 @@
 #include "app/tavik_app.h"
 
+#include "app/opponent_attention.h"
+
 #include "platform/posix_archive_directory.h"
 #include "platform/posix_archive_storage.h"
 #include "platform/qt_date_text.h"
@@ -76,10 +78,18 @@ TavikApp::TavikApp(const AppSettings& settings)
       clients_(std::make_unique<QtClientFactory>(settings.clientPort)),
       timer_(std::make_unique<QtRefusalTimer>()),
       prompt_(std::make_unique<DialogHostPrompt>(window_.get())) {
+  if (settings.preferences != nullptr) RememberSoundChoice(*window_->Dzwiek, *settings.preferences);
+  AttentionOutputs* outputs = settings.attentionOutputs;
+  if (outputs == nullptr) {
+    desktopAttention_ = std::make_unique<DesktopAttention>();
+    outputs = desktopAttention_.get();
+  }
+  attention_ = std::make_unique<OpponentAttention>(*window_, *window_->Dzwiek, *outputs);
   program_ = std::make_unique<Program>(ProgramPorts{
       renderer_.get(), pause_.get(), notices_.get(), window_.get(), summary_.get(), window_.get(),
       storage_.get(), clock_.get(), random_.get(), server_.get(), clients_.get(), timer_.get(),
-      prompt_.get(), transfer_.get(), new DialogArchiveBrowser(window_.get(), settings.archiveDirectory)});
+      prompt_.get(), transfer_.get(), new DialogArchiveBrowser(window_.get(), settings.archiveDirectory),
+      attention_.get()});
   relay_->to = &program_->network;
   timer_->SetTick([this] { program_->network.TimerTimer(); });
   window_->SetActions(program_.get());

@@ -5,6 +5,8 @@
 
 #include <QObject>
 
+class QSettings;
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,11 +28,18 @@ class ThreadPause;
 class QtServerComponent;
 class QtClientFactory;
 class QtRefusalTimer;
+class AttentionOutputs;
+class OpponentAttention;
 
 struct AppSettings {
   std::uint16_t serverPort = 997;      // where the waiting role listens (0: the system picks)
   std::uint16_t clientPort = 997;      // where the connecting role calls
   std::string archiveDirectory = ".";  // where the archive files live
+  // Where "Gra › Dźwięk" is remembered; none: ticked, and not remembered.
+  QSettings* preferences = nullptr;
+  // What the opponent's actions do on the desktop; none: the real alert and
+  // chime.
+  AttentionOutputs* attentionOutputs = nullptr;
 };
 
 class TavikApp {
@@ -64,6 +73,8 @@ class TavikApp {
   std::unique_ptr<QtClientFactory> clients_;
   std::unique_ptr<QtRefusalTimer> timer_;
   std::unique_ptr<HostPrompt> prompt_;
+  std::unique_ptr<AttentionOutputs> desktopAttention_;  // when the settings name no outputs
+  std::unique_ptr<OpponentAttention> attention_;
   std::unique_ptr<Program> program_;
 };
 

@@ -319,6 +319,14 @@ void TForma::CreateMenus() {
   connect(Podsumowanie, &QAction::triggered, this, [this] {
     if (actions_ != nullptr) actions_->SummaryClick();
   });
+  // While the window is not active, the opponent's actions ask the desktop
+  // for attention and, with this ticked, play a chime. A choice about how
+  // the game is played here, hence in "Gra"; the program remembers it.
+  N2 = gra->addSeparator();
+  N2->setObjectName(QStringLiteral("N2"));
+  Dzwiek = addItem(gra, "Dzwiek", QStringLiteral("&Dźwięk"));
+  Dzwiek->setCheckable(true);
+  Dzwiek->setChecked(true);
 
   QMenu* polaczenie = bar->addMenu(QStringLiteral("&Połączenie"));
   polaczenie->setObjectName(QStringLiteral("Polaczenie"));

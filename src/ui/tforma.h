@@ -114,6 +114,8 @@ class TForma : public QMainWindow, public WindowDisplays, public MatchDisplays {
   QAction* N19x191 = nullptr;
   QAction* Archiwumgier1 = nullptr;
   QAction* Podsumowanie = nullptr;  // "Podsumowanie gry", once a game has ended
+  QAction* N2 = nullptr;
+  QAction* Dzwiek = nullptr;  // "Dźwięk": the chime at the opponent's actions, ticked by default
   QAction* Oczenapo = nullptr;
   QAction* Poczz = nullptr;
   QAction* Rozcz = nullptr;

@@ -281,7 +281,9 @@ TEST_F(TFormaTest, MenusHoldTheirItemsInOrderWithStartStates) {
       {QStringLiteral("&Gra"),
        {{"Nowagra", QStringLiteral("&Nowa gra"), false, 0},
         {"Archiwumgier1", QStringLiteral("&Archiwum gier..."), true, 0, QStringLiteral("Ctrl+H")},
-        {"Podsumowanie", QStringLiteral("&Podsumowanie gry"), false, 0}}},
+        {"Podsumowanie", QStringLiteral("&Podsumowanie gry"), false, 0},
+        {"N2", QString(), true, 0},
+        {"Dzwiek", QStringLiteral("&Dźwięk"), true, 0}}},
       {QStringLiteral("&Nowa gra"),
        {{"N9x91", QStringLiteral("&9 x 9"), true, 9},
         {"N13x131", QStringLiteral("1&3 x 13"), true, 13},
@@ -321,8 +323,9 @@ TEST_F(TFormaTest, MenusHoldTheirItemsInOrderWithStartStates) {
       EXPECT_EQ(action->isEnabled(), row.enabled);
       EXPECT_EQ(action->isSeparator(), row.caption.isEmpty());
       EXPECT_EQ(action->data().toInt(), row.tag);
-      EXPECT_EQ(action->isCheckable(), std::string(row.name) == "Oczenapo");
-      EXPECT_FALSE(action->isChecked());
+      EXPECT_EQ(action->isCheckable(), std::string(row.name) == "Oczenapo" || std::string(row.name) == "Dzwiek");
+      // The sound is on until the player turns it off.
+      EXPECT_EQ(action->isChecked(), std::string(row.name) == "Dzwiek");
     }
   }
 
