@@ -164,9 +164,12 @@ TEST(QtNoticesAsk, OnlyTakAnswersYes) {
       {"Escape", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, false},
       {"the close box", [](QMessageBox* box) { box->close(); }, false},
       {"Tab to Tak, then Space",
-       [](QMessageBox*) {
-         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+       [](QMessageBox* box) {
+         // The keys go to the box's own focus: the application's may still be
+         // nowhere while a busy display activates the box.
+         const auto focused = [box]() -> QWidget* { return box->focusWidget() ? box->focusWidget() : box; };
+         QTest::keyClick(focused(), Qt::Key_Tab);
+         QTest::keyClick(focused(), Qt::Key_Space);
        },
        true},
   };
