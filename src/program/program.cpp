@@ -68,11 +68,10 @@ void Program::RozczClick() {
 
 bool Program::CloseRequested() {
   if (!link.IsLinked()) return true;
-  const LinkWatch watch(link);
-  if (!ports_.notices->Ask(Cp1250("Zamknij program"), Cp1250("Zamknąć program i zakończyć grę?"))) return false;
-  // A link that ended while the question was open leaves a different
-  // program from the one the player agreed to close: it stays.
-  return !watch.Changed();
+  // "Tak" closes whatever happened to the link while the question was open:
+  // the player chose to leave, and a link that ended meanwhile leaves even
+  // less to lose.
+  return ports_.notices->Ask(Cp1250("Zamknij program"), Cp1250("Zamknąć program i zakończyć grę?"));
 }
 
 void Program::SummaryClick() { match.ShowSummaryAgain(); }

@@ -453,17 +453,19 @@ TEST_F(QuestionTest, TheCloseBoxAsksOnlyWhileLinked) {
 }
 
 // The link ends while the question is open: whatever the answer, nothing of
-// the asked-about action follows, nothing more is sent and the window stays.
+// the asked-about action follows and nothing more is sent; the window stays,
+// unless the player said "Tak" to closing it.
 TEST_F(QuestionTest, ALinkThatEndsInTheQuestionLeavesNothingToDo) {
   struct Row {
     const char* name;
     std::function<void()> act;
+    bool closesAtTak;
   };
   bool closed = false;
   const std::vector<Row> rows = {
-      {"Nowa gra", [&] { window->N13x131->trigger(); }},
-      {"Rozłącz", [&] { window->Rozcz->trigger(); }},
-      {"the close box", [&] { closed = window->close(); }},
+      {"Nowa gra", [&] { window->N13x131->trigger(); }, false},
+      {"Rozłącz", [&] { window->Rozcz->trigger(); }, false},
+      {"the close box", [&] { closed = window->close(); }, true},
   };
   for (const Row& row : rows) {
     for (const bool yes : {false, true}) {
@@ -483,8 +485,8 @@ TEST_F(QuestionTest, ALinkThatEndsInTheQuestionLeavesNothingToDo) {
       EXPECT_EQ(Closes(), closes) << "closed again after the peer";
       EXPECT_EQ(ArchiveFiles().size(), files) << "a new game's file";
       EXPECT_EQ(program->board.BoardGrid.Size(), 0);
-      EXPECT_FALSE(closed);
-      EXPECT_TRUE(window->isVisible());
+      EXPECT_EQ(closed, row.closesAtTak && yes);
+      EXPECT_EQ(window->isVisible(), !closed);
     }
   }
 }
