@@ -1020,6 +1020,16 @@ TEST_F(TFormaTest, ChatAreaKeepsTheNewestLines) {
   }
 }
 
+// Counts the paint events of the widget it filters.
+struct PaintCounter : QObject {
+  int* count;
+  explicit PaintCounter(int* c) : count(c) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++*count;
+    return false;
+  }
+};
+
 // A chat line is appended to the document and the view painted later, once
 // for everything that came meanwhile, not once per line.
 TEST_F(TFormaTest, ChatLinesArePaintedTogetherLater) {
@@ -1027,14 +1037,7 @@ TEST_F(TFormaTest, ChatLinesArePaintedTogetherLater) {
   for (int i = 0; i < TForma::kChatLinesKept; ++i) forma->AppendChatLine("Ja> " + std::to_string(i));
   QCoreApplication::processEvents();
   int paints = 0;
-  struct Counter : QObject {
-    int* count;
-    explicit Counter(int* c) : count(c) {}
-    bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::Paint) ++*count;
-      return false;
-    }
-  } counter(&paints);
+  PaintCounter counter(&paints);
   memo->viewport()->installEventFilter(&counter);
   for (int i = 0; i < 2000; ++i) forma->AppendChatLine("Przeciwnik> " + std::string(200, 'x'));
   EXPECT_EQ(paints, 0);
@@ -1053,14 +1056,7 @@ TEST_F(TFormaTest, RendererNotificationsRepaintThePictureControl) {
   // The renderer asks for an immediate repaint while a capture is removed:
   // the control is painted before control returns to the event loop.
   int paints = 0;
-  struct Counter : QObject {
-    int* count;
-    explicit Counter(int* c) : count(c) {}
-    bool eventFilter(QObject*, QEvent* e) override {
-      if (e->type() == QEvent::Paint) ++*count;
-      return false;
-    }
-  } counter(&paints);
+  PaintCounter counter(&paints);
   image->installEventFilter(&counter);
   renderer.RepaintNow();
   EXPECT_EQ(paints, 1);
