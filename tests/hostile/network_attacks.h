@@ -209,6 +209,10 @@ class RecordStream {
 // plays black and makes its first move at (4, 4), so that the peer is to
 // move as in the other role. Null when any step failed.
 enum class Role { Server, Client };
+// The role as a test's trace names it.
+inline const char* RoleName(Role role) {
+  return role == Role::Server ? "the program waits for the peer" : "the program connects to the peer";
+}
 inline std::unique_ptr<ProgramUnderAttack> LinkInRole(Role role, RawPeer& listener, RawPeer& peer) {
   if (role == Role::Server) {
     auto program = std::make_unique<ProgramUnderAttack>();

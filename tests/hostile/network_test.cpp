@@ -39,7 +39,7 @@ constexpr int kTailRecords = 32768;
 // taken whole and in order.
 TEST(HostileNetwork, AStreamWhileThePassNoticeIsOpenIsHeldBack) {
   for (const Role role : {Role::Server, Role::Client}) {
-    SCOPED_TRACE(role == Role::Server ? "the program waits for the peer" : "the program connects to the peer");
+    SCOPED_TRACE(RoleName(role));
     RawPeer listener;
     RawPeer peer;
     // As the caller the program, black, moves first; then the peer may pass.
@@ -95,7 +95,7 @@ TEST(HostileNetwork, ARestoredGameOfManyPositionsArrivesWhole) {
   constexpr int kPositions = 3000;
   const std::vector<PositionSnapshot> history = WanderingStone(kPositions);
   for (const Role role : {Role::Server, Role::Client}) {
-    SCOPED_TRACE(role == Role::Server ? "the program waits for the peer" : "the program connects to the peer");
+    SCOPED_TRACE(RoleName(role));
     RawPeer listener;
     RawPeer peer;
     const std::unique_ptr<ProgramUnderAttack> program = LinkInRole(role, listener, peer);
