@@ -13,6 +13,10 @@ constexpr std::size_t kAddressOffset = 9;
 constexpr std::size_t kColourOffset = 24;
 constexpr std::size_t kBoardSizeOffset = 25;
 
+constexpr std::uint8_t kResigned = 'R';
+constexpr std::uint8_t kBlackWon = 'B';
+constexpr std::uint8_t kWhiteWon = 'W';
+
 }  // namespace
 
 HeaderBytes EncodeHeader(const ArchiveHeader& header) {
@@ -28,7 +32,16 @@ HeaderBytes EncodeHeader(const ArchiveHeader& header) {
 
   out[kColourOffset] = header.LocalColour;
   out[kBoardSizeOffset] = header.BoardSize;
+  if (header.ResignedColour) {
+    const std::array<std::uint8_t, 2> result = ResultBytes(*header.ResignedColour);
+    std::copy(result.begin(), result.end(), out.begin() + kResultOffset);
+  }
   return out;
+}
+
+std::array<std::uint8_t, 2> ResultBytes(std::uint8_t resignedColour) {
+  // Black's resignation is white's win, and white's (any other colour) black's.
+  return {kResigned, resignedColour == 0 ? kWhiteWon : kBlackWon};
 }
 
 std::optional<ArchiveHeader> DecodeHeader(const std::uint8_t* data, std::size_t size) {
@@ -45,6 +58,14 @@ std::optional<ArchiveHeader> DecodeHeader(const std::uint8_t* data, std::size_t 
 
   header.LocalColour = data[kColourOffset];
   header.BoardSize = data[kBoardSizeOffset];
+  // Anything else in the reserved bytes, a damaged result among it, is no
+  // result: those bytes are zero in the files of every other copy.
+  const bool restZero = std::all_of(data + kResultOffset + 2, data + kHeaderBytes,
+                                    [](std::uint8_t b) { return b == 0; });
+  if (data[kResultOffset] == kResigned && restZero) {
+    if (data[kResultOffset + 1] == kBlackWon) header.ResignedColour = 1;
+    else if (data[kResultOffset + 1] == kWhiteWon) header.ResignedColour = 0;
+  }
   return header;
 }
 

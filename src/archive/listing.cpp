@@ -26,12 +26,19 @@ std::string DateText(double startedAt, const DateTextFormatter& dates) {
   return text;
 }
 
+std::string ResultText(const ArchiveHeader& header) {
+  if (!header.ResignedColour) return {};
+  return Cp1250(*header.ResignedColour == 0 ? "wygrały białe (poddanie)" : "wygrały czarne (poddanie)");
+}
+
 std::string ListLine(const ArchiveHeader& header, std::uint64_t size, const std::string& fileName,
                      const DateTextFormatter& dates) {
   // The address and the name are anybody's bytes: their control characters
   // are shown escaped, never passed to the list or a terminal.
-  return DateText(header.StartedAt, dates) + ", " + EscapedCp1250(header.OpponentAddress) + ", " +
-         std::to_string(size) + Cp1250(" bajtów (") + EscapedCp1250(Cp1250(fileName)) + ")";
+  std::string line = DateText(header.StartedAt, dates) + ", " + EscapedCp1250(header.OpponentAddress) + ", " +
+                     std::to_string(size) + Cp1250(" bajtów");
+  if (const std::string result = ResultText(header); !result.empty()) line += ", " + result;
+  return line + " (" + EscapedCp1250(Cp1250(fileName)) + ")";
 }
 
 namespace {

@@ -8,7 +8,10 @@
 //
 // A line reads
 //   <date text>, <opponent address>, <size> bajtów (<file name>)
-// with the control characters of the address and the name escaped
+// or, for a game that ended by resignation,
+//   <date text>, <opponent address>, <size> bajtów, <result> (<file name>)
+// where the result is "wygrały białe (poddanie)" or "wygrały czarne
+// (poddanie)", with the control characters of the address and the name escaped
 // (EscapedCp1250), and each line keeps its file name beside it, so a name
 // with "(" in it is still found.
 
@@ -80,6 +83,11 @@ bool IsArchiveName(const std::string& name);
 // kUnknownDateText.
 inline constexpr const char* kUnknownDateText = "nieznana data";
 std::string DateText(double startedAt, const DateTextFormatter& dates);
+
+// The result the header records, as the list shows it (Windows-1250):
+// "wygrały białe (poddanie)" when black resigned, "wygrały czarne
+// (poddanie)" when white did; empty when it records none.
+std::string ResultText(const ArchiveHeader& header);
 
 std::string ListLine(const ArchiveHeader& header, std::uint64_t size, const std::string& fileName,
                      const DateTextFormatter& dates);

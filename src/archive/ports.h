@@ -23,6 +23,10 @@ class ArchiveFile {
   virtual bool Append(const std::uint8_t* data, std::size_t n, std::string& error) = 0;
   // The whole content from the start.
   virtual bool ReadAll(std::vector<std::uint8_t>& out, std::string& error) = 0;
+  // Overwrites n bytes at offset (inside the file as it is); false with the reason.
+  virtual bool WriteAt(std::uint64_t offset, const std::uint8_t* data, std::size_t n, std::string& error) = 0;
+  // Cuts the file to its first size bytes; false with the reason.
+  virtual bool Truncate(std::uint64_t size, std::string& error) = 0;
   // Deletes the file from its directory while it is still held, when it
   // holds no more than a header and its name still names this very file (a
   // symbolic link or another file put in its place is left alone). False

@@ -1,5 +1,6 @@
 #include "archive/recorder.h"
 
+#include <array>
 #include <utility>
 
 #include "archive/header.h"
@@ -57,7 +58,8 @@ void Recorder::StartArchive() {
   current_ = std::move(file);
   currentName_ = name;
   writeFailed_ = false;
-  headerOnly_ = true;
+  createdHere_ = true;
+  positions_ = 0;
 }
 
 void Recorder::RecordSnapshot(const PositionSnapshot& s) {
@@ -68,10 +70,37 @@ void Recorder::RecordSnapshot(const PositionSnapshot& s) {
   if (!current_ || writeFailed_) return;
   std::string error;
   if (current_->Append(s.data(), s.size(), error)) {
-    headerOnly_ = false;
+    ++positions_;
     return;
   }
   writeFailed_ = true;
+  ShowWriteError(currentName_, error);
+}
+
+void Recorder::RecordResignation(std::uint8_t resignedColour) {
+  // After a failed write the file ends before the game did: it gets no
+  // result either.
+  if (!current_ || writeFailed_) return;
+  const std::array<std::uint8_t, 2> result = ResultBytes(resignedColour);
+  std::string error;
+  if (current_->WriteAt(kResultOffset, result.data(), result.size(), error)) return;
+  writeFailed_ = true;
+  ShowWriteError(currentName_, error);
+}
+
+void Recorder::CutBack(std::size_t positions) {
+  if (!current_ || positions >= positions_) return;
+  // Cut even after a failed write: the records taken back are no part of
+  // the game any more, and without them the file is still its true history
+  // up to the failure.
+  std::string error;
+  if (current_->Truncate(kHeaderBytes + std::uint64_t{kSnapshotBytes} * positions, error)) {
+    positions_ = positions;
+    return;
+  }
+  // Positions appended after records taken back would make a wrong history:
+  // the file is written no more.
+  if (std::exchange(writeFailed_, true)) return;
   ShowWriteError(currentName_, error);
 }
 
@@ -80,19 +109,21 @@ void Recorder::CloseArchive() {
   startFailureShown_ = false;
 }
 
-void Recorder::AdoptArchive(std::unique_ptr<ArchiveFile> file, std::string name) {
+void Recorder::AdoptArchive(std::unique_ptr<ArchiveFile> file, std::string name, std::size_t positions) {
   LetCurrentGo();
   if (!file) return;
   current_ = std::move(file);
   currentName_ = std::move(name);
+  positions_ = positions;
 }
 
 void Recorder::LetCurrentGo() {
   const std::unique_ptr<ArchiveFile> file = std::move(current_);
-  const bool discard = file && headerOnly_;
+  const bool discard = file && createdHere_ && positions_ == 0;
   currentName_.clear();
   writeFailed_ = false;
-  headerOnly_ = false;
+  createdHere_ = false;
+  positions_ = 0;
   // Nobody is told whether the deletion worked: a file left behind is one
   // the browser deletes the next time it lists the archive.
   if (discard) file->RemoveIfHeaderOnly();

@@ -2,7 +2,9 @@
 // The recorder: owns CurrentArchive, the one archive file open at a time.
 // StartArchive creates a randomly named file with its header, RecordSnapshot
 // appends one position as soon as it is produced, CloseArchive lets the file
-// go. A restore hands an opened file over with AdoptArchive.
+// go. A restore hands an opened file over with AdoptArchive. A resignation is
+// written into the header's result bytes (RecordResignation), and a history
+// taken back cuts the file back to the positions still in it (CutBack).
 //
 // A file this recorder created that never got a position is deleted when it
 // is let go (by the next StartArchive, a restore or CloseArchive): a peer
@@ -13,6 +15,7 @@
 // or CloseArchive (the end of the link) comes: games started one after
 // another in a directory that stays unwritable would otherwise open box
 // after box, each inside the one before.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -53,16 +56,22 @@ class Recorder {
   void CloseArchive();
 
   // Makes an opened file (a restored game) the current one, closing the one
-  // before; positions are appended after its end. A null file leaves none.
-  void AdoptArchive(std::unique_ptr<ArchiveFile> file, std::string name);
+  // before; positions are appended after its end, and it holds `positions`
+  // records as it was loaded. A null file leaves none.
+  void AdoptArchive(std::unique_ptr<ArchiveFile> file, std::string name, std::size_t positions);
+
+  // The game of the current file ended by resignation of that colour: the header's result bytes are written.
+  void RecordResignation(std::uint8_t resignedColour);
+  // The history has been taken back to `positions` entries: the file is cut back to its header and that many records, when it is longer.
+  void CutBack(std::size_t positions);
 
   bool HasCurrentArchive() const { return current_ != nullptr; }
   // Empty when there is none.
   const std::string& CurrentArchiveName() const { return currentName_; }
 
  private:
-  // Lets the current file go; a file started here without a position is
-  // deleted on the way.
+  // Lets the current file go; a file started here that holds no position
+  // (never got one, or was cut back to none) is deleted on the way.
   void LetCurrentGo();
   void ShowCreateError(const std::string& name, const std::string& reason);
   void ShowWriteError(const std::string& name, const std::string& reason);
@@ -76,9 +85,11 @@ class Recorder {
   std::unique_ptr<ArchiveFile> current_;
   std::string currentName_;
   bool writeFailed_ = false;
-  // The current file was created by StartArchive (not adopted) and holds no
-  // position yet.
-  bool headerOnly_ = false;
+  // The current file was created by StartArchive (not adopted).
+  bool createdHere_ = false;
+  // The records the current file holds: those written here, after those it
+  // held when adopted.
+  std::size_t positions_ = 0;
   // A failure to start a file has been shown since the last start or close.
   bool startFailureShown_ = false;
 };

@@ -94,7 +94,9 @@ std::string ExportSgf(const SavedGame& game) {
   const std::string side = game.header.LocalColour == 0 ? "czarnymi" : "białymi";
   sgf += "GC[" + SgfText("Zapisano grając " + side + " przeciwko " + address) + "]";
   const auto& history = game.history;
-  if (!history.empty() && PassesAtEnd(history) >= 2) {
+  if (game.header.ResignedColour) {
+    sgf += *game.header.ResignedColour == 0 ? "RE[W+R]" : "RE[B+R]";
+  } else if (!history.empty() && PassesAtEnd(history) >= 2) {
     Board board;
     board.BoardSize = static_cast<std::uint8_t>(n);
     board.NewGame();

@@ -20,8 +20,9 @@ std::optional<Point> FindMove(int n, const PositionSnapshot& before, const Posit
 // an entry equal to the one before is a pass; an entry that no move of the
 // side to play explains is written as setup (AB, AW, AE) on its node, so the
 // record always ends in the file's last position. GC names the opponent's
-// address, its control characters replaced by "?". RE is the area count when
-// the game ended with two passes. A stone that would be left without a
+// address, its control characters replaced by "?". RE is "B+R" or "W+R" for
+// a game the header records as resigned (the winner first), otherwise the
+// area count when the game ended with two passes. A stone that would be left without a
 // liberty is never written as a move. Empty for a board size other than 9,
 // 13 or 19; the game is one that ParseSavedGame accepted.
 std::string ExportSgf(const SavedGame& game);

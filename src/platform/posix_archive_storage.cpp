@@ -49,6 +49,17 @@ int OpenNotFollowing(const std::string& path, int flags, std::string& error,
   return fd;
 }
 
+// The size of the file open on fd; false with the reason.
+bool CurrentSize(int fd, std::uint64_t& size, std::string& error) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    error = Reason(errno);
+    return false;
+  }
+  size = st.st_size < 0 ? 0 : static_cast<std::uint64_t>(st.st_size);
+  return true;
+}
+
 }  // namespace
 
 PosixArchiveFile::~PosixArchiveFile() { ::close(fd_); }
@@ -74,6 +85,49 @@ bool PosixArchiveFile::Append(const std::uint8_t* data, std::size_t n, std::stri
     while (::ftruncate(fd_, start) != 0 && errno == EINTR) {
     }
     error = Reason(err);
+    return false;
+  }
+  return true;
+}
+
+bool PosixArchiveFile::WriteAt(std::uint64_t offset, const std::uint8_t* data, std::size_t n,
+                               std::string& error) {
+  std::uint64_t size = 0;
+  if (!CurrentSize(fd_, size, error)) return false;
+  if (offset > size || n > size - offset) {
+    error = Reason(EINVAL);
+    return false;
+  }
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t written =
+        ::pwrite(fd_, data + done, n - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+    if (written > 0) {
+      done += static_cast<std::size_t>(written);
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    // Overwriting takes no new space; a write of nothing is a device that
+    // takes no more all the same.
+    error = Reason(written < 0 ? errno : ENOSPC);
+    return false;
+  }
+  return true;
+}
+
+bool PosixArchiveFile::Truncate(std::uint64_t size, std::string& error) {
+  std::uint64_t current = 0;
+  if (!CurrentSize(fd_, current, error)) return false;
+  if (size > current) {
+    error = Reason(EINVAL);
+    return false;
+  }
+  int result;
+  do {
+    result = ::ftruncate(fd_, static_cast<off_t>(size));
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) {
+    error = Reason(errno);
     return false;
   }
   return true;

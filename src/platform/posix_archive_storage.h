@@ -32,6 +32,11 @@ class PosixArchiveFile : public ArchiveFile {
   // failure cuts the file back to its size before the call.
   bool Append(const std::uint8_t* data, std::size_t n, std::string& error) override;
   bool ReadAll(std::vector<std::uint8_t>& out, std::string& error) override;
+  // Writes all bytes in place, through partial and interrupted writes; bytes
+  // that would reach past the end are refused before anything is written.
+  bool WriteAt(std::uint64_t offset, const std::uint8_t* data, std::size_t n, std::string& error) override;
+  // Never makes the file longer; the next Append goes to the new end.
+  bool Truncate(std::uint64_t size, std::string& error) override;
   bool RemoveIfHeaderOnly() override;
 
  private:

@@ -104,7 +104,7 @@ void Program::RestoreGame(const std::string& name) {
   // The continued game is appended to the restored file, after its last
   // record; its header stays as it was written.
   recorder.CloseArchive();
-  recorder.AdoptArchive(std::move(restored.file), name);
+  recorder.AdoptArchive(std::move(restored.file), name, restored.game.history.size());
   board.History.Assign(std::move(restored.game.history));
   // The restoring side plays the colour it had in the saved game, whatever
   // its role in this link.

@@ -2,8 +2,9 @@
 // the archive browser's lines, and after them the files the browser would
 // delete, deleting nothing; "clean" deletes those files by the browser's
 // rules; "sgf" turns a saved game into an SGF record, "check" tells whether a
-// file is whole and valid. Everything it prints is UTF-8 and Polish, the
-// system's reasons too; the files themselves keep their Windows-1250 texts.
+// file is whole and valid, and how its game ended. Everything it prints is
+// UTF-8 and Polish, the system's reasons too; the files themselves keep their
+// Windows-1250 texts.
 // Addresses, file names and paths are printed with their control characters
 // escaped, so that no file can drive the terminal or split a line.
 
@@ -247,11 +248,15 @@ int Check(const std::vector<std::string>& args) {
 
   const int n = game.header.BoardSize;
   const QtDateTextFormatter dates;
+  // A recorded resignation is the game's end whatever its last positions.
+  const std::string result = ResultText(game.header);
+  const std::string ending = !result.empty()                   ? ", " + Utf8FromCp1250(result)
+                             : PassesAtEnd(game.history) >= 2 ? ", zakończona dwoma pasami"
+                                                              : ", niezakończona";
   std::cout << Shown(path) << ": poprawny, " << Positions(game.history.size()) << ", plansza " << n << " × " << n
             << ", zapisany grając " << (game.header.LocalColour == 0 ? "czarnymi" : "białymi") << " przeciwko "
             << Utf8FromCp1250(EscapedCp1250(game.header.OpponentAddress)) << ", gra rozpoczęta "
-            << Utf8FromCp1250(DateText(game.header.StartedAt, dates))
-            << (PassesAtEnd(game.history) >= 2 ? ", zakończona dwoma pasami" : ", niezakończona") << "\n";
+            << Utf8FromCp1250(DateText(game.header.StartedAt, dates)) << ending << "\n";
   return kOk;
 }
 

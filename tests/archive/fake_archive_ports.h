@@ -3,6 +3,8 @@
 // shows a set time, a random source that hands out listed numbers, and
 // notices that keep their texts.
 
+#include <algorithm>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <map>
@@ -19,6 +21,7 @@ struct FakeEntry {
   std::vector<std::uint8_t> bytes;
   bool held = false;
   int appends = 0;  // Append calls, failed ones included
+  int inPlace = 0;  // WriteAt and Truncate calls, failed ones included
 };
 
 // The files by name; a file removed is gone from the map.
@@ -26,8 +29,13 @@ using FakeFiles = std::map<std::string, FakeEntry>;
 
 class FakeFile : public ArchiveFile {
  public:
-  FakeFile(FakeFiles& files, std::string name, std::function<bool(int)> failAppend, std::vector<std::string>& removeRequests)
-      : files_(files), name_(std::move(name)), failAppend_(std::move(failAppend)), removeRequests_(removeRequests) {
+  FakeFile(FakeFiles& files, std::string name, std::function<bool(int)> failAppend, std::vector<std::string>& removeRequests,
+           const std::string& inPlaceFailure)
+      : files_(files),
+        name_(std::move(name)),
+        failAppend_(std::move(failAppend)),
+        removeRequests_(removeRequests),
+        inPlaceFailure_(inPlaceFailure) {
     Entry().held = true;
   }
   ~FakeFile() override {
@@ -49,6 +57,30 @@ class FakeFile : public ArchiveFile {
     else out = Entry().bytes;
     return true;
   }
+  // Like the real file: nothing past the end is written, and a cut never
+  // makes the file longer.
+  bool WriteAt(std::uint64_t offset, const std::uint8_t* data, std::size_t n, std::string& error) override {
+    if (removed_) return true;
+    FakeEntry& entry = Entry();
+    ++entry.inPlace;
+    if (!inPlaceFailure_.empty() || offset > entry.bytes.size() || n > entry.bytes.size() - offset) {
+      error = inPlaceFailure_.empty() ? "Invalid argument" : inPlaceFailure_;
+      return false;
+    }
+    std::copy(data, data + n, entry.bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+    return true;
+  }
+  bool Truncate(std::uint64_t size, std::string& error) override {
+    if (removed_) return true;
+    FakeEntry& entry = Entry();
+    ++entry.inPlace;
+    if (!inPlaceFailure_.empty() || size > entry.bytes.size()) {
+      error = inPlaceFailure_.empty() ? "Invalid argument" : inPlaceFailure_;
+      return false;
+    }
+    entry.bytes.resize(static_cast<std::size_t>(size));
+    return true;
+  }
   bool RemoveIfHeaderOnly() override {
     removeRequests_.push_back(name_);
     if (removed_ || Entry().bytes.size() > 32) return false;
@@ -64,6 +96,7 @@ class FakeFile : public ArchiveFile {
   std::string name_;
   std::function<bool(int)> failAppend_;
   std::vector<std::string>& removeRequests_;
+  const std::string& inPlaceFailure_;
   bool removed_ = false;
 };
 
@@ -81,7 +114,7 @@ class FakeStorage : public ArchiveStorage {
       return nullptr;
     }
     files[name];
-    return std::make_unique<FakeFile>(files, name, failAppend, removeRequests);
+    return std::make_unique<FakeFile>(files, name, failAppend, removeRequests, inPlaceFailure);
   }
   std::unique_ptr<ArchiveFile> OpenExclusive(const std::string& name, std::string& error) override {
     auto it = files.find(name);
@@ -89,7 +122,7 @@ class FakeStorage : public ArchiveStorage {
       error = "unavailable";
       return nullptr;
     }
-    return std::make_unique<FakeFile>(files, name, failAppend, removeRequests);
+    return std::make_unique<FakeFile>(files, name, failAppend, removeRequests, inPlaceFailure);
   }
   std::string FullPath(const std::string& name) const override { return directory + "/" + name; }
 
@@ -98,6 +131,7 @@ class FakeStorage : public ArchiveStorage {
   std::vector<std::string> removeRequests;  // every RemoveIfHeaderOnly, by file name
   std::string createFailure;         // when set, creating a free name fails with it
   std::function<bool(int)> failAppend;  // given the file's append count, true to fail
+  std::string inPlaceFailure;           // when set, WriteAt and Truncate fail with it
   std::string directory = "/home/gracz/tavik";
 };
 

@@ -324,7 +324,7 @@ TEST_F(ListingFixture, LinksAndSpecialFilesAreNeitherListedRemovedRestoredNorWri
     EXPECT_FALSE(LoadSavedGame(storage, e.name, restored, error));
     if (restored.file) {
       // Had it been restored, the next position would go where it leads.
-      recorder.AdoptArchive(std::move(restored.file), e.name);
+      recorder.AdoptArchive(std::move(restored.file), e.name, restored.game.history.size());
       recorder.RecordSnapshot(PositionSnapshot{});
       recorder.CloseArchive();
     }

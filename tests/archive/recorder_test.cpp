@@ -305,7 +305,7 @@ TEST_F(RecorderFixture, AFileWithoutAPositionIsDeletedWhenItIsLetGo) {
           std::string error;
           std::unique_ptr<ArchiveFile> saved = disk.OpenExclusive("1000099.tvk", error);
           ASSERT_NE(saved, nullptr) << error;
-          r.AdoptArchive(std::move(saved), "1000099.tvk");
+          r.AdoptArchive(std::move(saved), "1000099.tvk", 0);
           break;
         }
       }
@@ -343,7 +343,7 @@ TEST_F(RecorderFixture, AdoptedFileIsAppendedToAfterItsEnd) {
   std::string error;
   std::unique_ptr<ArchiveFile> file = storage.OpenExclusive("1000011.tvk", error);
   ASSERT_NE(file, nullptr) << error;
-  recorder.AdoptArchive(std::move(file), "1000011.tvk");
+  recorder.AdoptArchive(std::move(file), "1000011.tvk", 2);
   // The replaced game had no position: its file is gone.
   EXPECT_EQ(storage.files.count("1000012.tvk"), 0u);
   EXPECT_EQ(recorder.CurrentArchiveName(), "1000011.tvk");
@@ -354,7 +354,7 @@ TEST_F(RecorderFixture, AdoptedFileIsAppendedToAfterItsEnd) {
   EXPECT_TRUE(std::equal(saved.begin(), saved.end(), adopted.bytes.begin()));  // header kept as it was
   EXPECT_EQ(adopted.bytes[232], 0x19);
 
-  recorder.AdoptArchive(nullptr, "ignored");
+  recorder.AdoptArchive(nullptr, "ignored", 0);
   EXPECT_FALSE(recorder.HasCurrentArchive());
   EXPECT_FALSE(storage.files.at("1000011.tvk").held);
 }

@@ -186,7 +186,7 @@ TEST_F(RecorderOnDisk, FileOfTheGameInProgressCannotBeOpenedAgain) {
   ASSERT_NE(reopened, nullptr) << error;
 
   // Restored: appended to after the end, the header as it was.
-  recorder.AdoptArchive(std::move(reopened), name);
+  recorder.AdoptArchive(std::move(reopened), name, 1);
   recorder.RecordSnapshot(PositionSnapshot{7});
   const std::vector<std::uint8_t> bytes = FileBytes(dir.File(name));
   ASSERT_EQ(bytes.size(), 232u);
