@@ -77,6 +77,8 @@ TavikApp::TavikApp(const AppSettings& settings)
       server_(std::make_unique<QtServerComponent>(settings.serverPort, *relay_)),
       clients_(std::make_unique<QtClientFactory>(settings.clientPort)),
       timer_(std::make_unique<QtRefusalTimer>()),
+      announcementTimer_(std::make_unique<QtWaitTimer>()),
+      dates_(std::make_unique<QtDateTextFormatter>()),
       prompt_(std::make_unique<DialogHostPrompt>(window_.get())) {
   if (settings.preferences != nullptr) RememberSoundChoice(*window_->Dzwiek, *settings.preferences);
   AttentionOutputs* outputs = settings.attentionOutputs;
@@ -89,12 +91,13 @@ TavikApp::TavikApp(const AppSettings& settings)
       renderer_.get(), pause_.get(), notices_.get(), window_.get(), summary_.get(), window_.get(),
       storage_.get(), clock_.get(), random_.get(), server_.get(), clients_.get(), timer_.get(),
       prompt_.get(), transfer_.get(), new DialogArchiveBrowser(window_.get(), settings.archiveDirectory),
-      attention_.get()});
+      attention_.get(), announcementTimer_.get(), dates_.get()});
   relay_->to = &program_->network;
   timer_->SetTick([this] { program_->network.TimerTimer(); });
+  announcementTimer_->SetTick([this] { program_->extensions.AnnouncementWaitOver(); });
   window_->SetActions(program_.get());
   window_->SetAboutHandler([this] { TFInfo::Show(window_.get()); });
-  transfer_->closeRequested = [this] { return program_->transfer.DialogCloseRequested(); };
+  transfer_->closeRequested = [this] { return program_->TransferDialogCloseRequested(); };
 }
 
 TavikApp::~TavikApp() {

@@ -28,6 +28,8 @@ class ThreadPause;
 class QtServerComponent;
 class QtClientFactory;
 class QtRefusalTimer;
+class QtWaitTimer;
+class QtDateTextFormatter;
 class AttentionOutputs;
 class OpponentAttention;
 
@@ -72,6 +74,8 @@ class TavikApp {
   std::unique_ptr<QtServerComponent> server_;
   std::unique_ptr<QtClientFactory> clients_;
   std::unique_ptr<QtRefusalTimer> timer_;
+  std::unique_ptr<QtWaitTimer> announcementTimer_;
+  std::unique_ptr<QtDateTextFormatter> dates_;
   std::unique_ptr<HostPrompt> prompt_;
   std::unique_ptr<AttentionOutputs> desktopAttention_;  // when the settings name no outputs
   std::unique_ptr<OpponentAttention> attention_;

@@ -25,6 +25,11 @@ std::string GameResultLine(const GameScore& s) {
                 std::to_string(margin) + " pkt (" + (blackWon ? black + ", " + white : white + ", " + black) + ")");
 }
 
+std::string ResignationLine(std::uint8_t resignedColour) {
+  return Cp1250(resignedColour == 0 ? "Koniec gry: czarne poddały grę, wygrywają białe"
+                                    : "Koniec gry: białe poddały grę, wygrywają czarne");
+}
+
 void Match::SetTurn(bool mine) {
   const bool playing = !GameEnded();
   ports_.displays->SetTurnBoxes(mine && playing, !mine && playing);
@@ -41,6 +46,7 @@ void Match::ClearTurnBoxes() {
 
 void Match::BeginGame() {
   if (!board_.NewGame()) return;
+  resignedColour_.reset();
   ShowNewGame();
 }
 
@@ -51,6 +57,7 @@ void Match::ShowNewGame() {
 
 bool Match::ContinueFromHistory() {
   if (!board_.SetUpFromHistory()) return false;
+  resignedColour_.reset();
   view_.ShowNewBoard(board_);
   ShowColours();
   view_.ShowStones(board_);
@@ -118,6 +125,7 @@ void Match::StartGameWithBlackToMove(bool opponents) {
   // turn is set before the game's archive file starts: starting it may open
   // an error box, during which black's first move can already arrive.
   if (!board_.NewGame()) return;
+  resignedColour_.reset();
   SetTurn(LocalColour == 0);
   if (opponents) SignalOpponent();
   ShowNewGame();
@@ -148,7 +156,9 @@ void Match::HandlePass() {
   // A write error box may have outlived the link: there is no game left to
   // count, and its board is gone.
   if (watch.Changed()) return;
-  if (GameEnded()) {
+  // A pass counted after a resignation (the opponent's, whose box was open
+  // when the resignation came) ends nothing: the game has its result.
+  if (board_.History.Ended() && !resignedColour_) {
     ScoreIntoSummary();
     ports_.summary->ShowSummaryModal();
   }
@@ -160,6 +170,33 @@ void Match::ScoreIntoSummary() {
   count.score.ResultText = ResultTextFor(count.score.Outcome);
   ports_.summary->FillSummary(count.score);
   ports_.displays->ShowGameResult(GameResultLine(count.score));
+}
+
+void Match::EndByResignation(std::uint8_t colour) {
+  if (GameEnded()) return;
+  resignedColour_ = colour;
+  SetTurn(myTurn_);
+  if (colour != LocalColour) SignalOpponent();
+  const LinkWatch watch(*ports_.link);
+  ports_.recorder->RecordResignation(colour);
+  // The write error box may have outlived the link.
+  if (watch.Changed()) return;
+  GameScore score = ScoreGame(board_, LocalColour).score;
+  const bool won = colour != LocalColour;
+  score.Outcome = won ? GameOutcome::Won : GameOutcome::Lost;
+  score.ResultText = Cp1250(won ? "Wygrałeś! Przeciwnik poddał grę." : "Niestety przegrałeś! Poddałeś grę.");
+  ports_.summary->FillSummary(score);
+  ports_.displays->ShowGameResult(ResignationLine(colour));
+  ports_.summary->ShowSummaryModal();
+}
+
+bool Match::TakeBackLast() {
+  if (GameEnded() || !board_.TakeBackLast()) return false;
+  view_.ShowNewBoard(board_);
+  view_.ShowStones(board_);
+  SetTurn(!myTurn_);
+  ports_.recorder->CutBack(board_.History.Size());
+  return true;
 }
 
 void Match::ShowSummaryAgain() {

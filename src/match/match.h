@@ -36,6 +36,10 @@ std::string ResultTextFor(GameOutcome outcome);
 // 5 pkt (białe 45, czarne 40)", or a draw with both areas.
 std::string GameResultLine(const GameScore& score);
 
+// Who resigned and who won, for the window: "Koniec gry: czarne poddały
+// grę, wygrywają białe".
+std::string ResignationLine(std::uint8_t resignedColour);
+
 // A number on the wire: the character with code 65 + n ("A" for 0).
 inline char WireLetter(int n) { return static_cast<char>(65 + n); }
 
@@ -52,7 +56,11 @@ class Match {
 
   std::uint8_t LocalStone() const { return static_cast<std::uint8_t>(LocalColour + 1); }
   std::uint8_t OpponentStone() const { return static_cast<std::uint8_t>(2 - LocalColour); }
-  bool GameEnded() const { return board_.History.Ended(); }
+  // Two passes in a row, or a resignation, end a game.
+  bool GameEnded() const { return board_.History.Ended() || resignedColour_.has_value(); }
+  // The colour that resigned the game on the board; none while it goes on
+  // or when it ended by passes.
+  std::optional<std::uint8_t> ResignedColour() const { return resignedColour_; }
 
   void SetTurn(bool mine);
   void ShowColours();
@@ -90,6 +98,21 @@ class Match {
   void OpponentPass();
   void OpponentNewGame(int size);
 
+  // The game ends at once by resignation of colour (0 black, 1 white): the
+  // turn boxes cleared, the result recorded in the archive file, shown in
+  // the window and in the summary, which opens.
+  void EndByResignation(std::uint8_t colour);
+  // The last turn of the game taken back, as both sides agreed: the board,
+  // the pass count and the last-move mark as before it, the archive file cut
+  // back and the turn returned. False when there is no turn to take back.
+  bool TakeBackLast();
+
+  // Whether the opponent's pass box is open for the link of now: that pass
+  // is not counted yet.
+  bool ShowingOpponentPass() const;
+  // Tells the opponent signal, when there is one.
+  void SignalOpponent();
+
   // Counts the final position, shades the areas, fills the summary and shows
   // the result in the window.
   void ScoreIntoSummary();
@@ -102,11 +125,8 @@ class Match {
   // when the move is not played. The opponent's stone is signalled once it
   // stands, before its captures are shown and its position recorded.
   bool PlayAndShow(int x, int y, std::uint8_t c);
-  void SignalOpponent();
   // Whether the opponent may move or pass now.
   bool OpponentToAct() const;
-  // Whether the opponent's pass box is open for the link of now.
-  bool ShowingOpponentPass() const;
   // opponents: the opponent proposed it, which is signalled once the new
   // board stands, before its archive file starts.
   void StartGameWithBlackToMove(bool opponents = false);
@@ -117,6 +137,7 @@ class Match {
   MatchPorts ports_;
   BoardView view_;
   bool myTurn_ = false;
+  std::optional<std::uint8_t> resignedColour_;
   // The opponent's pass box is open: that pass has used the opponent's turn.
   // Kept with the link's count of changes when the box opened, so that a
   // link made while it is still open is not held up by it.

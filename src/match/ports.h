@@ -1,6 +1,7 @@
 #pragma once
 // What the match controller needs of the world outside it.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -41,6 +42,11 @@ class GameRecorder {
   virtual ~GameRecorder() = default;
   virtual void StartArchive() = 0;
   virtual void RecordSnapshot(const PositionSnapshot& s) = 0;
+  // The game ended by resignation of that colour: the file keeps the result.
+  virtual void RecordResignation(std::uint8_t resignedColour) = 0;
+  // The history has been taken back to that many positions: the file is
+  // cut back to them.
+  virtual void CutBack(std::size_t positions) = 0;
   // Closes the current file, if one is open; none afterwards.
   virtual void CloseArchive() = 0;
 };

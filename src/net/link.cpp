@@ -26,6 +26,7 @@ void Link::SetConnectionState(ConnectionState s) {
     window.ShowSidePanel(true);
   }
   if (idle) {
+    if (events_ != nullptr) events_->LinkEnding();
     ports_.picture->ClearBoardPicture();
     ports_.recorder->CloseArchive();
     window.ClearChat();

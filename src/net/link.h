@@ -23,6 +23,9 @@ enum class ConnectionState : std::uint8_t {
 class LinkEvents {
  public:
   virtual ~LinkEvents() = default;
+  // The state is becoming Idle: the game is still on the board and its
+  // archive file still open.
+  virtual void LinkEnding() = 0;
   // The state has become Idle, after the game display has been ended.
   virtual void LinkEnded() = 0;
 };

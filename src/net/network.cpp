@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "net/extension_record.h"
 #include "net/failure_text.h"
 #include "net/record.h"
 #include "text/cp1250.h"
@@ -39,6 +40,13 @@ Network::Network(Link& link, Match& match, NetworkPorts ports)
 }
 
 Network::~Network() { link_.SetEvents(nullptr); }
+
+void Network::LinkEnding() {
+  // Inside SetConnectionState(Idle): the count has already moved on by the
+  // one change to Idle.
+  const bool byPlayer = disconnectedAt_ == link_.LinkChanges() - 1;
+  if (extensions_ != nullptr) extensions_->LinkEnding(byPlayer);
+}
 
 void Network::LinkEnded() {
   mode_ = StreamMode::Records;
@@ -126,7 +134,9 @@ void Network::ServClientActive(Connection& c) {
     opponent_ = &c;
     mode_ = StreamMode::Records;
     link_.LinkUpAsServer(c.PeerAddress(), NameOf(c));
-    if (opponent_ == &c) SendRecord(std::string(kGreetingText));
+    if (opponent_ != &c) return;
+    SendRecord(std::string(kGreetingText));
+    if (extensions_ != nullptr) extensions_->LinkCameUp();
     return;
   }
   // Nothing a refused caller sends is ever read, so none of it is kept.
@@ -252,6 +262,7 @@ void Network::ReceiveRecords(Connection& c, bool clientEnd) {
         continue;
       case StreamMode::Greeting:
       case StreamMode::Records:
+      case StreamMode::TransferAcknowledging:
         break;
     }
     if (c.BytesWaiting() < kRecordBytes) return;
@@ -263,8 +274,12 @@ void Network::ReceiveRecords(Connection& c, bool clientEnd) {
       if (text != kGreetingText) continue;
       mode_ = StreamMode::Records;
       link_.LinkUpAsClient(c.PeerAddress(), NameOf(c));
+      if (extensions_ != nullptr && StillCurrent(id, clientEnd) && link_.IsLinked()) extensions_->LinkCameUp();
       continue;
     }
+    if (mode_ == StreamMode::TransferAcknowledging && !text.empty() && text[0] != '&' &&
+        text[0] != kExtensionMark)
+      continue;  // nothing but chat and the acknowledgement while it is awaited
     DispatchRecord(text);
   }
 }
@@ -291,6 +306,9 @@ void Network::DispatchRecord(const std::string& text) {
       if (ParseTransferStart(text, colour, size) && transfer_ != nullptr) transfer_->TransferStartArrived(colour, size);
       return;
     }
+    case kExtensionMark:
+      if (extensions_ != nullptr) extensions_->ExtensionRecordArrived(text);
+      return;
     default:
       return;
   }

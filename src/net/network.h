@@ -44,6 +44,9 @@ enum class StreamMode : std::uint8_t {
   TransferSending,
   // This side receives one: snapshots and "=" arrive, "." go out.
   TransferReceiving,
+  // This side has streamed a history and waits for its acknowledgement:
+  // records arrive, and only chat and the acknowledgement are taken.
+  TransferAcknowledging,
 };
 
 // The game state transfer as the record layer hands the stream to it.
@@ -62,6 +65,19 @@ class TransferEndpoint {
   virtual void TransferLinkEnded() = 0;
 };
 
+// Tavik's own extensions as the record layer hands their records to them.
+class ExtensionEndpoint {
+ public:
+  virtual ~ExtensionEndpoint() = default;
+  // The link is up and records flow: the announcement goes out.
+  virtual void LinkCameUp() = 0;
+  // The link is ending, with the game still on the board; byPlayer: this
+  // side's player chose "Rozłącz".
+  virtual void LinkEnding(bool byPlayer) = 0;
+  // A record whose text begins with "~".
+  virtual void ExtensionRecordArrived(const std::string& text) = 0;
+};
+
 class Network : public ServerEvents, public ClientEvents, public MessageSender, public LinkEvents {
  public:
   Network(Link& link, Match& match, NetworkPorts ports);
@@ -73,13 +89,15 @@ class Network : public ServerEvents, public ClientEvents, public MessageSender, 
   // being cut into records.
   bool InTransfer() const {
     return mode_ == StreamMode::TransferHeld || mode_ == StreamMode::TransferSending ||
-           mode_ == StreamMode::TransferReceiving;
+           mode_ == StreamMode::TransferReceiving || mode_ == StreamMode::TransferAcknowledging;
   }
   // The transfer switches the mode of the current connection: into one of
   // the transfer modes and back to Records when it ends.
   void SetMode(StreamMode mode) { mode_ = mode; }
   // The one transfer of this side; none until it attaches itself.
   void AttachTransfer(TransferEndpoint* transfer) { transfer_ = transfer; }
+  // The extensions of this side; none until they attach themselves.
+  void AttachExtensions(ExtensionEndpoint* extensions) { extensions_ = extensions; }
 
   // Menu and button handlers.
   void OczenapoClick();
@@ -97,7 +115,8 @@ class Network : public ServerEvents, public ClientEvents, public MessageSender, 
   void ServClientRemoved(Connection& c) override;
   void ServDataAvailable(Connection& c) override;
   void ServPeerNameKnown(Connection& c) override;
-  // LinkEvents: the link has become idle.
+  // LinkEvents
+  void LinkEnding() override;
   void LinkEnded() override;
   // ClientEvents
   void SockConnectFailed(const ConnectError& error) override;
@@ -145,6 +164,7 @@ class Network : public ServerEvents, public ClientEvents, public MessageSender, 
   std::deque<std::uint64_t> refused_;           // callers waiting for their 50 ms close
   StreamMode mode_ = StreamMode::Records;
   TransferEndpoint* transfer_ = nullptr;
+  ExtensionEndpoint* extensions_ = nullptr;
 };
 
 }  // namespace tavik

@@ -123,6 +123,15 @@ class RefusalTimer {
   virtual void Start() = 0;
 };
 
+// A one-shot timer of the main window: Start arms one tick after ms,
+// replacing a tick still armed; Stop disarms it.
+class WaitTimer {
+ public:
+  virtual ~WaitTimer() = default;
+  virtual void Start(int ms) = 0;
+  virtual void Stop() = 0;
+};
+
 // The host prompt TFPodaj: true when confirmed with "Połącz", with the text.
 class HostPrompt {
  public:

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "net/extension_record.h"
 #include "net/record.h"
 #include "text/cp1250.h"
 
@@ -18,6 +20,8 @@ Transfer::~Transfer() { network_.AttachTransfer(nullptr); }
 
 void Transfer::TransferLinkEnded() {
   BeginRun(StreamMode::Records);
+  streamingPeer_ = false;
+  streamAnnounced_.reset();
   if (ports_.dialog->IsVisible()) ports_.dialog->Close();
 }
 
@@ -28,6 +32,7 @@ void Transfer::BeginRun(StreamMode mode) {
   nextSeen_ = false;
   loneFirstNext_ = false;
   firstNextAnswered_ = false;
+  streamCount_.reset();
 }
 
 void Transfer::StartSending() {
@@ -35,9 +40,45 @@ void Transfer::StartSending() {
   std::string start = "+";
   start += static_cast<char>('0' + match_.LocalColour);
   start += std::to_string(board_.BoardSize);
+  Connection* c = network_.CurrentConnection();
+  if (streamingPeer_ && c != nullptr) {
+    const auto count = static_cast<std::uint32_t>(board_.History.Size());
+    network_.SendRecord(ExtensionText({.kind = ExtensionRecord::Kind::Fast, .count = count}));
+    network_.SendRecord(start);
+    BeginRun(StreamMode::TransferSending);
+    streamCount_ = count;
+    streamChecksum_ = HistoryChecksum(board_.History.Positions().data(), count);
+    StreamHistory(*c);
+    ports_.dialog->ShowInProgress();
+    return;
+  }
   network_.SendRecord(start);
   BeginRun(StreamMode::TransferSending);
   ports_.dialog->ShowInProgress();
+}
+
+void Transfer::StreamHistory(Connection& c) {
+  // One write of every snapshot and the "=": the system sends it as fast as
+  // the link takes it, and the window waits for nothing but the answer.
+  const auto& history = board_.History.Positions();
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(history.size() * kSnapshotBytes + 1);
+  for (const PositionSnapshot& s : history) bytes.insert(bytes.end(), s.begin(), s.end());
+  bytes.push_back(kTransferEnd);
+  c.Write(bytes.data(), bytes.size());
+  TransferSendIndex = static_cast<std::int32_t>(history.size());
+  network_.SetMode(StreamMode::TransferAcknowledging);
+}
+
+void Transfer::StreamAnnounced(std::uint32_t count) { streamAnnounced_ = count; }
+
+void Transfer::StreamAcknowledged(std::uint32_t count, std::uint64_t checksum) {
+  if (network_.Mode() != StreamMode::TransferAcknowledging || !streamCount_) return;
+  if (count != *streamCount_ || checksum != streamChecksum_) {
+    Abandon(false);
+    return;
+  }
+  FinishTransfer();
 }
 
 void Transfer::TransferStartArrived(int colour, int size) {
@@ -48,6 +89,7 @@ void Transfer::TransferStartArrived(int colour, int size) {
   // arrive, and they wait until then.
   BeginRun(StreamMode::TransferHeld);
   const std::uint64_t run = run_;
+  streamCount_ = std::exchange(streamAnnounced_, std::nullopt);
   match_.LocalColour = static_cast<std::uint8_t>(1 - colour);
   board_.BoardSize = static_cast<std::uint8_t>(size);
   ports_.recorder->StartArchive();
@@ -57,7 +99,8 @@ void Transfer::TransferStartArrived(int colour, int size) {
   if (!StillRunning(run) || network_.Mode() != StreamMode::TransferHeld || !c || c->Id() != connection) return;
   network_.SetMode(StreamMode::TransferReceiving);
   board_.History.Clear();
-  c->Write(&kTransferNext, 1);
+  // A stream comes without being asked for.
+  if (!streamCount_) c->Write(&kTransferNext, 1);
   ports_.dialog->ShowInProgress();
 }
 
@@ -165,7 +208,11 @@ void Transfer::HandleAsReceiver(Connection& c) {
       if (first == kTransferEnd) {
         // What follows the end on the stream is records again: the receive
         // handler goes on with them.
-        FinishTransfer();
+        if (streamCount_) {
+          FinishStream();
+        } else {
+          FinishTransfer();
+        }
         return;
       }
       if (first == kTransferNext) continue;  // meaningless here: consumed
@@ -179,7 +226,8 @@ void Transfer::HandleAsReceiver(Connection& c) {
     const PositionSnapshot s = unit_;
     // A position that is not one, or one past the longest history the
     // program takes anywhere (a file it could never restore), ends the link.
-    if (!IsValidSnapshot(s, board_.BoardSize) || board_.History.Size() >= kLargestHistory) {
+    if (!IsValidSnapshot(s, board_.BoardSize) || board_.History.Size() >= kLargestHistory ||
+        (streamCount_ && board_.History.Size() >= *streamCount_)) {
       Abandon(false);
       return;
     }
@@ -188,8 +236,21 @@ void Transfer::HandleAsReceiver(Connection& c) {
     // RecordSnapshot may have shown its error box, inside which the link
     // may have ended.
     if (!StillRunning(run)) return;
-    c.Write(&kTransferNext, 1);
+    if (!streamCount_) c.Write(&kTransferNext, 1);
   }
+}
+
+void Transfer::FinishStream() {
+  const std::size_t count = board_.History.Size();
+  if (count != *streamCount_) {
+    Abandon(false);
+    return;
+  }
+  const std::uint64_t checksum = HistoryChecksum(board_.History.Positions().data(), count);
+  BeginRun(StreamMode::Records);
+  network_.SendRecord(ExtensionText(
+      {.kind = ExtensionRecord::Kind::Ack, .count = static_cast<std::uint32_t>(count), .checksum = checksum}));
+  FinishTransfer();
 }
 
 void Transfer::Abandon(bool byPlayer) {

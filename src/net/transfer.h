@@ -4,9 +4,16 @@
 // step: the receiver asks with ".", the sender answers with one 100-byte
 // snapshot, and with "=" when none is left. Both sides then rebuild the board,
 // the pass count and the turn from the last position.
+//
+// Between two copies that both stream, the sender announces the count with
+// "~FAST <count>" before its transfer-start record and then sends every
+// snapshot and the "=" at once; the receiver writes no "." and answers the
+// whole history with "~ACK <count> <checksum>". Anything else ends the link,
+// as a broken lock step does.
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "match/match.h"
 #include "net/link.h"
@@ -57,6 +64,14 @@ class Transfer : public TransferEndpoint {
   void TransferLinkEnded() override;
   void FinishTransfer();
 
+  // Whether the peer of this link takes a streamed transfer; off until its
+  // announcement says so, and again when the link ends.
+  void SetStreamingPeer(bool streams) { streamingPeer_ = streams; }
+  // "~FAST <count>": the next transfer start begins a stream of that many.
+  void StreamAnnounced(std::uint32_t count);
+  // "~ACK <count> <checksum>" while this side waits for it.
+  void StreamAcknowledged(std::uint32_t count, std::uint64_t checksum);
+
   // Whether the wait dialog may close: once the transfer has ended. Closing
   // it while a transfer runs ends the link instead, as "Rozłącz" does, so a
   // peer that stops answering cannot hold the program.
@@ -101,6 +116,19 @@ class Transfer : public TransferEndpoint {
   bool loneFirstNext_ = false;
   // The first "." still to come has had its answer already.
   bool firstNextAnswered_ = false;
+
+  // The sender writes the whole history without waiting.
+  void StreamHistory(Connection& c);
+  // The receiver has had a streamed history's "=": acknowledged and taken,
+  // or, with a count other than announced, the link ended.
+  void FinishStream();
+
+  bool streamingPeer_ = false;
+  // The count of "~FAST", until the transfer start that it announces.
+  std::optional<std::uint32_t> streamAnnounced_;
+  // The running transfer is a stream: its count of entries.
+  std::optional<std::uint32_t> streamCount_;
+  std::uint64_t streamChecksum_ = 0;  // what the sender expects back
 };
 
 }  // namespace tavik

@@ -449,4 +449,18 @@ void QtRefusalTimer::Start() {
   });
 }
 
+// ---------------------------------------------------------------------------
+// QtWaitTimer
+
+QtWaitTimer::QtWaitTimer(QObject* parent) : QObject(parent), timer_(new QTimer(this)) {
+  timer_->setSingleShot(true);
+  connect(timer_, &QTimer::timeout, this, [this] {
+    if (tick_) tick_();
+  });
+}
+
+void QtWaitTimer::Start(int ms) { timer_->start(ms); }
+
+void QtWaitTimer::Stop() { timer_->stop(); }
+
 }  // namespace tavik

@@ -21,6 +21,7 @@
 
 #include <QHostInfo>
 #include <QObject>
+#include <QTimer>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -257,6 +258,22 @@ class QtRefusalTimer : public QObject, public RefusalTimer {
   void Start() override;
 
  private:
+  std::function<void()> tick_;
+};
+
+// A one-shot timer of the main window, for waits of the logic.
+class QtWaitTimer : public QObject, public WaitTimer {
+  Q_OBJECT
+
+ public:
+  explicit QtWaitTimer(QObject* parent = nullptr);
+  // The owner's handler, run when the wait is over.
+  void SetTick(std::function<void()> tick) { tick_ = std::move(tick); }
+  void Start(int ms) override;
+  void Stop() override;
+
+ private:
+  QTimer* timer_;
   std::function<void()> tick_;
 };
 

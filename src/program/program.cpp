@@ -18,6 +18,10 @@ Program::Program(ProgramPorts ports)
       network(link, match, {ports.server, ports.clients, ports.timer, ports.prompt, ports.window, ports.notices,
                              ports.opponent}),
       transfer(board, match, network, {ports.transferDialog, ports.notices, &recorderPort}),
+      extensions(board, match, link, network, transfer, {ports.notices, ports.announcementTimer}),
+      resume(board, match, link, network, extensions, recorder,
+             {ports.storage, ports.notices, ports.transferDialog, ports.dates,
+              [this](const std::string& file) { RestoreFile(file); }}),
       ports_(ports) {}
 
 void Program::BoardClick(std::optional<Point> point) { match.BoardClick(point); }
@@ -76,6 +80,34 @@ bool Program::CloseRequested() {
 
 void Program::SummaryClick() { match.ShowSummaryAgain(); }
 
+ItemState Program::ActionState(GameAction action) const {
+  switch (action) {
+    case GameAction::Resign: return extensions.ResignState();
+    case GameAction::TakeBack: return extensions.TakeBackState();
+  }
+  return {};
+}
+
+void Program::ResignClick() {
+  if (!extensions.ResignState().enabled) return;
+  const LinkWatch watch(link);
+  if (!ports_.notices->Ask(Cp1250("Poddaj grę"), Cp1250("Poddać grę? Wygra przeciwnik."))) return;
+  // The opponent may have moved, resigned or left while the question was
+  // open; Resign looks again.
+  if (watch.Changed()) return;
+  extensions.Resign();
+}
+
+void Program::TakeBackClick() { extensions.AskTakeBack(); }
+
+bool Program::TransferDialogCloseRequested() {
+  if (resume.Agreeing()) {
+    resume.DialogClosed();
+    return true;
+  }
+  return transfer.DialogCloseRequested();
+}
+
 void Program::Archiwumgier1Click() {
   if (ports_.browser == nullptr) return;
   ports_.browser->SetRemoveQuestion([this](const std::string& file) { return MayRemove(file); });
@@ -93,6 +125,11 @@ bool Program::MayRemove(const std::string& file) {
 
 void Program::RestoreGame(const std::string& name) {
   if (!MayRestore()) return;
+  RestoreFile(name);
+}
+
+void Program::RestoreFile(const std::string& name) {
+  if (!link.IsLinked() || network.InTransfer()) return;
   // The whole file is read and checked before anything changes: a broken one
   // leaves the running game, its history and its archive file as they were.
   RestoredGame restored;

@@ -15,10 +15,12 @@
 #include "net/link.h"
 #include "net/network.h"
 #include "net/ports.h"
+#include "net/extensions.h"
 #include "net/transfer.h"
 #include "net/window_displays.h"
 #include "notices/notices.h"
 #include "program/archive_browser.h"
+#include "program/resume.h"
 #include "program/window_actions.h"
 #include "rules/board.h"
 
@@ -44,6 +46,11 @@ struct ProgramPorts {
   // Told of each applied action of the opponent (match and network); none
   // for null.
   OpponentSignal* opponent = nullptr;
+  // The wait for the peer's announcement; without one a peer that never
+  // announces is never offered the resume of a broken game.
+  WaitTimer* announcementTimer = nullptr;
+  // The system's date formats for the resume question; none for numbers.
+  const DateTextFormatter* dates = nullptr;
 };
 
 // The recorder as the match and the link record through it.
@@ -52,6 +59,8 @@ class RecorderPort : public GameRecorder {
   explicit RecorderPort(Recorder& recorder) : recorder_(recorder) {}
   void StartArchive() override { recorder_.StartArchive(); }
   void RecordSnapshot(const PositionSnapshot& s) override { recorder_.RecordSnapshot(s); }
+  void RecordResignation(std::uint8_t resignedColour) override { recorder_.RecordResignation(resignedColour); }
+  void CutBack(std::size_t positions) override { recorder_.CutBack(positions); }
   void CloseArchive() override { recorder_.CloseArchive(); }
 
  private:
@@ -73,7 +82,12 @@ class Program : public WindowActions {
   void RozczClick() override;
   void Archiwumgier1Click() override;
   void SummaryClick() override;
+  void ResignClick() override;
+  void TakeBackClick() override;
+  ItemState ActionState(GameAction action) const override;
   bool CloseRequested() override;
+  // The wait dialog's close box: whether it may close.
+  bool TransferDialogCloseRequested();
 
   Recorder recorder;
   RecorderPort recorderPort{recorder};
@@ -82,6 +96,8 @@ class Program : public WindowActions {
   Link link;
   Network network;
   Transfer transfer;
+  Extensions extensions;
+  Resume resume;
 
  private:
   // Restoring is for the player whose turn it is in a link.
@@ -91,6 +107,8 @@ class Program : public WindowActions {
   // Loads the saved game of that file and sends it to the opponent; a file
   // that fails its checks is reported and changes nothing.
   void RestoreGame(const std::string& name);
+  // The same for a game this side is to go on with, whoever's turn it is.
+  void RestoreFile(const std::string& name);
 
   ProgramPorts ports_;
 };

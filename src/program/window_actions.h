@@ -5,9 +5,14 @@
 #include <optional>
 #include <string>
 
+#include "net/extensions.h"
 #include "rules/grid.h"
 
 namespace tavik {
+
+// The menu items of the extensions, which the window enables as the logic
+// says each time the menu opens.
+enum class GameAction { Resign, TakeBack };
 
 class WindowActions {
  public:
@@ -30,6 +35,11 @@ class WindowActions {
   virtual void Archiwumgier1Click() = 0;
   // "Gra › Podsumowanie gry".
   virtual void SummaryClick() = 0;
+  // "Gra › Poddaj grę" and "Gra › Cofnij ruch".
+  virtual void ResignClick() = 0;
+  virtual void TakeBackClick() = 0;
+  // Whether such an item can be chosen now, and its hover text.
+  virtual ItemState ActionState(GameAction action) const = 0;
   // The close box of the main window (or Alt+F4): whether the window may
   // close, which ends the program.
   virtual bool CloseRequested() = 0;

@@ -38,6 +38,19 @@ bool Board::SetUpFromHistory() {
   return true;
 }
 
+bool Board::TakeBackLast() {
+  if (History.Empty()) return false;
+  History.PopLast();
+  if (History.Empty()) {
+    BoardGrid.Fill(0);
+    History.Settle(BoardSize);
+    return true;
+  }
+  UnpackSnapshot(History.Last(), BoardGrid);
+  History.Settle(BoardSize);
+  return true;
+}
+
 bool Board::GroupHasLiberty(int k, Point p, int back) {
   const std::uint8_t colour = BoardGrid.At(p);
   if (k >= 1) CaptureMarks[k].At(p) = true;

@@ -112,6 +112,11 @@ class Board {
   // or its last position is not one of this board.
   bool SetUpFromHistory();
 
+  // The last turn of the history taken back: the board, the pass count and
+  // the last move as they were before it. False, with nothing changed, when
+  // there is no turn to take back.
+  bool TakeBackLast();
+
   // Depth-first search from the stone at p: does its group have a liberty?
   // Search k uses VisitedMarks[k] and, for k >= 1, marks CaptureMarks[k].
   bool GroupHasLiberty(int k, Point p, int back);

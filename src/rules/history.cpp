@@ -38,6 +38,19 @@ void GameHistory::Assign(std::vector<PositionSnapshot> positions) {
   for (std::size_t i = 0; i < positions_.size(); ++i) Index(i);
 }
 
+void GameHistory::PopLast() {
+  if (positions_.empty()) return;
+  const auto last = static_cast<std::uint32_t>(positions_.size() - 1);
+  const auto [first, end] = byHash_.equal_range(PositionHash(positions_.back()));
+  for (auto it = first; it != end; ++it) {
+    if (it->second == last) {
+      byHash_.erase(it);
+      break;
+    }
+  }
+  positions_.pop_back();
+}
+
 void GameHistory::Settle(int n) {
   passes_ = PassesAtEnd(positions_);
   lastMove_ = {-1, -1};

@@ -30,6 +30,9 @@ class GameHistory {
   // and the last move stay as they are until Settle.
   void Append(const PositionSnapshot& s);
   void Assign(std::vector<PositionSnapshot> positions);
+  // The last entry taken away (a turn taken back); the pass count and the
+  // last move stay as they are until Settle. Nothing happens when empty.
+  void PopLast();
   // The pass count and the last move worked out from the positions alone,
   // for an n x n board: the passes at the end, and the stone that the last
   // position with a change added, when it added exactly one.

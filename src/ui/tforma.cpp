@@ -311,6 +311,19 @@ void TForma::CreateMenus() {
   N19x191->setData(19);
   for (QAction* size : {N9x91, N13x131, N19x191})
     connect(size, &QAction::triggered, this, &TForma::N9x91Click);
+  // The items that only a peer that speaks them allows: enabled, with a
+  // hover text saying why not, each time the menu opens.
+  Poddaj = addItem(gra, "Poddaj", QStringLiteral("Poddaj &grę"));
+  connect(Poddaj, &QAction::triggered, this, [this] {
+    if (actions_ != nullptr) actions_->ResignClick();
+  });
+  Cofnij = addItem(gra, "Cofnij", QStringLiteral("&Cofnij ruch"));
+  connect(Cofnij, &QAction::triggered, this, [this] {
+    if (actions_ != nullptr) actions_->TakeBackClick();
+  });
+  for (QAction* item : {Poddaj, Cofnij}) item->setEnabled(false);
+  gra->setToolTipsVisible(true);
+  connect(gra, &QMenu::aboutToShow, this, &TForma::UpdateActionItems);
   Archiwumgier1 = addItem(gra, "Archiwumgier1", QStringLiteral("&Archiwum gier..."));
   Archiwumgier1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
   connect(Archiwumgier1, &QAction::triggered, this, &TForma::Archiwumgier1Click);
@@ -356,6 +369,15 @@ void TForma::CreateMenus() {
   // Menus open as windows of their own, which do not inherit the window's
   // font.
   for (QMenu* menu : {gra, nowaGra, polaczenie, informacje}) menu->setFont(font());
+}
+
+void TForma::UpdateActionItems() {
+  const std::pair<QAction*, GameAction> items[] = {{Poddaj, GameAction::Resign}, {Cofnij, GameAction::TakeBack}};
+  for (const auto& [item, action] : items) {
+    const ItemState state = actions_ != nullptr ? actions_->ActionState(action) : ItemState{};
+    item->setEnabled(state.enabled);
+    item->setToolTip(QStringFromCp1250(state.hover));
+  }
 }
 
 void TForma::AnchorControls() {

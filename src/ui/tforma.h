@@ -112,6 +112,8 @@ class TForma : public QMainWindow, public WindowDisplays, public MatchDisplays {
   QAction* N9x91 = nullptr;
   QAction* N13x131 = nullptr;
   QAction* N19x191 = nullptr;
+  QAction* Poddaj = nullptr;  // "Poddaj grę"
+  QAction* Cofnij = nullptr;  // "Cofnij ruch"
   QAction* Archiwumgier1 = nullptr;
   QAction* Podsumowanie = nullptr;  // "Podsumowanie gry", once a game has ended
   QAction* N2 = nullptr;
@@ -146,6 +148,9 @@ class TForma : public QMainWindow, public WindowDisplays, public MatchDisplays {
   void CreateSidePanel(QWidget* client);
   void CreateStatusBar();
   void CreateMenus();
+  // "Poddaj grę" and "Cofnij ruch" enabled as the logic says, with their hover
+  // texts.
+  void UpdateActionItems();
   // Puts every anchored control at its distances from the client's edges.
   void AnchorControls();
   // Height of the menu bar over a window of the given width.

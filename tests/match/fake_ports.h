@@ -46,6 +46,8 @@ class FakePorts : public BoardPicture, public Pause, public Notices, public Game
   void StartArchive() override { ++archivesStarted; }
   void RecordSnapshot(const PositionSnapshot& s) override { recorded.push_back(s); }
   void CloseArchive() override { ++archivesClosed; }
+  void RecordResignation(std::uint8_t colour) override { resignations.push_back(colour); }
+  void CutBack(std::size_t positions) override { cutBacks.push_back(positions); }
 
   std::vector<PictureCall> calls;
   std::vector<int> sleeps;
@@ -58,6 +60,8 @@ class FakePorts : public BoardPicture, public Pause, public Notices, public Game
   int koBoxes = 0;
   std::function<void()> onKo;  // runs while the box would be open
   int archivesStarted = 0;
+  std::vector<std::uint8_t> resignations;  // the colour of each recorded resignation
+  std::vector<std::size_t> cutBacks;       // the history size of each cut
   int archivesClosed = 0;
   std::vector<PositionSnapshot> recorded;
 };

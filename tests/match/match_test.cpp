@@ -55,6 +55,8 @@ struct HookedRecorder : GameRecorder {
     if (whileWriting) whileWriting();
   }
   void CloseArchive() override { to.CloseArchive(); }
+  void RecordResignation(std::uint8_t colour) override { to.RecordResignation(colour); }
+  void CutBack(std::size_t positions) override { to.CutBack(positions); }
   GameRecorder& to;
   std::function<void()> whileWriting;
 };

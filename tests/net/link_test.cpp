@@ -26,6 +26,8 @@ struct HookedRecorder : GameRecorder {
   }
   void RecordSnapshot(const PositionSnapshot& s) override { to.RecordSnapshot(s); }
   void CloseArchive() override { to.CloseArchive(); }
+  void RecordResignation(std::uint8_t colour) override { to.RecordResignation(colour); }
+  void CutBack(std::size_t positions) override { to.CutBack(positions); }
   GameRecorder& to;
   std::function<void()> whileStarting;
 };
@@ -128,6 +130,7 @@ TEST(Link, GoingIdleEndsTheGameDisplay) {
   f.link.LinkUpAsServer("10.0.0.7", "peer");
   f.window.memo = {"Ja> hej"};
   struct CountingEvents : LinkEvents {
+    void LinkEnding() override { EXPECT_EQ(ends, 0); }
     void LinkEnded() override { ++ends; }
     int ends = 0;
   } events;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "board_diagram.h"
 
 namespace tavik::test {
@@ -231,6 +233,83 @@ TEST(Moves, RefusesPointsOffTheBoardOccupiedPointsAndBadColours) {
   BoardFixture none;
   EXPECT_FALSE(none.board.PlayMove(0, 0, 1));
   EXPECT_EQ(none.board.CheckMove(0, 0, 1), MoveVerdict::Refused);
+}
+
+}  // namespace
+}  // namespace tavik::test
+
+namespace tavik::test {
+namespace {
+
+// Taking back the last turn leaves the board, the pass count, the last move
+// and the repetition search exactly as before that turn, whatever it was.
+TEST(TakeBack, EachTurnTakenBackLeavesTheGameAsBeforeIt) {
+  BoardFixture f;
+  // From an empty 5 x 5 board: a capture, passes and moves, then every turn
+  // taken back one by one.
+  SetPosition(f.board, {".....", ".....", ".....", ".....", "....."});
+  struct Turn {
+    const char* what;
+    std::function<void(Board&)> play;
+  };
+  const std::vector<Turn> turns = {
+      {"white passes first", [](Board& b) { b.History.RecordPass(); }},
+      {"black at (1, 0)", [](Board& b) { ASSERT_TRUE(b.PlayMove(1, 0, 1)); }},
+      {"white at (0, 0)", [](Board& b) { ASSERT_TRUE(b.PlayMove(0, 0, 2)); }},
+      {"black captures at (0, 1)", [](Board& b) {
+         ASSERT_TRUE(b.PlayMove(0, 1, 1));
+         ASSERT_EQ(b.BoardGrid.At(0, 0), 0);
+       }},
+      {"white passes", [](Board& b) { b.History.RecordPass(); }},
+      {"black at (4, 4)", [](Board& b) { ASSERT_TRUE(b.PlayMove(4, 4, 1)); }},
+      {"black passes", [](Board& b) { b.History.RecordPass(); }},
+      {"white passes", [](Board& b) { b.History.RecordPass(); }},
+  };
+  struct State {
+    std::vector<std::string> diagram;
+    std::uint8_t passes;
+    Point last;
+    std::vector<PositionSnapshot> positions;
+  };
+  std::vector<State> before;
+  for (const Turn& t : turns) {
+    before.push_back({Diagram(f.board), f.board.History.Passes(), f.board.LastMove(), f.board.History.Positions()});
+    t.play(f.board);
+  }
+  EXPECT_TRUE(f.board.History.Ended());
+  for (std::size_t i = turns.size(); i-- > 0;) {
+    SCOPED_TRACE(turns[i].what);
+    ASSERT_TRUE(f.board.TakeBackLast());
+    EXPECT_EQ(Diagram(f.board), before[i].diagram);
+    EXPECT_EQ(f.board.History.Passes(), before[i].passes);
+    EXPECT_EQ(f.board.History.Positions(), before[i].positions);
+    if (!before[i].positions.empty()) {
+      EXPECT_EQ(f.board.LastMove(), before[i].last);
+    }
+  }
+  EXPECT_TRUE(f.board.History.Empty());
+  EXPECT_EQ(f.board.LastMove(), (Point{-1, -1}));
+  EXPECT_FALSE(f.board.TakeBackLast());
+}
+
+TEST(TakeBack, ATakenBackPositionMayBePlayedAgain) {
+  BoardFixture f;
+  ASSERT_TRUE(f.board.NewGame());
+  ASSERT_TRUE(f.board.PlayMove(2, 2, 1));
+  const PositionSnapshot afterBlack = f.board.History.Last();
+  ASSERT_TRUE(f.board.PlayMove(3, 3, 2));
+  ASSERT_TRUE(f.board.TakeBackLast());
+  // The position after white's move is gone from the history, so the same
+  // move is no repetition; one still in the history stays refused.
+  EXPECT_EQ(f.board.CheckMove(3, 3, 2), MoveVerdict::Legal);
+  ASSERT_TRUE(f.board.PlayMove(3, 3, 2));
+  EXPECT_EQ(f.board.History.Size(), 2u);
+  EXPECT_EQ(f.board.LastMove(), (Point{3, 3}));
+  ASSERT_TRUE(f.board.TakeBackLast());
+  ASSERT_TRUE(f.board.TakeBackLast());
+  EXPECT_EQ(Diagram(f.board)[2], ".........");
+  EXPECT_TRUE(f.board.History.Empty());
+  EXPECT_FALSE(f.board.History.HasHash(PositionHash(afterBlack)));
 }
 
 }  // namespace

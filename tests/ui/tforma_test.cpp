@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "text/cp1250.h"
 #include "ui/board_image.h"
 #include "ui/board_renderer.h"
 #include "ui/shape_bar.h"
@@ -59,6 +60,11 @@ class RecordingActions : public WindowActions {
   void RozczClick() override { calls.push_back("RozczClick"); }
   void Archiwumgier1Click() override { calls.push_back("Archiwumgier1Click"); }
   void SummaryClick() override { calls.push_back("SummaryClick"); }
+  void ResignClick() override { calls.push_back("ResignClick"); }
+  void TakeBackClick() override { calls.push_back("TakeBackClick"); }
+  ItemState ActionState(GameAction action) const override {
+    return action == GameAction::Resign ? resignState : takeBackState;
+  }
   bool CloseRequested() override {
     calls.push_back("CloseRequested");
     return mayClose;
@@ -70,6 +76,8 @@ class RecordingActions : public WindowActions {
   std::vector<std::string> chat;  // the texts Button1Click received
   bool emptyEdit = true;       // what Button1Click answers
   bool mayClose = true;        // what CloseRequested answers
+  ItemState resignState;       // what ActionState answers
+  ItemState takeBackState;
   std::function<void()> onOczenapo;
 };
 
@@ -280,6 +288,8 @@ TEST_F(TFormaTest, MenusHoldTheirItemsInOrderWithStartStates) {
   const std::vector<MenuRow> menus = {
       {QStringLiteral("&Gra"),
        {{"Nowagra", QStringLiteral("&Nowa gra"), false, 0},
+        {"Poddaj", QStringLiteral("Poddaj &grę"), false, 0},
+        {"Cofnij", QStringLiteral("&Cofnij ruch"), false, 0},
         {"Archiwumgier1", QStringLiteral("&Archiwum gier..."), true, 0, QStringLiteral("Ctrl+H")},
         {"Podsumowanie", QStringLiteral("&Podsumowanie gry"), false, 0},
         {"N2", QString(), true, 0},
@@ -330,8 +340,33 @@ TEST_F(TFormaTest, MenusHoldTheirItemsInOrderWithStartStates) {
   }
 
   // The disabled items do nothing when chosen.
-  for (const char* name : {"Rozcz", "Pasuj1", "Podsumowanie"}) Item(name)->trigger();
+  for (const char* name : {"Rozcz", "Pasuj1", "Podsumowanie", "Poddaj", "Cofnij"}) Item(name)->trigger();
   EXPECT_TRUE(actions.calls.empty());
+}
+
+// "Poddaj grę" and "Cofnij ruch" take their state from the logic each time
+// "Gra" opens, with the reason for a disabled one as its hover text.
+TEST_F(TFormaTest, ExtensionItemsFollowTheLogicWhenTheMenuOpens) {
+  QMenu* gra = forma->findChild<QMenu*>(QStringLiteral("Gra"));
+  ASSERT_NE(gra, nullptr);
+  EXPECT_TRUE(gra->toolTipsVisible());
+  actions.resignState = {true, {}};
+  actions.takeBackState = {false, Cp1250("Program przeciwnika nie oferuje cofania ruchów")};
+  // Nothing changes until the menu opens.
+  EXPECT_FALSE(Item("Poddaj")->isEnabled());
+  emit gra->aboutToShow();
+  EXPECT_TRUE(Item("Poddaj")->isEnabled());
+  EXPECT_FALSE(Item("Poddaj")->toolTip().contains(QStringLiteral("przeciwnika")));
+  EXPECT_FALSE(Item("Cofnij")->isEnabled());
+  EXPECT_EQ(Item("Cofnij")->toolTip(), QStringLiteral("Program przeciwnika nie oferuje cofania ruchów"));
+  Item("Poddaj")->trigger();
+  EXPECT_EQ(actions.calls, std::vector<std::string>{"ResignClick"});
+
+  actions.takeBackState = {true, {}};
+  emit gra->aboutToShow();
+  actions.calls.clear();
+  Item("Cofnij")->trigger();
+  EXPECT_EQ(actions.calls, std::vector<std::string>{"TakeBackClick"});
 }
 
 TEST_F(TFormaTest, MenuItemsCallTheirHandlers) {

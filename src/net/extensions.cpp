@@ -1,0 +1,216 @@
+#include "net/extensions.h"
+
+#include "text/cp1250.h"
+
+namespace tavik {
+namespace {
+
+using Kind = ExtensionRecord::Kind;
+
+std::string NotOfferedText(Feature f) {
+  return Cp1250(f == Feature::Resign ? "Program przeciwnika nie oferuje poddawania gry"
+                                     : "Program przeciwnika nie oferuje cofania ruchów");
+}
+
+}  // namespace
+
+Extensions::Extensions(Board& board, Match& match, Link& link, Network& network, Transfer& transfer,
+                       ExtensionPorts ports)
+    : board_(board),
+      match_(match),
+      link_(link),
+      network_(network),
+      transfer_(transfer),
+      ports_(ports),
+      nonces_(std::random_device{}()) {
+  network_.AttachExtensions(this);
+}
+
+Extensions::~Extensions() { network_.AttachExtensions(nullptr); }
+
+void Extensions::LinkCameUp() {
+  peer_.reset();
+  takeBackAsked_.reset();
+  answeringTakeBack_ = false;
+  linkAt_ = link_.LinkChanges();
+  transfer_.SetStreamingPeer(false);
+  ownNonce_ = nonces_();
+  network_.SendRecord(AnnouncementText(ownNonce_, kOwnFeatures));
+  if (ports_.timer != nullptr) ports_.timer->Start(kAnnouncementWaitMs);
+}
+
+void Extensions::LinkEnding(bool byPlayer) {
+  if (ports_.timer != nullptr) ports_.timer->Stop();
+  if (resume_ != nullptr) resume_->LinkEnding(LinkId(), byPlayer);
+  peer_.reset();
+  takeBackAsked_.reset();
+  answeringTakeBack_ = false;
+  transfer_.SetStreamingPeer(false);
+}
+
+void Extensions::AnnouncementWaitOver() {
+  if (!link_.IsLinked() || peer_ || link_.LinkChanges() != linkAt_) return;
+  if (resume_ != nullptr) resume_->PeerSilent();
+}
+
+bool Extensions::Enabled(Feature f) const {
+  return link_.IsLinked() && peer_ && Has(peer_->features, f) && Has(kOwnFeatures, f);
+}
+
+std::optional<std::uint64_t> Extensions::LinkId() const {
+  if (!peer_) return std::nullopt;
+  // Symmetric in the two nonces, so both sides find the same number.
+  return ownNonce_ ^ peer_->nonce;
+}
+
+void Extensions::Send(const ExtensionRecord& record) { network_.SendRecord(ExtensionText(record)); }
+
+void Extensions::ExtensionRecordArrived(const std::string& text) {
+  if (!link_.IsLinked()) return;
+  const std::optional<ExtensionRecord> r = ParseExtensionRecord(text);
+  if (!r) return;
+  // While a transfer runs only its acknowledgement means anything.
+  if (network_.InTransfer()) {
+    if (r->kind == Kind::Ack && peer_) transfer_.StreamAcknowledged(r->count, r->checksum);
+    return;
+  }
+  if (r->kind == Kind::Announcement) {
+    AnnouncementArrived(*r);
+    return;
+  }
+  if (!peer_) return;
+  switch (r->kind) {
+    case Kind::Announcement:
+    case Kind::Ack:
+      return;
+    case Kind::Resign:
+      if (Enabled(Feature::Resign)) ResignArrived();
+      return;
+    case Kind::TakeBackAsk:
+      if (Enabled(Feature::TakeBack)) TakeBackAsked(r->count);
+      return;
+    case Kind::TakeBackYes:
+    case Kind::TakeBackNo:
+      if (Enabled(Feature::TakeBack)) TakeBackAnswered(r->count, r->kind == Kind::TakeBackYes);
+      return;
+    case Kind::Fast:
+      if (Enabled(Feature::FastRestore)) transfer_.StreamAnnounced(r->count);
+      return;
+    case Kind::Held:
+    case Kind::ResumeAsk:
+    case Kind::ResumeYes:
+    case Kind::ResumeNo:
+    case Kind::Entry:
+      if (Enabled(Feature::Resume) && resume_ != nullptr) resume_->ResumeRecordArrived(*r);
+      return;
+  }
+}
+
+void Extensions::AnnouncementArrived(const ExtensionRecord& r) {
+  // One announcement a link: a second one changes nothing.
+  if (peer_) return;
+  peer_ = Peer{r.nonce, r.features};
+  if (ports_.timer != nullptr) ports_.timer->Stop();
+  transfer_.SetStreamingPeer(Enabled(Feature::FastRestore));
+  if (Enabled(Feature::Resume) && resume_ != nullptr) resume_->PeerSpeaksResume();
+}
+
+bool Extensions::GameUnderWay() const {
+  return link_.IsLinked() && !network_.InTransfer() && board_.BoardGrid.Size() > 0 && !match_.GameEnded();
+}
+
+bool Extensions::AskingTakeBack() const { return takeBackAsked_ && link_.LinkChanges() == linkAt_; }
+
+ItemState Extensions::ResignState() const {
+  if (!link_.IsLinked()) return {};
+  if (!Enabled(Feature::Resign)) return {false, NotOfferedText(Feature::Resign)};
+  if (!GameUnderWay()) return {false, Cp1250("Gra jest skończona")};
+  if (AskingTakeBack()) return {false, Cp1250("Przeciwnik jeszcze nie odpowiedział na prośbę o cofnięcie ruchu")};
+  return {true, {}};
+}
+
+ItemState Extensions::TakeBackState() const {
+  if (!link_.IsLinked()) return {};
+  if (!Enabled(Feature::TakeBack)) return {false, NotOfferedText(Feature::TakeBack)};
+  if (!GameUnderWay()) return {false, Cp1250("Gra jest skończona")};
+  if (AskingTakeBack()) return {false, Cp1250("Przeciwnik jeszcze nie odpowiedział na prośbę o cofnięcie ruchu")};
+  // The last turn is this side's while the opponent is to act.
+  if (match_.MyTurn() || board_.History.Empty())
+    return {false, Cp1250("Cofnąć można tylko własny ostatni ruch, zanim przeciwnik odpowie")};
+  return {true, {}};
+}
+
+void Extensions::Resign() {
+  if (!ResignState().enabled) return;
+  Send({.kind = Kind::Resign});
+  match_.EndByResignation(match_.LocalColour);
+}
+
+void Extensions::ResignArrived() {
+  if (!GameUnderWay()) return;
+  takeBackAsked_.reset();
+  match_.EndByResignation(static_cast<std::uint8_t>(1 - match_.LocalColour));
+}
+
+void Extensions::AskTakeBack() {
+  if (!TakeBackState().enabled) return;
+  const auto count = static_cast<std::uint32_t>(board_.History.Size());
+  takeBackAsked_ = count;
+  linkAt_ = link_.LinkChanges();
+  Send({.kind = Kind::TakeBackAsk, .count = count});
+}
+
+void Extensions::SendTakeBackAnswer(std::uint32_t count, bool taken) {
+  Send({.kind = taken ? Kind::TakeBackYes : Kind::TakeBackNo, .count = count});
+}
+
+void Extensions::TakeBackAsked(std::uint32_t count) {
+  // The request names the turn it takes back: the last of this side's
+  // history, the opponent's, with this side yet to answer it. Anything else
+  // has crossed an answer on the wire, or comes after the end: refused
+  // without a question, so both histories stay as they are.
+  const auto mayTake = [&] {
+    return GameUnderWay() && match_.MyTurn() && !match_.ShowingOpponentPass() && !AskingTakeBack() &&
+           board_.History.Size() == count && count > 0;
+  };
+  if (answeringTakeBack_ || !mayTake()) {
+    SendTakeBackAnswer(count, false);
+    return;
+  }
+  const bool pass = board_.History.Passes() > 0;
+  const LinkWatch watch(link_);
+  answeringTakeBack_ = true;
+  match_.SignalOpponent();
+  const bool yes = ports_.notices->Ask(
+      Cp1250("Cofnij ruch"), Cp1250(pass ? "Przeciwnik prosi o cofnięcie swojego ostatniego pasu. Zgodzić się?"
+                                         : "Przeciwnik prosi o cofnięcie swojego ostatniego ruchu. Zgodzić się?"));
+  // The question ran a nested event loop: the link may have gone, and with
+  // it the game.
+  if (watch.Changed()) return;
+  answeringTakeBack_ = false;
+  if (!yes || !mayTake()) {
+    SendTakeBackAnswer(count, false);
+    return;
+  }
+  // The answer goes out before the turn is taken back here: taking it back
+  // cuts the archive file, which may open its error box.
+  SendTakeBackAnswer(count, true);
+  match_.TakeBackLast();
+}
+
+void Extensions::TakeBackAnswered(std::uint32_t count, bool taken) {
+  if (!AskingTakeBack() || *takeBackAsked_ != count) return;
+  takeBackAsked_.reset();
+  if (!taken) {
+    // A refusal after the opponent has answered with a turn of its own is
+    // the request crossing that turn on the wire.
+    ports_.notices->ShowInformation(Cp1250(board_.History.Size() == count
+                                               ? "Przeciwnik nie zgodził się na cofnięcie ruchu."
+                                               : "Ruchu nie cofnięto: przeciwnik już odpowiedział."));
+    return;
+  }
+  if (!GameUnderWay() || match_.MyTurn() || board_.History.Size() != count) return;
+  match_.TakeBackLast();
+}
+
+}  // namespace tavik

@@ -1,0 +1,125 @@
+#pragma once
+// Tavik's own extensions of the protocol, spoken only between two copies
+// that have both announced them: resigning, taking back the last turn,
+// resuming a game whose link broke, and the transfer that streams. Right
+// after a link comes up each side sends one announcement record; a feature
+// is on for this link once the peer's announcement lists it too. A peer that
+// never announces gets the common protocol and nothing else, byte for byte.
+// The texts are in extension_record.h.
+
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+
+#include "match/match.h"
+#include "net/extension_record.h"
+#include "net/link.h"
+#include "net/network.h"
+#include "net/ports.h"
+#include "net/transfer.h"
+#include "notices/notices.h"
+#include "rules/board.h"
+
+namespace tavik {
+
+// What this copy speaks.
+inline constexpr FeatureSet kOwnFeatures = kAllFeatures;
+// How long after the link comes up a peer that has not announced is taken
+// for one that never will.
+inline constexpr int kAnnouncementWaitMs = 2000;
+
+// The resume of a broken game, done by the program's root, which holds the
+// archive files.
+class ResumeEndpoint {
+ public:
+  virtual ~ResumeEndpoint() = default;
+  // The link is ending with the game still on the board. linkId names the
+  // link when both copies announced; byPlayer: this side's player ended it.
+  virtual void LinkEnding(std::optional<std::uint64_t> linkId, bool byPlayer) = 0;
+  // The peer speaks resume: this side tells what it holds.
+  virtual void PeerSpeaksResume() = 0;
+  // The peer has not announced in time: it speaks the common protocol only.
+  virtual void PeerSilent() = 0;
+  // A ~HELD, ~RESUME, ~RESUME+, ~RESUME- or ~ENTRY record of the peer.
+  virtual void ResumeRecordArrived(const ExtensionRecord& record) = 0;
+};
+
+// Whether a menu item of an extension can be chosen now, and why not.
+struct ItemState {
+  bool enabled = false;
+  std::string hover;  // Windows-1250; empty for none
+};
+
+struct ExtensionPorts {
+  Notices* notices;
+  // The wait for the peer's announcement; none for no wait.
+  WaitTimer* timer = nullptr;
+};
+
+class Extensions : public ExtensionEndpoint {
+ public:
+  Extensions(Board& board, Match& match, Link& link, Network& network, Transfer& transfer, ExtensionPorts ports);
+  ~Extensions() override;
+
+  void AttachResume(ResumeEndpoint* resume) { resume_ = resume; }
+
+  // ExtensionEndpoint
+  void LinkCameUp() override;
+  void LinkEnding(bool byPlayer) override;
+  void ExtensionRecordArrived(const std::string& text) override;
+
+  // The wait for the announcement is over.
+  void AnnouncementWaitOver();
+
+  // Whether the peer has announced on this link, and which features are on.
+  bool PeerAnnounced() const { return peer_.has_value(); }
+  bool Enabled(Feature f) const;
+  // Both nonces of this link, once the peer has announced: the same number
+  // on both sides, whatever the roles.
+  std::optional<std::uint64_t> LinkId() const;
+
+  // "Gra › Poddaj grę" and "Gra › Cofnij ruch": whether they can be chosen.
+  ItemState ResignState() const;
+  ItemState TakeBackState() const;
+  // The player has confirmed the resignation.
+  void Resign();
+  // The player asks the opponent to take back this side's last turn.
+  void AskTakeBack();
+
+  void Send(const ExtensionRecord& record);
+
+ private:
+  void AnnouncementArrived(const ExtensionRecord& r);
+  void ResignArrived();
+  void TakeBackAsked(std::uint32_t count);
+  void TakeBackAnswered(std::uint32_t count, bool taken);
+  void SendTakeBackAnswer(std::uint32_t count, bool taken);
+  // The current game can still change by resignation or take back.
+  bool GameUnderWay() const;
+  // Whether this side's take-back request of the link of now is waiting.
+  bool AskingTakeBack() const;
+
+  Board& board_;
+  Match& match_;
+  Link& link_;
+  Network& network_;
+  Transfer& transfer_;
+  ExtensionPorts ports_;
+  ResumeEndpoint* resume_ = nullptr;
+  std::mt19937_64 nonces_;
+  std::uint64_t ownNonce_ = 0;
+  struct Peer {
+    std::uint64_t nonce;
+    FeatureSet features;
+  };
+  std::optional<Peer> peer_;
+  // The link (its count of changes) for which the state below holds.
+  std::uint64_t linkAt_ = 0;
+  // This side's take-back request: the history size it named.
+  std::optional<std::uint32_t> takeBackAsked_;
+  // The question of the peer's take-back request is open.
+  bool answeringTakeBack_ = false;
+};
+
+}  // namespace tavik

@@ -1,0 +1,271 @@
+#include "program/resume.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "text/cp1250.h"
+
+namespace tavik {
+namespace {
+
+using Kind = ExtensionRecord::Kind;
+
+// Dates as numbers, for a program without the system's formats.
+class NumericDates : public DateTextFormatter {
+ public:
+  std::string ShortDate(const Clock::LocalTime& t) const override {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", t.year % 10000, t.month % 100, t.day % 100);
+    return text;
+  }
+  std::string LongTime(const Clock::LocalTime& t) const override {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.hour % 100, t.minute % 100, t.second % 100);
+    return text;
+  }
+};
+
+}  // namespace
+
+Resume::Resume(Board& board, Match& match, Link& link, Network& network, Extensions& extensions,
+               Recorder& recorder, ResumePorts ports)
+    : board_(board),
+      match_(match),
+      link_(link),
+      network_(network),
+      extensions_(extensions),
+      recorder_(recorder),
+      ports_(std::move(ports)) {
+  extensions_.AttachResume(this);
+}
+
+Resume::~Resume() { extensions_.AttachResume(nullptr); }
+
+bool Resume::Agreeing() const { return SameLink() && (stage_ == Stage::Asked || stage_ == Stage::Receiving); }
+
+bool Resume::FreshGame() const {
+  return link_.IsLinked() && !network_.InTransfer() && board_.BoardGrid.Size() > 0 && board_.History.Empty();
+}
+
+std::uint32_t Resume::Total() const {
+  const std::uint32_t peer = peerHeld_ ? peerHeld_->count : 0;
+  return OwnCount() > peer ? OwnCount() : peer;
+}
+
+std::string Resume::QuestionText() const {
+  static const NumericDates numeric;
+  const DateTextFormatter& dates = ports_.dates != nullptr ? *ports_.dates : numeric;
+  return Cp1250("Kontynuować przerwaną grę z ") + DateText(loaded_.game.header.StartedAt, dates) + "?";
+}
+
+void Resume::LinkEnding(std::optional<std::uint64_t> linkId, bool byPlayer) {
+  Drop(false);
+  // A game in the middle of a transfer is no game yet, and one the player
+  // left with "Rozłącz" is one they chose to end.
+  if (byPlayer || network_.InTransfer() || board_.BoardGrid.Size() == 0 || board_.History.Empty() ||
+      match_.GameEnded() || !recorder_.HasCurrentArchive())
+    return;
+  held_ = Held{recorder_.CurrentArchiveName(), linkId};
+}
+
+void Resume::PeerSpeaksResume() {
+  Drop(false);
+  linkAt_ = link_.LinkChanges();
+  stage_ = Stage::Told;
+  ExtensionRecord told{.kind = Kind::Held};
+  if (held_ && held_->linkId) {
+    std::string error;
+    // A file that is gone or no longer a whole game holds nothing to go on
+    // with.
+    if (LoadSavedGame(*ports_.storage, held_->file, loaded_, error)) {
+      const ArchiveHeader& header = loaded_.game.header;
+      told.holds = true;
+      told.id = *held_->linkId;
+      told.colour = header.LocalColour;
+      told.size = header.BoardSize;
+      told.count = OwnCount();
+      told.checksum = HistoryChecksum(loaded_.game.history.data(), OwnCount());
+    } else {
+      held_.reset();
+    }
+  }
+  extensions_.Send(told);
+}
+
+void Resume::PeerSilent() {
+  if (!held_ || !link_.IsLinked()) return;
+  const std::string file = held_->file;
+  std::string error;
+  RestoredGame game;
+  if (!LoadSavedGame(*ports_.storage, file, game, error)) {
+    held_.reset();
+    return;
+  }
+  // The question names the game by its date; the file is read again by the
+  // restore itself.
+  loaded_ = std::move(game);
+  const std::string question = QuestionText();
+  loaded_ = RestoredGame{};
+  held_.reset();
+  const LinkWatch watch(link_);
+  const bool yes = ports_.notices->Ask(Cp1250("Przerwana gra"), question);
+  if (watch.Changed() || !yes) return;
+  if (ports_.restore) ports_.restore(file);
+}
+
+void Resume::ResumeRecordArrived(const ExtensionRecord& r) {
+  if (!SameLink() || !link_.IsLinked()) return;
+  switch (r.kind) {
+    case Kind::Held:
+      if (stage_ != Stage::Told || peerHeld_) return;
+      peerHeld_ = r;
+      Decide();
+      return;
+    case Kind::ResumeAsk:
+      PeerAsked(r);
+      return;
+    case Kind::ResumeYes:
+      if (stage_ == Stage::Asked) PeerAnswered(r);
+      return;
+    case Kind::ResumeNo:
+      if (stage_ == Stage::Asked) {
+        PeerAnswered(r);
+      } else if (stage_ == Stage::Matched) {
+        Drop(true);  // the side that was asked said "Nie"
+      }
+      return;
+    case Kind::Entry:
+      EntryArrived(r);
+      return;
+    default:
+      return;
+  }
+}
+
+void Resume::Decide() {
+  const ExtensionRecord& peer = *peerHeld_;
+  if (!loaded_.file || !peer.holds) {
+    Drop(false);
+    return;
+  }
+  const ArchiveHeader& header = loaded_.game.header;
+  bool same = peer.id == held_->linkId && peer.size == header.BoardSize && peer.colour != header.LocalColour;
+  // The longer side checks that the shorter history is its own beginning;
+  // the shorter one checks the entries it is sent.
+  if (same && OwnCount() >= peer.count)
+    same = HistoryChecksum(loaded_.game.history.data(), peer.count) == peer.checksum;
+  if (!same) {
+    Drop(false);
+    return;
+  }
+  stage_ = Stage::Matched;
+  // Black moves first: after an even number of turns black is to move.
+  if (header.LocalColour == Total() % 2) AskHere();
+}
+
+void Resume::AskHere() {
+  const LinkWatch watch(link_);
+  const bool yes = ports_.notices->Ask(Cp1250("Przerwana gra"), QuestionText());
+  // The question ran a nested event loop: the link may have ended, or the
+  // peer may have given up meanwhile.
+  if (watch.Changed() || stage_ != Stage::Matched) return;
+  if (!yes || !FreshGame()) {
+    // A game begun on the new link while the question was open stays.
+    extensions_.Send({.kind = Kind::ResumeNo});
+    Drop(true);
+    return;
+  }
+  extensions_.Send({.kind = Kind::ResumeAsk, .id = *held_->linkId, .count = Total()});
+  stage_ = Stage::Asked;
+  if (OwnCount() > peerHeld_->count) SendEntries(peerHeld_->count);
+  ports_.dialog->ShowInProgress();
+}
+
+void Resume::SendEntries(std::uint32_t from) {
+  for (std::uint32_t i = from; i < OwnCount(); ++i)
+    extensions_.Send({.kind = Kind::Entry, .count = i, .position = loaded_.game.history[i]});
+}
+
+void Resume::PeerAsked(const ExtensionRecord& r) {
+  if (stage_ != Stage::Matched || r.id != held_->linkId || r.count != Total() || !FreshGame()) {
+    extensions_.Send({.kind = Kind::ResumeNo});
+    Drop(stage_ == Stage::Matched);
+    return;
+  }
+  if (OwnCount() < Total()) {
+    stage_ = Stage::Receiving;
+    ports_.dialog->ShowInProgress();
+    return;
+  }
+  SendEntries(peerHeld_->count);
+  extensions_.Send({.kind = Kind::ResumeYes, .count = Total()});
+  GoOn();
+}
+
+void Resume::EntryArrived(const ExtensionRecord& r) {
+  const bool awaited = stage_ == Stage::Receiving || (stage_ == Stage::Asked && OwnCount() < Total());
+  if (!awaited) return;
+  const std::size_t next = OwnCount() + arrived_.size();
+  if (r.count != next || next >= Total() || !IsValidSnapshot(r.position, loaded_.game.header.BoardSize)) {
+    Fail();
+    return;
+  }
+  arrived_.push_back(r.position);
+  if (stage_ == Stage::Receiving && next + 1 == Total()) {
+    extensions_.Send({.kind = Kind::ResumeYes, .count = Total()});
+    GoOn();
+  }
+}
+
+void Resume::PeerAnswered(const ExtensionRecord& r) {
+  if (r.kind == Kind::ResumeNo) {
+    Drop(true);
+    ports_.notices->ShowInformation(Cp1250("Przeciwnik nie kontynuuje przerwanej gry."));
+    return;
+  }
+  if (r.count != Total() || OwnCount() + arrived_.size() != Total()) {
+    Fail();
+    return;
+  }
+  GoOn();
+}
+
+void Resume::GoOn() {
+  SavedGame game = std::move(loaded_.game);
+  const std::size_t recorded = game.history.size();
+  std::vector<PositionSnapshot> entries = std::move(arrived_);
+  game.history.insert(game.history.end(), entries.begin(), entries.end());
+  recorder_.AdoptArchive(std::move(loaded_.file), held_->file, recorded);
+  Drop(true);
+  match_.LocalColour = game.header.LocalColour;
+  board_.BoardSize = game.header.BoardSize;
+  board_.History.Assign(std::move(game.history));
+  const LinkWatch watch(link_);
+  // The entries this side lacked go into its own file; a write error box
+  // may outlive the link, and then there is no game to go on with.
+  for (const PositionSnapshot& s : entries) recorder_.RecordSnapshot(s);
+  if (watch.Changed()) return;
+  match_.ContinueFromHistory();
+}
+
+void Resume::Drop(bool forget) {
+  const bool waiting = stage_ == Stage::Asked || stage_ == Stage::Receiving;
+  stage_ = Stage::None;
+  loaded_ = RestoredGame{};
+  peerHeld_.reset();
+  arrived_.clear();
+  if (forget) held_.reset();
+  if (waiting && ports_.dialog->IsVisible()) ports_.dialog->Close();
+}
+
+void Resume::Fail() {
+  Drop(false);
+  network_.EndLink();
+}
+
+void Resume::DialogClosed() {
+  Drop(false);
+  network_.RozczClick();
+}
+
+}  // namespace tavik

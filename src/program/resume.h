@@ -1,0 +1,117 @@
+#pragma once
+// Going on with a game whose link broke. When the link ends during an
+// unfinished game other than by this side's "Rozłącz", its archive file is
+// remembered. When the next link comes up:
+// - with a copy that speaks resume, both sides tell what they hold
+//   (~HELD); when both hold the game of the same broken link, the side to
+//   move in it is asked, and on "Tak" both go on from its last position,
+//   each recording on into its own file. Only the entries that one side
+//   lacks travel (~ENTRY); with equal histories nothing is sent but the
+//   question's answer;
+// - with any other copy, this side is asked, and "Tak" restores the file
+//   through the common transfer.
+// While a resume is being agreed the wait dialog holds the window; closing
+// it ends the link, as with a transfer.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "archive/listing.h"
+#include "archive/ports.h"
+#include "archive/recorder.h"
+#include "archive/restore.h"
+#include "match/match.h"
+#include "net/extensions.h"
+#include "net/link.h"
+#include "net/network.h"
+#include "net/transfer.h"
+#include "notices/notices.h"
+#include "rules/board.h"
+
+namespace tavik {
+
+struct ResumePorts {
+  ArchiveStorage* storage;
+  Notices* notices;
+  TransferDialog* dialog;
+  // The date in the question; none for the date as numbers.
+  const DateTextFormatter* dates = nullptr;
+  // Restores a saved game through the common transfer, whoever's turn it is.
+  std::function<void(const std::string& file)> restore;
+};
+
+class Resume : public ResumeEndpoint {
+ public:
+  Resume(Board& board, Match& match, Link& link, Network& network, Extensions& extensions, Recorder& recorder,
+         ResumePorts ports);
+  ~Resume() override;
+
+  // ResumeEndpoint
+  void LinkEnding(std::optional<std::uint64_t> linkId, bool byPlayer) override;
+  void PeerSpeaksResume() override;
+  void PeerSilent() override;
+  void ResumeRecordArrived(const ExtensionRecord& record) override;
+
+  // The file of the broken game this side remembers; empty for none.
+  std::string HeldFile() const { return held_ ? held_->file : std::string(); }
+  // Whether a resume is being agreed on this link: the wait dialog is up.
+  bool Agreeing() const;
+  // The wait dialog's close box while a resume is agreed: the link ends.
+  void DialogClosed();
+
+ private:
+  struct Held {
+    std::string file;
+    std::optional<std::uint64_t> linkId;
+  };
+  enum class Stage : std::uint8_t {
+    None,       // nothing told on this link yet, or nothing to do
+    Told,       // this side's ~HELD is out; the peer's is awaited
+    Matched,    // both hold the game; the side to move is being asked
+    Asked,      // this side's ~RESUME is out; the answer is awaited
+    Receiving,  // the peer asked; its missing entries are awaited
+  };
+
+  // Both ~HELD are known: whether they name one game, and who is asked.
+  void Decide();
+  void AskHere();
+  void AskLocally();
+  // The entries the peer lacks, from index from on.
+  void SendEntries(std::uint32_t from);
+  void EntryArrived(const ExtensionRecord& r);
+  // The peer asked to go on with the game.
+  void PeerAsked(const ExtensionRecord& r);
+  void PeerAnswered(const ExtensionRecord& r);
+  // Both sides go on: the game from the file and the entries that came.
+  void GoOn();
+  // Nothing of the resume happens on this link any more.
+  void Drop(bool forget);
+  // A broken exchange: the link ends, the game stays held.
+  void Fail();
+  std::uint32_t OwnCount() const { return static_cast<std::uint32_t>(loaded_.game.history.size()); }
+  std::uint32_t Total() const;
+  bool SameLink() const { return link_.LinkChanges() == linkAt_; }
+  // The fresh game of the new link is still untouched.
+  bool FreshGame() const;
+  std::string QuestionText() const;
+
+  Board& board_;
+  Match& match_;
+  Link& link_;
+  Network& network_;
+  Extensions& extensions_;
+  Recorder& recorder_;
+  ResumePorts ports_;
+  std::optional<Held> held_;
+  // For the link of now (its count of changes linkAt_):
+  std::uint64_t linkAt_ = 0;
+  Stage stage_ = Stage::None;
+  RestoredGame loaded_;  // this side's file, read and held while agreeing
+  std::optional<ExtensionRecord> peerHeld_;
+  std::vector<PositionSnapshot> arrived_;  // entries this side lacked
+};
+
+}  // namespace tavik

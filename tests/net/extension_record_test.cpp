@@ -1,0 +1,177 @@
+// The extension records' texts: what each one reads as, and that whatever
+// else arrives is no record at all.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "net/extension_record.h"
+#include "net/record.h"
+
+namespace tavik::test {
+namespace {
+
+using Kind = ExtensionRecord::Kind;
+
+PositionSnapshot SomePosition() {
+  PositionSnapshot p{};
+  p[0] = 0x01;
+  p[10] = 0x24;
+  p[99] = 0xff;
+  return p;
+}
+
+TEST(ExtensionRecord, EachRecordReadsBackFromItsText) {
+  const std::vector<std::pair<ExtensionRecord, std::string>> rows = {
+      {{.kind = Kind::Resign}, "~RESIGN"},
+      {{.kind = Kind::TakeBackAsk, .count = 17}, "~UNDO 17"},
+      {{.kind = Kind::TakeBackYes, .count = 1}, "~UNDO+ 1"},
+      {{.kind = Kind::TakeBackNo, .count = 100000}, "~UNDO- 100000"},
+      {{.kind = Kind::Held}, "~HELD"},
+      {{.kind = Kind::Held, .holds = true, .id = 0x0123456789abcdefULL, .colour = 1, .size = 13, .count = 42,
+        .checksum = 0xfedcba9876543210ULL},
+       "~HELD 0123456789abcdef 1 13 42 fedcba9876543210"},
+      {{.kind = Kind::ResumeAsk, .id = 0xffULL, .count = 0}, "~RESUME 00000000000000ff 0"},
+      {{.kind = Kind::ResumeYes, .count = 301}, "~RESUME+ 301"},
+      {{.kind = Kind::ResumeNo}, "~RESUME-"},
+      {{.kind = Kind::Fast, .count = 300}, "~FAST 300"},
+      {{.kind = Kind::Ack, .count = 300, .checksum = 0xa5ULL}, "~ACK 300 00000000000000a5"},
+  };
+  for (const auto& [record, text] : rows) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(ExtensionText(record), text);
+    const auto parsed = ParseExtensionRecord(text);
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ(parsed->kind, record.kind);
+    EXPECT_EQ(parsed->count, record.count);
+    EXPECT_EQ(parsed->id, record.id);
+    EXPECT_EQ(parsed->checksum, record.checksum);
+    EXPECT_EQ(parsed->holds, record.holds);
+    EXPECT_EQ(parsed->colour, record.colour);
+    EXPECT_EQ(parsed->size, record.size);
+  }
+}
+
+TEST(ExtensionRecord, AnEntryCarriesItsPositionAsHexadecimalAndFitsARecord) {
+  const ExtensionRecord entry{.kind = Kind::Entry, .count = 99999, .position = SomePosition()};
+  const std::string text = ExtensionText(entry);
+  EXPECT_EQ(text.substr(0, 13), "~ENTRY 99999 ");
+  EXPECT_EQ(text.substr(13, 4), "0100");
+  EXPECT_EQ(text.substr(text.size() - 2), "ff");
+  EXPECT_LE(text.size(), kMaxRecordText);
+  const auto parsed = ParseExtensionRecord(text);
+  ASSERT_TRUE(parsed.has_value());
+  EXPECT_EQ(parsed->position, SomePosition());
+  EXPECT_EQ(parsed->count, 99999u);
+  // Upper-case digits read the same.
+  std::string upper = text;
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+  upper.replace(1, 5, "ENTRY");
+  ASSERT_TRUE(ParseExtensionRecord(upper).has_value());
+  EXPECT_EQ(ParseExtensionRecord(upper)->position, SomePosition());
+}
+
+TEST(ExtensionRecord, TheAnnouncementNamesTheProtocolItsVersionAndTheFeatures) {
+  const std::string text = AnnouncementText(0x00000000deadbeefULL, kAllFeatures);
+  EXPECT_EQ(text, "~TAVIK 1 00000000deadbeef resign takeback resume fastrestore");
+  EXPECT_NE(static_cast<unsigned char>(text.size()), '.');  // never mistaken for a transfer's "."
+  const auto parsed = ParseExtensionRecord(text);
+  ASSERT_TRUE(parsed.has_value());
+  EXPECT_EQ(parsed->kind, Kind::Announcement);
+  EXPECT_EQ(parsed->version, 1u);
+  EXPECT_EQ(parsed->nonce, 0xdeadbeefULL);
+  EXPECT_EQ(parsed->features, kAllFeatures);
+
+  struct Row {
+    std::string text;
+    FeatureSet features;
+    std::uint32_t version;
+  };
+  const std::vector<Row> rows = {
+      {"~TAVIK 1 0000000000000001", 0, 1},
+      {"~TAVIK 1 0000000000000001 resign", static_cast<FeatureSet>(Feature::Resign), 1},
+      // Unknown features are passed over; a later version is read the same way.
+      {"~TAVIK 7 0000000000000001 chess takeback clocks", static_cast<FeatureSet>(Feature::TakeBack), 7},
+      {"~TAVIK 2 0000000000000001 fastrestore fastrestore", static_cast<FeatureSet>(Feature::FastRestore), 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    const auto r = ParseExtensionRecord(row.text);
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->features, row.features);
+    EXPECT_EQ(r->version, row.version);
+  }
+}
+
+TEST(ExtensionRecord, AnythingElseIsNoRecord) {
+  const std::string hex(200, 'a');
+  const std::vector<std::string> rows = {
+      "",
+      "~",
+      "RESIGN",
+      "&~RESIGN",
+      "~resign",
+      "~RESIGN ",
+      " ~RESIGN",
+      "~RESIGN 1",
+      "~UNDO",
+      "~UNDO ",
+      "~UNDO  1",
+      "~UNDO 01",
+      "~UNDO -1",
+      "~UNDO +1",
+      "~UNDO 1x",
+      "~UNDO 100001",
+      "~UNDO 4294967296",
+      "~UNDO 99999999999999999999",
+      "~UNDO 1 2",
+      "~HELD 0123456789abcdef 1 13 42",
+      "~HELD 0123456789abcdef 2 13 42 fedcba9876543210",
+      "~HELD 0123456789abcdef 1 12 42 fedcba9876543210",
+      "~HELD 0123456789abcdef 1 0 42 fedcba9876543210",
+      "~HELD 0123456789abcde 1 13 42 fedcba9876543210",
+      "~HELD 0123456789abcdeg 1 13 42 fedcba9876543210",
+      "~HELD 0123456789abcdef 1 13 42 fedcba98765432100",
+      "~RESUME 00000000000000ff",
+      "~RESUME+",
+      "~RESUME- 3",
+      "~ENTRY 0 " + hex.substr(1),
+      "~ENTRY 0 " + hex + "a",
+      "~ENTRY 0 " + hex.substr(2) + "zz",
+      "~ENTRY 100000 " + hex,
+      "~ENTRY 0",
+      "~FAST",
+      "~ACK 3",
+      "~ACK 3 xyz",
+      "~TAVIK",
+      "~TAVIK 1",
+      "~TAVIK 0 0000000000000001",
+      "~TAVIK x 0000000000000001",
+      "~TAVIK 1 00000000000001",
+      "~TAVIK 1 0000000000000001  resign",
+      "~TAVIK 1 0000000000000001 a b c d e f g h i j",
+      std::string("~UNDO\0 1", 8),
+  };
+  for (const std::string& text : rows) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(ParseExtensionRecord(text).has_value());
+  }
+}
+
+TEST(ExtensionRecord, TheChecksumCoversEveryByteInOrder) {
+  std::vector<PositionSnapshot> history(3, PositionSnapshot{});
+  history[1][5] = 1;
+  history[2][5] = 1;
+  history[2][6] = 2;
+  const std::uint64_t all = HistoryChecksum(history.data(), 3);
+  EXPECT_NE(all, HistoryChecksum(history.data(), 2));
+  EXPECT_EQ(HistoryChecksum(history.data(), 0), HistoryChecksum(nullptr, 0));
+  std::vector<PositionSnapshot> swapped = {history[0], history[2], history[1]};
+  EXPECT_NE(all, HistoryChecksum(swapped.data(), 3));
+  history[2][99] ^= 0x40;
+  EXPECT_NE(all, HistoryChecksum(history.data(), 3));
+}
+
+}  // namespace
+}  // namespace tavik::test
