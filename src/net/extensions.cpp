@@ -112,7 +112,14 @@ void Extensions::AnnouncementArrived(const ExtensionRecord& r) {
   peer_ = Peer{r.nonce, r.features};
   if (ports_.timer != nullptr) ports_.timer->Stop();
   transfer_.SetStreamingPeer(Enabled(Feature::FastRestore));
-  if (Enabled(Feature::Resume) && resume_ != nullptr) resume_->PeerSpeaksResume();
+  if (resume_ == nullptr) return;
+  // A copy that announces without resume is offered what one that never
+  // announces is.
+  if (Enabled(Feature::Resume)) {
+    resume_->PeerSpeaksResume();
+  } else {
+    resume_->PeerSilent();
+  }
 }
 
 bool Extensions::GameUnderWay() const {
