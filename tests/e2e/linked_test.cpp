@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "announcement_check.h"
 #include "e2e_modal_driver.h"
 #include "e2e_script.h"
 #include "linked_pair.h"
@@ -102,6 +103,13 @@ QByteArray RecordTextOf(const QByteArray& record) {
 QByteArray TakeBytes(QTcpSocket& peer, qint64 n) {
   if (!WaitUntil([&] { return peer.bytesAvailable() >= n; })) return {};
   return peer.read(n);
+}
+
+// What is wrong with the next record from a hand-written peer taken for the
+// program's announcement; empty when it is exactly that.
+std::string TakeAnnouncementFault(QTcpSocket& peer) {
+  const QByteArray r = TakeBytes(peer, 256);
+  return test::AnnouncementFault(reinterpret_cast<const std::uint8_t*>(r.constData()), static_cast<std::size_t>(r.size()));
 }
 
 std::string FileBytes(const std::string& path) {
@@ -667,6 +675,8 @@ TEST(HandWrittenPeer, TheWaitingSideSpeaksRecords) {
   ASSERT_EQ(greeting.size(), 256);
   EXPECT_EQ(RecordTextOf(greeting), QByteArray(kGreetingText.data(), kGreetingText.size()));
   ASSERT_TRUE(IsLinked(white));
+  // Right after the greeting, the one announcement of a copy.
+  EXPECT_EQ(TakeAnnouncementFault(peer), "");
   EXPECT_EQ(white.Logic().match.LocalColour, 1);
 
   // Records with impossible bodies, all in one batch, change nothing.
@@ -753,8 +763,11 @@ TEST(HandWrittenPeer, TheConnectingSideWaitsForTheWholeGreeting) {
   ASSERT_TRUE(WaitUntil([&] { return Status(black, 1) == ClientLinkedText(); }));
   EXPECT_EQ(black.Logic().match.LocalColour, 0);
   EXPECT_TRUE(black.Logic().match.MyTurn());
+  // The greeting is answered by the one announcement of a copy, and by
+  // nothing else.
+  EXPECT_EQ(TakeAnnouncementFault(*peer), "");
   Settle();
-  EXPECT_EQ(peer->bytesAvailable(), 0) << "the greeting is not answered";
+  EXPECT_EQ(peer->bytesAvailable(), 0) << "the greeting is answered by more than the announcement";
 
   QTest::mouseClick(black.Window().Image, Qt::LeftButton, Qt::NoModifier, PixelOf(black.Window(), 3, 3));
   EXPECT_EQ(RecordTextOf(TakeBytes(*peer, 256)), QByteArray("*DD"));

@@ -14,12 +14,14 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "announcement_check.h"
 #include "app/tavik_app.h"
 #include "e2e_modal_driver.h"
 #include "linked_pair.h"
@@ -157,6 +159,22 @@ class RawPeer {
   int fd_ = -1;
 };
 
+// Takes the next record from peer as the program's announcement, the one
+// record a copy sends right after a link comes up; what is wrong with it, or
+// empty when it is exactly that.
+inline std::string ReceiveAnnouncementFault(RawPeer& peer, int timeoutMs = 30000) {
+  MessageRecord r;
+  if (!peer.Receive(r.data(), r.size(), timeoutMs)) return "no whole record came";
+  return AnnouncementFault(r.data(), r.size());
+}
+// The same for a peer that only speaks the common protocol and goes on: a
+// fault is told on the error stream, where the test's log keeps it.
+inline bool ReceiveAnnouncement(RawPeer& peer) {
+  const std::string fault = ReceiveAnnouncementFault(peer);
+  if (!fault.empty()) std::fprintf(stderr, "the program's announcement: %s\n", fault.c_str());
+  return fault.empty();
+}
+
 // The peer restores a game as a conforming peer does: the start record with
 // its colour (0 black) and the board size, each position after the
 // program's ".", then the end.
@@ -217,23 +235,25 @@ class ProgramUnderAttack {
   std::uint16_t Port() const { return app_->ListeningPort(); }
   e2e::ModalDriver& Driver() { return driver_; }
 
-  // Connects peer and waits until both ends count themselves linked.
+  // Connects peer and waits until both ends count themselves linked; the
+  // peer takes the greeting and the program's announcement after it.
   bool Link(RawPeer& peer) {
     if (Port() == 0 || !peer.Connect(Port())) return false;
     std::string greeting;
     if (!e2e::WaitUntil([&] { return e2e::IsLinked(*app_); }, 30000)) return false;
-    return peer.ReceiveRecord(greeting) && greeting == std::string(kGreetingText);
+    return peer.ReceiveRecord(greeting) && greeting == std::string(kGreetingText) && ReceiveAnnouncement(peer);
   }
 
   // A calling program connects through "Połącz z..." (the driver types
   // 127.0.0.1) to listener, which takes the call into peer and greets it;
-  // true once the program counts itself linked, black and to move.
+  // true once the program counts itself linked, black and to move, and the
+  // peer has taken the program's announcement.
   bool LinkAsClient(RawPeer& listener, RawPeer& peer) {
     driver_.SetHost(QStringLiteral("127.0.0.1"));
     app_->Window().Poczz->trigger();  // returns once the attempt has started
     if (!e2e::WaitUntil([&] { return listener.Accept(peer, 0); }, 30000)) return false;
     if (!peer.SendRecord(std::string(kGreetingText))) return false;
-    return e2e::WaitUntil([&] { return e2e::IsLinked(*app_); }, 30000);
+    return e2e::WaitUntil([&] { return e2e::IsLinked(*app_); }, 30000) && ReceiveAnnouncement(peer);
   }
 
  private:
