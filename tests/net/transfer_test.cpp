@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "logic_side.h"
+#include "net/extension_record.h"
+#include "net/extensions.h"
 #include "net/record.h"
 #include "net/transfer.h"
 #include "text/cp1250.h"
@@ -22,8 +24,13 @@ struct LinkedPair {
   FakeConnection serverEnd{1, "10.0.0.2", "b.example"};
   std::string sentByA, sentByB;  // every byte that crossed, in order
   std::size_t chunk = 0;         // each batch arrives in pieces of this size; 0: whole
+  std::optional<Extensions> extA, extB;  // both or neither: announcing copies
 
-  LinkedPair() {
+  explicit LinkedPair(bool announcing = false) {
+    if (announcing) {
+      extA.emplace(a.board, a.match, a.link, a.net, a.transfer, ExtensionPorts{&a.rules});
+      extB.emplace(b.board, b.match, b.link, b.net, b.transfer, ExtensionPorts{&b.rules});
+    }
     b.net.PoczzClick();
     bConn = &b.clients.created.at(0)->conn;
     a.net.OczenapoClick();
@@ -113,7 +120,9 @@ std::vector<std::string> DiagramOf(const PositionSnapshot& s, int size) {
 // arrivals cut where it chooses.
 struct HandFed : Side {
   FakeConnection peer{1, "10.0.0.2", "b.example"};
-  HandFed() {
+  std::optional<Extensions> extensions;  // an announcing copy's
+  explicit HandFed(bool announcing = false) {
+    if (announcing) extensions.emplace(board, match, link, net, transfer, ExtensionPorts{&rules});
     net.OczenapoClick();
     server.open[1] = &peer;
     net.ServClientActive(peer);
@@ -752,6 +761,260 @@ TEST(StreamModes, AClientFromTheGreetingThroughATransferToTheEnd) {
   s.net.SockClose();
   EXPECT_EQ(s.link.State(), ConnectionState::Idle);
   EXPECT_EQ(s.net.Mode(), StreamMode::Records);
+}
+
+}  // namespace
+}  // namespace tavik::test
+
+namespace tavik::test {
+namespace {
+
+// The streamed transfer between two copies that both announce fastrestore.
+
+std::string FastRecord(std::size_t count) {
+  return RecordBytes(ExtensionText({.kind = ExtensionRecord::Kind::Fast, .count = static_cast<std::uint32_t>(count)}));
+}
+
+std::string AckText(std::size_t count, std::uint64_t checksum) {
+  return ExtensionText(
+      {.kind = ExtensionRecord::Kind::Ack, .count = static_cast<std::uint32_t>(count), .checksum = checksum});
+}
+
+std::uint64_t ChecksumOf(const std::vector<PositionSnapshot>& history, std::size_t count) {
+  return HistoryChecksum(history.data(), count);
+}
+
+// A hand-fed side linked to a peer that has announced every feature.
+struct Announced : HandFed {
+  Announced() : HandFed(true) { Arrive(RecordBytes(AnnouncementText(0x0123456789abcdefULL, kAllFeatures))); }
+};
+
+// A streaming sender whose whole stream has gone out.
+struct StreamSender : Announced {
+  explicit StreamSender(const std::vector<PositionSnapshot>& history) {
+    Restore(*this, history, 0, 9);
+    sent = std::exchange(peer.written, {});
+  }
+  std::string sent;
+};
+
+// Whether a side's link has ended with nothing of the game left: the peer's
+// end of the connection is told closed, as the system would after Close.
+void ExpectLinkEndedWithoutGame(HandFed& s, const std::string& what) {
+  EXPECT_GE(s.peer.closes, 1) << what;
+  s.net.ServClientRemoved(s.peer);
+  EXPECT_EQ(s.link.State(), ConnectionState::Idle) << what;
+  EXPECT_FALSE(s.net.InTransfer()) << what;
+  EXPECT_EQ(s.board.BoardGrid.Size(), 0) << what;
+  EXPECT_FALSE(s.dialog.visible) << what;
+}
+
+TEST(StreamTransfer, TheSenderWritesTheWholeHistoryAtOnceAndWaitsForTheAcknowledgement) {
+  const auto history = MakeHistory(6, 0);
+  StreamSender s(history);
+  EXPECT_EQ(s.sent, FastRecord(history.size()) + RecordBytes("+09") + Bytes(history) + "=");
+  EXPECT_EQ(s.net.Mode(), StreamMode::TransferAcknowledging);
+  EXPECT_TRUE(s.dialog.running);
+  EXPECT_EQ(s.transfer.TransferSendIndex, static_cast<std::int32_t>(history.size()));
+  // A move of the opponent's is nothing while the answer is awaited; a chat
+  // line is shown.
+  s.Arrive(RecordBytes("*AB") + RecordBytes("&chwila"));
+  EXPECT_EQ(s.net.Mode(), StreamMode::TransferAcknowledging);
+  EXPECT_EQ(s.window.memo.back(), "Przeciwnik> chwila");
+  s.Arrive(RecordBytes(AckText(history.size(), ChecksumOf(history, history.size()))));
+  EXPECT_EQ(s.net.Mode(), StreamMode::Records);
+  EXPECT_FALSE(s.dialog.running);
+  EXPECT_TRUE(s.dialog.visible);  // "Przesyłanie zakończone" until closed
+  EXPECT_EQ(s.board.History.Positions(), history);
+  EXPECT_EQ(Diagram(s.board), DiagramOf(history.back(), 9));
+  EXPECT_TRUE(s.match.MyTurn());  // six entries and black: black's turn
+  EXPECT_EQ(s.peer.written, "");
+  EXPECT_EQ(s.peer.closes, 0);
+  // Records flow again both ways.
+  EXPECT_TRUE(s.net.Button1Click("dalej"));
+  EXPECT_EQ(s.peer.written, RecordBytes("&dalej"));
+}
+
+TEST(StreamTransfer, AWrongAcknowledgementEndsTheLinkWithNothingOfTheGame) {
+  const auto history = MakeHistory(6, 0);
+  const std::uint64_t good = ChecksumOf(history, history.size());
+  struct Case {
+    const char* what;
+    std::string arrival;
+  };
+  const std::vector<Case> cases = {
+      {"count one less", RecordBytes(AckText(history.size() - 1, good))},
+      {"count one more", RecordBytes(AckText(history.size() + 1, good))},
+      {"checksum off by one", RecordBytes(AckText(history.size(), good ^ 1))},
+      {"before the stream ended: the entries so far", RecordBytes(AckText(3, ChecksumOf(history, 3)))},
+      {"of no entries", RecordBytes(AckText(0, ChecksumOf(history, 0)))},
+  };
+  for (const Case& c : cases) {
+    StreamSender s(history);
+    s.Arrive(c.arrival);
+    EXPECT_EQ(s.net.Mode(), StreamMode::TransferHeld) << c.what;
+    EXPECT_EQ(s.peer.written, "") << c.what;
+    ExpectLinkEndedWithoutGame(s, c.what);
+  }
+}
+
+TEST(StreamTransfer, AnAcknowledgementThatCameBeforeTheTransferFinishesNothing) {
+  const auto history = MakeHistory(4, 0);
+  Announced s;
+  // An answer nobody asked for, to exactly the history restored afterwards.
+  s.Arrive(RecordBytes(AckText(history.size(), ChecksumOf(history, history.size()))));
+  Restore(s, history, 0, 9);
+  EXPECT_EQ(s.net.Mode(), StreamMode::TransferAcknowledging);
+  EXPECT_TRUE(s.dialog.running);
+}
+
+// The receiver's arrival of a whole stream from an announcing sender, and a
+// chat record after it.
+std::string StreamFrom(const std::vector<PositionSnapshot>& history, const std::string& start = "+09") {
+  return FastRecord(history.size()) + RecordBytes(start) + Bytes(history) + "=" + RecordBytes("&po");
+}
+
+TEST(StreamTransfer, TheReceiverAsksForNothingAndAcknowledgesOnceInAnySplit) {
+  const auto history = MakeHistory(7, 1);
+  const std::string stream = StreamFrom(history);
+  for (std::size_t piece : {1u, 2u, 3u, 7u, 99u, 100u, 101u, 255u, 256u, 257u, 511u, 512u, 513u, 1000u}) {
+    Announced r;
+    for (std::size_t i = 0; i < stream.size(); i += piece) {
+      r.Arrive(stream.substr(i, piece));
+      // Nothing goes out before the whole history is there.
+      if (i + piece < stream.size() - kRecordBytes) {
+        EXPECT_EQ(r.peer.written, "") << piece << " at " << i;
+      }
+    }
+    EXPECT_EQ(r.peer.written, RecordBytes(AckText(history.size(), ChecksumOf(history, history.size())))) << piece;
+    EXPECT_EQ(r.board.History.Positions(), history) << piece;
+    EXPECT_EQ(r.rules.recorded, history) << piece;
+    EXPECT_EQ(Diagram(r.board), DiagramOf(history.back(), 9)) << piece;
+    EXPECT_EQ(r.net.Mode(), StreamMode::Records) << piece;
+    EXPECT_FALSE(r.dialog.running) << piece;
+    EXPECT_EQ(r.window.memo.back(), "Przeciwnik> po") << piece;
+    EXPECT_EQ(r.match.LocalColour, 1) << piece;
+    EXPECT_EQ(r.peer.closes, 0) << piece;
+  }
+}
+
+TEST(StreamTransfer, AStreamOtherThanAnnouncedEndsTheLinkWithoutAnAcknowledgement) {
+  const auto history = MakeHistory(5, 0);
+  auto broken = history;
+  broken[2][0] = 0x03;  // a point of value 3
+  struct Case {
+    const char* what;
+    std::string arrival;
+  };
+  const std::vector<Case> cases = {
+      {"one more than announced", FastRecord(4) + RecordBytes("+09") + Bytes(history) + "="},
+      {"one fewer, then the end", FastRecord(6) + RecordBytes("+09") + Bytes(history) + "="},
+      {"none, then the end", FastRecord(5) + RecordBytes("+09") + "="},
+      {"an invalid snapshot", FastRecord(5) + RecordBytes("+09") + Bytes(broken) + "="},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t piece : {1u, 100u, 256u, 100000u}) {
+      Announced r;
+      for (std::size_t i = 0; i < c.arrival.size(); i += piece) r.Arrive(c.arrival.substr(i, piece));
+      EXPECT_EQ(r.peer.written, "") << c.what << ", " << piece;
+      ExpectLinkEndedWithoutGame(r, c.what);
+    }
+  }
+}
+
+TEST(StreamTransfer, WithoutTheAnnouncementBothSidesStayInLockStep) {
+  const auto history = MakeHistory(3, 0);
+  {
+    // A copy that announces, linked to one that never does.
+    HandFed s(true);
+    Restore(s, history, 0, 9);
+    EXPECT_EQ(s.peer.written, RecordBytes("+09"));
+    EXPECT_EQ(s.net.Mode(), StreamMode::TransferSending);
+  }
+  {
+    // A "~FAST" from a peer that has not announced is dropped unread.
+    HandFed r(true);
+    r.Arrive(FastRecord(history.size()) + RecordBytes("+09"));
+    EXPECT_EQ(r.peer.written, ".");
+    for (const PositionSnapshot& s : history) r.Arrive(Bytes(s));
+    EXPECT_EQ(r.peer.written, "....");
+    r.Arrive("=");
+    EXPECT_EQ(r.peer.written, "....");
+    EXPECT_EQ(r.board.History.Positions(), history);
+  }
+}
+
+TEST(StreamTransfer, AStreamThatArrivesInsideTheArchiveErrorBoxIsTakenAfterIt) {
+  const auto history = MakeHistory(4, 0);
+  Announced r;
+  r.transferRecorder.createFails = true;
+  r.transferNotices.whileNextErrorOpen = [&] { r.Arrive(Bytes(history) + "=" + RecordBytes("&po")); };
+  r.Arrive(FastRecord(history.size()) + RecordBytes("+09"));
+  EXPECT_EQ(r.board.History.Positions(), history);
+  EXPECT_EQ(r.peer.written, RecordBytes(AckText(history.size(), ChecksumOf(history, history.size()))));
+  EXPECT_EQ(r.window.memo.back(), "Przeciwnik> po");
+  EXPECT_EQ(r.net.Mode(), StreamMode::Records);
+}
+
+TEST(StreamTransfer, TheRestOfTheStreamArrivingInsideAWriteErrorBoxKeepsItsOrder) {
+  const auto history = MakeHistory(6, 0);
+  Announced r;
+  r.Arrive(FastRecord(history.size()) + RecordBytes("+09") + Bytes(history[0]));
+  r.transferRecorder.writeFails = true;
+  std::vector<PositionSnapshot> rest(history.begin() + 2, history.end());
+  r.transferNotices.whileNextErrorOpen = [&] {
+    r.transferRecorder.writeFails = false;
+    r.Arrive(Bytes(rest) + "=");
+  };
+  r.Arrive(Bytes(history[1]));
+  EXPECT_EQ(r.board.History.Positions(), history);
+  EXPECT_EQ(r.rules.recorded, history);
+  EXPECT_EQ(r.peer.written, RecordBytes(AckText(history.size(), ChecksumOf(history, history.size()))));
+  EXPECT_EQ(r.net.Mode(), StreamMode::Records);
+}
+
+TEST(StreamTransfer, TwoAnnouncingSidesInArrivalsOfAnySize) {
+  const auto history = MakeHistory(9, 0);
+  for (std::size_t chunk : {0u, 1u, 2u, 3u, 7u, 99u, 100u, 101u, 255u, 256u, 257u}) {
+    LinkedPair p(true);
+    p.chunk = chunk;
+    p.sentByA.clear();
+    p.sentByB.clear();
+    Restore(p.b, history, 0, 9);  // the connecting side restores
+    p.Pump();
+    EXPECT_EQ(p.sentByB, FastRecord(history.size()) + RecordBytes("+09") + Bytes(history) + "=") << chunk;
+    EXPECT_EQ(p.sentByA, RecordBytes(AckText(history.size(), ChecksumOf(history, history.size())))) << chunk;
+    for (Side* s : {&p.a, &p.b}) {
+      EXPECT_EQ(s->board.History.Positions(), history) << chunk;
+      EXPECT_EQ(s->net.Mode(), StreamMode::Records) << chunk;
+      EXPECT_FALSE(s->dialog.running) << chunk;
+      EXPECT_EQ(Diagram(s->board), DiagramOf(history.back(), 9)) << chunk;
+    }
+    EXPECT_NE(p.a.match.MyTurn(), p.b.match.MyTurn()) << chunk;
+  }
+}
+
+TEST(StreamTransfer, ALinkCutAtAnyByteOfTheStreamLeavesBothSidesIdle) {
+  const auto history = MakeHistory(3, 0);
+  // Cut after k bytes of what the sender wrote have reached the receiver.
+  const std::size_t total = 2 * kRecordBytes + history.size() * kSnapshotBytes + 1;
+  for (std::size_t k = 0; k <= total; k += (k < 2 * kRecordBytes ? 64 : 17)) {
+    LinkedPair p(true);
+    p.chunk = 0;
+    Restore(p.a, history, 0, 9);
+    const std::string stream = std::exchange(p.aConn->written, {});
+    ASSERT_EQ(stream.size(), total);
+    p.bConn->Arrive(stream.substr(0, k));
+    p.b.net.SockDataAvailable();
+    p.a.net.ServClientRemoved(*p.aConn);
+    p.b.net.SockClose();
+    for (Side* s : {&p.a, &p.b}) {
+      EXPECT_EQ(s->link.State(), ConnectionState::Idle) << k;
+      EXPECT_FALSE(s->net.InTransfer()) << k;
+      EXPECT_FALSE(s->dialog.visible) << k;
+      EXPECT_EQ(s->board.BoardGrid.Size(), 0) << k;
+    }
+  }
 }
 
 }  // namespace
