@@ -65,7 +65,8 @@ void Resume::LinkEnding(std::optional<std::uint64_t> linkId, bool byPlayer) {
   if (byPlayer || network_.InTransfer() || board_.BoardGrid.Size() == 0 || board_.History.Empty() ||
       match_.GameEnded() || !recorder_.HasCurrentArchive())
     return;
-  held_ = Held{recorder_.CurrentArchiveName(), linkId};
+  const std::string file = recorder_.CurrentArchiveName();
+  held_ = Held{file, resumed_ && resumed_->file == file ? resumed_->linkId : linkId};
 }
 
 void Resume::PeerSpeaksResume() {
@@ -236,6 +237,7 @@ void Resume::GoOn() {
   std::vector<PositionSnapshot> entries = std::move(arrived_);
   game.history.insert(game.history.end(), entries.begin(), entries.end());
   recorder_.AdoptArchive(std::move(loaded_.file), held_->file, recorded);
+  resumed_ = held_;
   Drop(true);
   match_.LocalColour = game.header.LocalColour;
   board_.BoardSize = game.header.BoardSize;

@@ -106,6 +106,11 @@ class Resume : public ResumeEndpoint {
   Recorder& recorder_;
   ResumePorts ports_;
   std::optional<Held> held_;
+  // The game this side went on with: its file and the id of the link that
+  // broke it. When the link it goes on over breaks too, the game is held
+  // under that first id, which the peer still holds when the break came
+  // before its own part of the resume was done.
+  std::optional<Held> resumed_;
   // For the link of now (its count of changes linkAt_):
   std::uint64_t linkAt_ = 0;
   Stage stage_ = Stage::None;

@@ -1,0 +1,491 @@
+// Going on with a broken game: two whole programs in one process, each with a
+// relay in front of it, so that either may wait and either may call, and a
+// test can cut the cable at a chosen record. The same two programs link
+// again after the cut and hold what they show and what their files hold
+// against what both had before.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archive/header.h"
+#include "archive/listing.h"
+#include "archive/restore.h"
+#include "e2e_modal_driver.h"
+#include "linked_pair.h"
+#include "net/record.h"
+#include "platform/posix_archive_storage.h"
+#include "platform/qt_date_text.h"
+#include "record_relay.h"
+#include "temp_dir.h"
+#include "text/cp1250.h"
+#include "ui/tfczek.h"
+#include "ui/tforma.h"
+
+namespace tavik::e2e {
+namespace {
+
+using Way = RecordRelay::Way;
+
+const QString kCaption = QStringLiteral("Przerwana gra");
+
+std::vector<std::uint8_t> FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The saved game of a file; ok false when it does not parse.
+struct FileGame {
+  bool ok = false;
+  SavedGame game;
+};
+FileGame ReadGame(const std::string& path) {
+  FileGame g;
+  std::string reason;
+  g.ok = ParseSavedGame(FileBytes(path), g.game, reason);
+  return g;
+}
+
+int PointOn(TavikApp& app, int x, int y) {
+  const Board& b = app.Logic().board;
+  return b.BoardGrid.OnBoard(x, y) ? b.BoardGrid.At(x, y) : 255;
+}
+
+// One program with its own directory and a relay in front of its server.
+struct Side {
+  explicit Side(const char* n) : name(n) {}
+  const char* name;
+  test::TempDir dir;
+  RecordRelay relay;
+  std::unique_ptr<TavikApp> app;
+
+  TavikApp& App() { return *app; }
+  std::string HeldPath() const { return Path(app->Logic().resume.HeldFile()); }
+  std::string CurrentPath() const { return Path(app->Logic().recorder.CurrentArchiveName()); }
+  std::string Path(const std::string& name) const {
+    return name.empty() ? std::string() : (std::filesystem::path(dir.Path()) / name).string();
+  }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> f = ArchiveFilesIn(dir.Path());
+    std::sort(f.begin(), f.end());
+    return f;
+  }
+  std::size_t History() const { return app->Logic().board.History.Size(); }
+};
+
+class Resuming : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(a.dir.Ok() && b.dir.Ok() && a.relay.Ok() && b.relay.Ok());
+    // Each calls the other through the relay in front of the other's server.
+    a.app = std::make_unique<TavikApp>(AppSettings{0, b.relay.Port(), a.dir.Path()});
+    b.app = std::make_unique<TavikApp>(AppSettings{0, a.relay.Port(), b.dir.Path()});
+    a.App().Window().show();
+    b.App().Window().show();
+  }
+  void TearDown() override {
+    a.relay.CutNow();
+    b.relay.CutNow();
+    a.app.reset();
+    b.app.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  // The waiting side listens (again), the calling side calls it through its
+  // relay; succeeds when both count themselves linked.
+  ::testing::AssertionResult Link(Side& waiting, Side& calling) {
+    for (int i = 0; i < 2 && waiting.App().Window().StatusPanel[0]->text() != QStringLiteral("serwer nasłuchuje");
+         ++i)
+      waiting.App().Window().Oczenapo->trigger();
+    if (waiting.App().ListeningPort() == 0) return ::testing::AssertionFailure() << waiting.name << " not listening";
+    waiting.relay.SetTarget(waiting.App().ListeningPort());
+    driver.SetHost(QStringLiteral("127.0.0.1"));
+    calling.App().Window().Poczz->trigger();
+    if (!WaitUntil([&] { return IsLinked(waiting.App()) && IsLinked(calling.App()); }))
+      return ::testing::AssertionFailure() << "no link, " << waiting.name << " waiting";
+    return ::testing::AssertionSuccess();
+  }
+
+  ::testing::AssertionResult Play(Side& mover, Side& peer, int x, int y) {
+    if (!WaitUntil([&] { return mover.App().Logic().match.MyTurn(); }))
+      return ::testing::AssertionFailure() << "never " << mover.name << "'s turn";
+    const std::size_t before = peer.History();
+    QTest::mouseClick(mover.App().Window().Image, Qt::LeftButton, Qt::NoModifier, PixelOf(mover.App().Window(), x, y));
+    if (PointOn(mover.App(), x, y) != mover.App().Logic().match.LocalStone())
+      return ::testing::AssertionFailure() << "no stone at " << x << "," << y;
+    if (!WaitUntil([&] { return peer.History() == before + 1; }))
+      return ::testing::AssertionFailure() << peer.name << " never had the move";
+    return ::testing::AssertionSuccess();
+  }
+
+  // Both sides idle, no box or wait dialog left, main windows taking input.
+  void ExpectIdleAndFree() {
+    for (Side* s : {&a, &b}) {
+      SCOPED_TRACE(s->name);
+      ASSERT_TRUE(WaitUntil([&] { return IsIdle(s->App()); }));
+      EXPECT_FALSE(s->App().WaitDialog().isVisible());
+      EXPECT_TRUE(s->App().Window().isEnabled());
+      EXPECT_TRUE(s->App().Window().Poczz->isEnabled());
+      EXPECT_FALSE(s->App().Logic().resume.Agreeing());
+    }
+    EXPECT_TRUE(WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }));
+  }
+
+  // The game of the broken link: a waits (white), b calls (black); three
+  // turns, so that white (a) is to move; then the cable is cut.
+  void BreakAGame() {
+    ASSERT_TRUE(Link(a, b));
+    ASSERT_TRUE(Play(b, a, 2, 2));
+    ASSERT_TRUE(Play(a, b, 6, 6));
+    ASSERT_TRUE(Play(b, a, 4, 4));
+    heldA = a.CurrentPath();
+    heldB = b.CurrentPath();
+    a.relay.CutNow();
+    ASSERT_TRUE(WaitUntil([&] { return IsIdle(a.App()) && IsIdle(b.App()); }));
+    ASSERT_EQ(a.HeldPath(), heldA);
+    ASSERT_EQ(b.HeldPath(), heldB);
+    driver.Forget();
+  }
+
+  QString QuestionFor(const std::string& path) {
+    const FileGame g = ReadGame(path);
+    EXPECT_TRUE(g.ok);
+    const QtDateTextFormatter dates;
+    return QStringLiteral("Kontynuować przerwaną grę z ") +
+           QString::fromStdString(Utf8FromCp1250(DateText(g.game.header.StartedAt, dates))) + QStringLiteral("?");
+  }
+
+  std::vector<AnsweredWindow> Questions(Side& s) { return driver.AnsweredFor(&s.App().Window(), ModalKind::Question); }
+
+  // Both go on from the history of count entries, each in its own file.
+  void ExpectGoingOn(std::size_t count) {
+    ASSERT_TRUE(WaitUntil([&] { return a.History() == count && b.History() == count; }));
+    ASSERT_TRUE(WaitUntil([&] { return !a.App().WaitDialog().isVisible() && !b.App().WaitDialog().isVisible(); }));
+    EXPECT_EQ(a.App().Logic().match.LocalColour, 1);
+    EXPECT_EQ(b.App().Logic().match.LocalColour, 0);
+    const bool whiteToMove = count % 2 == 1;
+    EXPECT_EQ(a.App().Logic().match.MyTurn(), whiteToMove);
+    EXPECT_EQ(b.App().Logic().match.MyTurn(), !whiteToMove);
+    for (Side* s : {&a, &b}) {
+      SCOPED_TRACE(s->name);
+      EXPECT_EQ(s->App().Logic().board.BoardGrid.Size(), 9);
+      EXPECT_TRUE(IsLinked(s->App()));
+      EXPECT_EQ(s->App().Logic().resume.HeldFile(), "");
+    }
+    EXPECT_EQ(a.CurrentPath(), heldA);
+    EXPECT_EQ(b.CurrentPath(), heldB);
+    // The file the new link began is gone: it held its header only.
+    EXPECT_EQ(a.Files(), std::vector<std::string>{heldA});
+    EXPECT_EQ(b.Files(), std::vector<std::string>{heldB});
+    for (int x = 0; x < 9; ++x)
+      for (int y = 0; y < 9; ++y) ASSERT_EQ(PointOn(a.App(), x, y), PointOn(b.App(), x, y)) << x << "," << y;
+  }
+
+  // Both files parse and hold the same count records.
+  void ExpectSameRecords(std::size_t count) {
+    const FileGame ga = ReadGame(heldA), gb = ReadGame(heldB);
+    ASSERT_TRUE(ga.ok && gb.ok);
+    EXPECT_EQ(ga.game.history.size(), count);
+    EXPECT_EQ(gb.game.history.size(), count);
+    EXPECT_TRUE(ga.game.history == gb.game.history);
+    EXPECT_EQ(ga.game.header.LocalColour, 1);
+    EXPECT_EQ(gb.game.header.LocalColour, 0);
+  }
+
+  ModalDriver driver;
+  Side a{"a"};
+  Side b{"b"};
+  std::string heldA, heldB;
+};
+
+class EqualHistories : public Resuming, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EqualHistories, TheSideToMoveIsAskedAndBothGoOnInTheirOwnFiles) {
+  const bool swapped = GetParam();
+  BreakAGame();
+  const QString question = QuestionFor(heldA);
+  a.relay.ForgetRecords();
+  b.relay.ForgetRecords();
+  ASSERT_TRUE(swapped ? Link(b, a) : Link(a, b));
+  ExpectGoingOn(3);
+  const RecordRelay& relay = swapped ? b.relay : a.relay;
+  const auto asked = Questions(a);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].caption, kCaption);
+  EXPECT_EQ(asked[0].text, question);
+  EXPECT_TRUE(Questions(b).empty());
+  EXPECT_EQ(relay.Count("~HELD "), 2);
+  EXPECT_EQ(relay.Count("~RESUME "), 1);
+  EXPECT_EQ(relay.Count("~RESUME+"), 1);
+  EXPECT_EQ(relay.Count("~ENTRY"), 0);
+  ExpectSameRecords(3);
+
+  // The game goes on, into the same files.
+  ASSERT_TRUE(Play(a, b, 6, 2));
+  ASSERT_TRUE(Play(b, a, 2, 6));
+  ExpectSameRecords(5);
+}
+
+INSTANTIATE_TEST_SUITE_P(RoleOrders, EqualHistories, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "RolesSwapped" : "SameRoles"; });
+
+// White's fourth move leaves a but never reaches b.
+class UnequalHistories : public Resuming, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UnequalHistories, TheLongerWinsAndOnlyTheMissingEntryTravels) {
+  const bool swapped = GetParam();
+  ASSERT_TRUE(Link(a, b));
+  ASSERT_TRUE(Play(b, a, 2, 2));
+  ASSERT_TRUE(Play(a, b, 6, 6));
+  ASSERT_TRUE(Play(b, a, 4, 4));
+  heldA = a.CurrentPath();
+  heldB = b.CurrentPath();
+  a.relay.CutWhen([](Way w, const QByteArray& text) { return w == Way::ToCaller && text == "*GC" ? 0 : -1; });
+  QTest::mouseClick(a.App().Window().Image, Qt::LeftButton, Qt::NoModifier, PixelOf(a.App().Window(), 6, 2));
+  ASSERT_TRUE(WaitUntil([&] { return IsIdle(a.App()) && IsIdle(b.App()); }));
+  a.relay.CutWhen({});
+  EXPECT_EQ(a.relay.Cuts(), 1);
+  EXPECT_EQ(ReadGame(heldA).game.history.size(), 4u);
+  EXPECT_EQ(ReadGame(heldB).game.history.size(), 3u);
+  ASSERT_EQ(a.HeldPath(), heldA);
+  ASSERT_EQ(b.HeldPath(), heldB);
+  driver.Forget();
+  a.relay.ForgetRecords();
+  b.relay.ForgetRecords();
+
+  ASSERT_TRUE(swapped ? Link(b, a) : Link(a, b));
+  ExpectGoingOn(4);
+  // Black is to move after four turns: b is asked.
+  EXPECT_TRUE(Questions(a).empty());
+  ASSERT_EQ(Questions(b).size(), 1u);
+  EXPECT_EQ(Questions(b)[0].text, QuestionFor(heldB));
+  const RecordRelay& relay = swapped ? b.relay : a.relay;
+  const Way fromA = swapped ? Way::ToWaiting : Way::ToCaller;
+  EXPECT_EQ(relay.Count("~ENTRY"), 1);
+  EXPECT_EQ(relay.Count("~ENTRY 3 ", fromA), 1);
+  ExpectSameRecords(4);
+  EXPECT_EQ(PointOn(b.App(), 6, 2), 2);
+  ASSERT_TRUE(Play(b, a, 3, 3));
+  ExpectSameRecords(5);
+}
+
+INSTANTIATE_TEST_SUITE_P(RoleOrders, UnequalHistories, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "RolesSwapped" : "SameRoles"; });
+
+TEST_F(Resuming, NieKeepsTheFreshGameAndIsNotAskedAgain) {
+  BreakAGame();
+  driver.SetAnswer(false);
+  ASSERT_TRUE(Link(a, b));
+  ASSERT_TRUE(WaitUntil([&] { return Questions(a).size() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return a.relay.Count("~RESUME-") == 1; }));
+  Settle();
+  for (Side* s : {&a, &b}) {
+    SCOPED_TRACE(s->name);
+    EXPECT_TRUE(IsLinked(s->App()));
+    EXPECT_EQ(s->History(), 0u);
+    EXPECT_EQ(s->App().Logic().board.BoardGrid.Size(), 9);
+    EXPECT_EQ(s->App().Logic().resume.HeldFile(), "");
+    EXPECT_FALSE(s->App().WaitDialog().isVisible());
+    EXPECT_EQ(s->Files().size(), 2u);
+    EXPECT_TRUE(driver.AnsweredFor(&s->App().Window(), ModalKind::MessageBox).empty());
+  }
+  EXPECT_TRUE(Questions(b).empty());
+  EXPECT_EQ(a.relay.Count("~RESUME "), 0);
+  EXPECT_EQ(ReadGame(heldA).game.history.size(), 3u);
+  EXPECT_EQ(ReadGame(heldB).game.history.size(), 3u);
+
+  // The next link, with the fresh game untouched, holds nothing to offer.
+  driver.SetAnswer(true);
+  driver.Forget();
+  a.relay.CutNow();
+  ASSERT_TRUE(WaitUntil([&] { return IsIdle(a.App()) && IsIdle(b.App()); }));
+  a.relay.ForgetRecords();
+  ASSERT_TRUE(Link(a, b));
+  ASSERT_TRUE(WaitUntil([&] { return a.relay.Count("~HELD") == 2; }));
+  for (const RecordRelay::Passed& p : a.relay.Records())
+    if (p.text.startsWith("~HELD")) {
+      EXPECT_EQ(p.text, QByteArray("~HELD"));
+    }
+  Settle();
+  EXPECT_TRUE(Questions(a).empty());
+  EXPECT_TRUE(Questions(b).empty());
+  // The fresh game is played.
+  ASSERT_TRUE(Play(b, a, 1, 1));
+}
+
+// Where the cable is cut during the resume. The broken game: a holds four
+// entries, b only its first one (its file cut back by hand), so that three
+// ~ENTRY records travel from a. After four turns black (b) is to move and is
+// asked.
+struct CutPoint {
+  const char* name;
+  QByteArray before;  // cut before the nth record beginning with this
+  int nth;
+  int bytes;  // bytes of it that still pass
+  bool whileAsked = false;  // cut while the question is open instead
+};
+
+class CutDuringResume : public Resuming, public ::testing::WithParamInterface<CutPoint> {};
+
+TEST_P(CutDuringResume, BothEndIdleWithTheirFilesWholeAndTheResumeIsOfferedAgain) {
+  const CutPoint& cut = GetParam();
+  ASSERT_TRUE(Link(a, b));
+  ASSERT_TRUE(Play(b, a, 2, 2));
+  ASSERT_TRUE(Play(a, b, 6, 6));
+  ASSERT_TRUE(Play(b, a, 4, 4));
+  ASSERT_TRUE(Play(a, b, 6, 2));
+  heldA = a.CurrentPath();
+  heldB = b.CurrentPath();
+  a.relay.CutNow();
+  ASSERT_TRUE(WaitUntil([&] { return IsIdle(a.App()) && IsIdle(b.App()); }));
+  std::filesystem::resize_file(heldB, kHeaderBytes + kSnapshotBytes);
+  ASSERT_EQ(ReadGame(heldB).game.history.size(), 1u);
+  driver.Forget();
+
+  int seen = 0;
+  a.relay.CutWhen([&](Way, const QByteArray& text) {
+    if (cut.whileAsked || !text.startsWith(cut.before)) return -1;
+    return ++seen == cut.nth ? cut.bytes : -1;
+  });
+  if (cut.whileAsked) {
+    // The question runs its own event loop: the cable is cut from inside
+    // it, and the box stays open until b has seen the link end.
+    driver.Hold(
+        &b.App().Window(), ModalKind::Question,
+        [&] {
+          a.relay.CutNow();
+          return IsIdle(b.App());
+        },
+        60000);
+  }
+  ASSERT_TRUE(Link(a, b));
+  ASSERT_TRUE(WaitUntil([&] { return a.relay.Cuts() > 0; }));
+  ExpectIdleAndFree();
+  Settle();
+  ExpectIdleAndFree();
+  a.relay.CutWhen({});
+  // Nothing of the files is lost, and both still hold the game.
+  EXPECT_EQ(ReadGame(heldA).game.history.size(), 4u);
+  EXPECT_EQ(ReadGame(heldB).game.history.size(), 1u);
+  EXPECT_EQ(a.HeldPath(), heldA);
+  EXPECT_EQ(b.HeldPath(), heldB);
+  for (Side* s : {&a, &b}) {
+    PosixArchiveStorage storage(s->dir.Path());
+    RestoredGame loaded;
+    std::string error;
+    EXPECT_TRUE(LoadSavedGame(storage, std::filesystem::path(s == &a ? heldA : heldB).filename().string(), loaded,
+                              error))
+        << s->name << ": " << error;
+  }
+
+  driver.Forget();
+  a.relay.ForgetRecords();
+  ASSERT_TRUE(Link(a, b));
+  ExpectGoingOn(4);
+  EXPECT_EQ(a.relay.Count("~ENTRY"), 3);
+  ExpectSameRecords(4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, CutDuringResume,
+    ::testing::Values(CutPoint{"AfterTheAnnouncements", "~HELD", 1, 0},
+                      CutPoint{"AfterOneHeld", "~HELD", 2, 0},
+                      CutPoint{"InsideAHeld", "~HELD", 2, 40},
+                      CutPoint{"WhileAsked", "", 0, 0, true},
+                      CutPoint{"BeforeTheResume", "~RESUME ", 1, 0},
+                      CutPoint{"AfterTheResume", "~ENTRY", 1, 0},
+                      CutPoint{"BetweenEntries", "~ENTRY", 2, 0},
+                      CutPoint{"InsideTheLastEntry", "~ENTRY", 3, 100},
+                      CutPoint{"BeforeResumePlus", "~RESUME+", 1, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The wait dialog closed by the player while the answer is awaited ends the
+// link; both still hold the game.
+TEST_F(Resuming, ClosingTheWaitDialogWhileAgreeingEndsTheLink) {
+  BreakAGame();
+  const int cuts = a.relay.Cuts();
+  // The player closes the dialog as a's ~RESUME leaves; the relay holds the
+  // record back, so that only the closing can end the link.
+  bool closed = false;
+  a.relay.CutWhen([&](Way, const QByteArray& text) {
+    if (!text.startsWith("~RESUME ")) return -1;
+    EXPECT_TRUE(a.App().Logic().resume.Agreeing());
+    EXPECT_TRUE(a.App().WaitDialog().isVisible());
+    a.App().WaitDialog().close();
+    closed = true;
+    return -2;
+  });
+  ASSERT_TRUE(Link(a, b));
+  ASSERT_TRUE(WaitUntil([&] { return closed; }));
+  EXPECT_EQ(a.relay.Cuts(), cuts);
+  ExpectIdleAndFree();
+  EXPECT_EQ(a.HeldPath(), heldA);
+  EXPECT_EQ(ReadGame(heldA).game.history.size(), 3u);
+  EXPECT_EQ(ReadGame(heldB).game.history.size(), 3u);
+}
+
+// The text of a record a hand-written peer read.
+QByteArray TextOf(const QByteArray& record) {
+  return record.size() == 256 ? record.mid(1, static_cast<unsigned char>(record[0])) : QByteArray("<none>");
+}
+QByteArray Take(QTcpSocket& peer, qint64 n) {
+  if (!WaitUntil([&] { return peer.bytesAvailable() >= n; }, 20000)) return {};
+  return peer.read(n);
+}
+
+// A peer that never announces: the side that holds the game is asked after
+// the wait, and "Tak" restores the file through the common lock step.
+TEST_F(Resuming, APeerThatNeverAnnouncesGetsTheCommonRestore) {
+  BreakAGame();
+  const FileGame saved = ReadGame(heldA);
+  ASSERT_TRUE(saved.ok);
+  ASSERT_EQ(saved.game.history.size(), 3u);
+  b.app.reset();
+
+  for (int i = 0; i < 2 && a.App().Window().StatusPanel[0]->text() != QStringLiteral("serwer nasłuchuje"); ++i)
+    a.App().Window().Oczenapo->trigger();
+  QTcpSocket peer;
+  peer.connectToHost(QHostAddress::LocalHost, a.App().ListeningPort());
+  EXPECT_EQ(TextOf(Take(peer, 256)), QByteArray(kGreetingText.data(), kGreetingText.size()));
+  const QByteArray announcement = TextOf(Take(peer, 256));
+  EXPECT_TRUE(announcement.startsWith("~TAVIK 1 ")) << announcement.toStdString();
+  EXPECT_TRUE(announcement.endsWith(" resign takeback resume fastrestore")) << announcement.toStdString();
+  // Nothing else until the question has been answered.
+  ASSERT_TRUE(WaitUntil([&] { return Questions(a).size() == 1; }, 20000));
+  EXPECT_EQ(Questions(a)[0].caption, kCaption);
+  EXPECT_EQ(Questions(a)[0].text, QuestionFor(heldA));
+  // White, the colour a had, on the board size of the file.
+  EXPECT_EQ(TextOf(Take(peer, 256)), QByteArray("+19"));
+  for (std::size_t i = 0; i < 3; ++i) {
+    peer.write(".");
+    const QByteArray unit = Take(peer, kSnapshotBytes);
+    ASSERT_EQ(unit.size(), static_cast<qsizetype>(kSnapshotBytes));
+    EXPECT_EQ(0, std::memcmp(unit.data(), saved.game.history[i].data(), kSnapshotBytes)) << "entry " << i;
+  }
+  peer.write(".");
+  EXPECT_EQ(Take(peer, 1), QByteArray("="));
+  ASSERT_TRUE(WaitUntil([&] { return a.History() == 3 && a.App().Logic().match.MyTurn(); }));
+  EXPECT_EQ(a.App().Logic().match.LocalColour, 1);
+  Settle();
+  EXPECT_EQ(peer.bytesAvailable(), 0);
+  EXPECT_EQ(a.App().Logic().resume.HeldFile(), "");
+  peer.abort();
+  ASSERT_TRUE(WaitUntil([&] { return IsIdle(a.App()); }));
+}
+
+}  // namespace
+}  // namespace tavik::e2e
