@@ -49,17 +49,6 @@ int OpenNotFollowing(const std::string& path, int flags, std::string& error,
   return fd;
 }
 
-// The size of the file open on fd; false with the reason.
-bool CurrentSize(int fd, std::uint64_t& size, std::string& error) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    error = Reason(errno);
-    return false;
-  }
-  size = st.st_size < 0 ? 0 : static_cast<std::uint64_t>(st.st_size);
-  return true;
-}
-
 }  // namespace
 
 PosixArchiveFile::~PosixArchiveFile() { ::close(fd_); }
@@ -93,7 +82,7 @@ bool PosixArchiveFile::Append(const std::uint8_t* data, std::size_t n, std::stri
 bool PosixArchiveFile::WriteAt(std::uint64_t offset, const std::uint8_t* data, std::size_t n,
                                std::string& error) {
   std::uint64_t size = 0;
-  if (!CurrentSize(fd_, size, error)) return false;
+  if (!HeldDescriptor(fd_).Measure(size, error)) return false;
   if (offset > size || n > size - offset) {
     error = Reason(EINVAL);
     return false;
@@ -117,7 +106,7 @@ bool PosixArchiveFile::WriteAt(std::uint64_t offset, const std::uint8_t* data, s
 
 bool PosixArchiveFile::Truncate(std::uint64_t size, std::string& error) {
   std::uint64_t current = 0;
-  if (!CurrentSize(fd_, current, error)) return false;
+  if (!HeldDescriptor(fd_).Measure(current, error)) return false;
   if (size > current) {
     error = Reason(EINVAL);
     return false;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -41,6 +43,71 @@ TEST(HeaderTest, BytesAtEveryOffset) {
   }
 }
 
+// The result bytes of every kind of header, and that they come back.
+TEST(HeaderTest, ResultLiesInBytes26And27) {
+  const struct {
+    std::optional<std::uint8_t> resigned;
+    std::uint8_t byte26, byte27;
+  } cases[] = {
+      {std::nullopt, 0, 0},
+      {0, 'R', 'W'},  // black resigned: white won
+      {1, 'R', 'B'},  // white resigned: black won
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.resigned ? static_cast<int>(*c.resigned) : -1);
+    ArchiveHeader h{46374.5, "10.0.0.1", 1, 13, c.resigned};
+    const HeaderBytes b = EncodeHeader(h);
+    EXPECT_EQ(b[kResultOffset], c.byte26);
+    EXPECT_EQ(b[kResultOffset + 1], c.byte27);
+    for (int i = 28; i < 32; ++i) EXPECT_EQ(b[i], 0) << "reserved byte " << i;
+    // Nothing else moves for a result.
+    h.ResignedColour.reset();
+    const HeaderBytes without = EncodeHeader(h);
+    EXPECT_TRUE(std::equal(b.begin(), b.begin() + kResultOffset, without.begin()));
+    const std::optional<ArchiveHeader> back = DecodeHeader(b.data(), b.size());
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->ResignedColour, c.resigned);
+    if (c.resigned) {
+      const std::array<std::uint8_t, 2> result = ResultBytes(*c.resigned);
+      EXPECT_EQ(result[0], c.byte26);
+      EXPECT_EQ(result[1], c.byte27);
+    }
+  }
+}
+
+// Only 'R' and a winner's letter followed by zeros are a result; anything
+// else in the reserved bytes is read as none, the rest of the header as ever.
+TEST(HeaderTest, ReservedBytesOtherThanAResultReadAsNone) {
+  const struct {
+    const char* what;
+    std::array<std::uint8_t, 6> reserved;  // bytes 26..31
+    std::optional<std::uint8_t> resigned;
+  } cases[] = {
+      {"zeros, as every other copy writes", {0, 0, 0, 0, 0, 0}, std::nullopt},
+      {"black won", {'R', 'B', 0, 0, 0, 0}, 1},
+      {"white won", {'R', 'W', 0, 0, 0, 0}, 0},
+      {"no winner", {'R', 0, 0, 0, 0, 0}, std::nullopt},
+      {"a winner without R", {0, 'B', 0, 0, 0, 0}, std::nullopt},
+      {"lower case", {'r', 'w', 0, 0, 0, 0}, std::nullopt},
+      {"another letter", {'R', 'X', 0, 0, 0, 0}, std::nullopt},
+      {"the letters swapped", {'B', 'R', 0, 0, 0, 0}, std::nullopt},
+      {"a result with more after it", {'R', 'B', 0, 0, 0, 1}, std::nullopt},
+      {"garbage", {0xFF, 0xEE, 0xDD, 0xCC, 0xBB, 0xAA}, std::nullopt},
+      {"garbage after zeros", {0, 0, 0x52, 0x42, 0, 0}, std::nullopt},
+  };
+  const ArchiveHeader plain{46374.5, "127.0.0.1", 0, 19};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HeaderBytes b = EncodeHeader(plain);
+    std::copy(c.reserved.begin(), c.reserved.end(), b.begin() + kResultOffset);
+    const std::optional<ArchiveHeader> h = DecodeHeader(b.data(), b.size());
+    ASSERT_TRUE(h.has_value());
+    ArchiveHeader want = plain;
+    want.ResignedColour = c.resigned;
+    EXPECT_EQ(*h, want);
+  }
+}
+
 TEST(HeaderTest, DoubleIsStoredAsItsLittleEndianBits) {
   for (double d : {0.0, 2.0, 36526.0, 45121.573266782405, -1.25}) {
     ArchiveHeader h;
@@ -58,6 +125,8 @@ TEST(HeaderTest, DecodeGivesBackWhatWasEncoded) {
       {45121.573266782405, "127.0.0.1", 1, 19},
       {36526.0, "\xB3\xF3\xBF" "ko.example", 0, 13},  // Windows-1250 letters
       {46374.5, "255.255.255.255", 1, 9},
+      {46374.5, "10.0.0.2", 0, 19, 0},
+      {46374.5, "10.0.0.2", 1, 13, 1},
   };
   for (const ArchiveHeader& h : cases) {
     const HeaderBytes b = EncodeHeader(h);

@@ -123,6 +123,7 @@ TEST_F(ListingFixture, LinesShowDateAddressSizeAndName) {
     std::size_t size;
     std::string name;
     std::string line;  // UTF-8
+    std::optional<std::uint8_t> resigned = std::nullopt;
   };
   const std::vector<Case> cases = {
       {"ordinary", Ole(2024, 3, 5, 14, 7, 9), "10.0.0.7", 0, 9, 132, "1234567.tvk",
@@ -141,11 +142,15 @@ TEST_F(ListingFixture, LinesShowDateAddressSizeAndName) {
        "2022-01-02 03:04:05, h, 132 bajtów (gra (kopia).tvk)"},
       {"a Polish name", Ole(2022, 1, 2, 3, 4, 5), "h", 0, 9, 132, "żółw.tvk",
        "2022-01-02 03:04:05, h, 132 bajtów (żółw.tvk)"},
+      {"black resigned", Ole(2024, 3, 5, 14, 7, 9), "10.0.0.7", 0, 9, 232, "4000000.tvk",
+       "2024-03-05 14:07:09, 10.0.0.7, 232 bajtów, wygrały białe (poddanie) (4000000.tvk)", 0},
+      {"white resigned", Ole(2024, 3, 5, 14, 7, 9), "10.0.0.7", 1, 19, 132, "4000001.tvk",
+       "2024-03-05 14:07:09, 10.0.0.7, 132 bajtów, wygrały czarne (poddanie) (4000001.tvk)", 1},
   };
   for (const Case& c : cases) {
     TempDir one;
     ASSERT_TRUE(one.Ok());
-    WriteBytes(one.File(c.name), ArchiveBytes({c.date, c.address, c.colour, c.boardSize}, c.size));
+    WriteBytes(one.File(c.name), ArchiveBytes({c.date, c.address, c.colour, c.boardSize, c.resigned}, c.size));
     PosixArchiveDirectory d(one.Path());
     const std::vector<ArchiveEntry> entries = ListArchive(d, dates);
     ASSERT_EQ(entries.size(), 1u) << c.what;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "archive/fake_archive_ports.h"
@@ -265,7 +266,8 @@ TEST_F(RecorderFixture, FileStartedWhileTheCreationErrorIsOpenStaysCurrent) {
 // only such a file created here: one with a position, and one adopted by a
 // restore whatever it holds, stays. Each script is a run of calls:
 //   S StartArchive, R RecordSnapshot, F RecordSnapshot whose write fails,
-//   C CloseArchive, A AdoptArchive of the saved header-only file "1000099.tvk".
+//   C CloseArchive, A AdoptArchive of the saved header-only file "1000099.tvk",
+//   K CutBack to no position.
 TEST_F(RecorderFixture, AFileWithoutAPositionIsDeletedWhenItIsLetGo) {
   struct Case {
     const char* script;
@@ -284,6 +286,11 @@ TEST_F(RecorderFixture, AFileWithoutAPositionIsDeletedWhenItIsLetGo) {
       {"SAC", {"1000099.tvk"}, {"1000001.tvk"}},
       {"SAS", {"1000002.tvk", "1000099.tvk"}, {"1000001.tvk"}},
       {"ASC", {"1000099.tvk"}, {"1000001.tvk"}},
+      {"SRKC", {"1000099.tvk"}, {"1000001.tvk"}},  // cut back to a header only
+      {"SRKS", {"1000002.tvk", "1000099.tvk"}, {"1000001.tvk"}},
+      {"SRKRC", {"1000001.tvk", "1000099.tvk"}, {}},
+      {"SRRKRS", {"1000001.tvk", "1000002.tvk", "1000099.tvk"}, {}},
+      {"AKC", {"1000099.tvk"}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
@@ -301,6 +308,7 @@ TEST_F(RecorderFixture, AFileWithoutAPositionIsDeletedWhenItIsLetGo) {
         case 'R': r.RecordSnapshot(Stone(0, 1)); break;
         case 'F': failNext = true; r.RecordSnapshot(Stone(0, 1)); break;
         case 'C': r.CloseArchive(); break;
+        case 'K': r.CutBack(0); break;
         case 'A': {
           std::string error;
           std::unique_ptr<ArchiveFile> saved = disk.OpenExclusive("1000099.tvk", error);
@@ -357,6 +365,186 @@ TEST_F(RecorderFixture, AdoptedFileIsAppendedToAfterItsEnd) {
   recorder.AdoptArchive(nullptr, "ignored", 0);
   EXPECT_FALSE(recorder.HasCurrentArchive());
   EXPECT_FALSE(storage.files.at("1000011.tvk").held);
+}
+
+// The result goes into bytes 26 and 27 of the header in place: the file
+// keeps its length, its records and every other byte.
+TEST_F(RecorderFixture, ResignationWritesOnlyTheResultBytes) {
+  const struct {
+    std::uint8_t resigned;
+    std::uint8_t winner;
+    std::size_t records;
+  } cases[] = {
+      {0, 'W', 2},
+      {1, 'B', 3},
+      {1, 'B', 0},  // before the first position
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.resigned));
+    random.fallback += 1;
+    recorder.StartArchive();
+    for (std::size_t i = 0; i < c.records; ++i) recorder.RecordSnapshot(Stone(7, static_cast<std::uint8_t>(i + 1)));
+    const std::vector<std::uint8_t> before = Current().bytes;
+    const int appends = Current().appends;
+    recorder.RecordResignation(c.resigned);
+    std::vector<std::uint8_t> want = before;
+    want[26] = 'R';
+    want[27] = c.winner;
+    EXPECT_EQ(Current().bytes, want);
+    EXPECT_EQ(Current().appends, appends);
+    const std::optional<ArchiveHeader> h = DecodeHeader(Current().bytes.data(), Current().bytes.size());
+    ASSERT_TRUE(h.has_value());
+    EXPECT_EQ(h->ResignedColour, c.resigned);
+  }
+  EXPECT_TRUE(notices.errors.empty());
+}
+
+// A history taken back to n entries leaves the header and n records, and the
+// next position goes right after them.
+TEST_F(RecorderFixture, CutBackLeavesTheHeaderAndThePositionsKept) {
+  const struct {
+    std::size_t records, cutTo;
+    std::size_t size;  // after the cut
+    int cuts;          // Truncate calls
+  } cases[] = {
+      {3, 1, 132, 1},
+      {3, 2, 232, 1},
+      {3, 0, 32, 1},
+      {3, 3, 332, 0},  // nothing to take back
+      {2, 5, 232, 0},  // more than the file holds
+      {0, 0, 32, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.records) + " cut to " + std::to_string(c.cutTo));
+    random.fallback += 1;
+    recorder.StartArchive();
+    for (std::size_t i = 0; i < c.records; ++i) recorder.RecordSnapshot(Stone(0, static_cast<std::uint8_t>(i + 1)));
+    const std::vector<std::uint8_t> before = Current().bytes;
+    recorder.CutBack(c.cutTo);
+    ASSERT_EQ(Current().bytes.size(), c.size);
+    EXPECT_TRUE(std::equal(Current().bytes.begin(), Current().bytes.end(), before.begin()));
+    EXPECT_EQ(Current().inPlace, c.cuts);
+    // The recorder knows what the cut left: one position more is nothing to take back.
+    recorder.CutBack((c.size - kHeaderBytes) / kSnapshotBytes + 1);
+    EXPECT_EQ(Current().inPlace, c.cuts);
+    EXPECT_EQ(Current().bytes.size(), c.size);
+    recorder.RecordSnapshot(Stone(0, 0x40));
+    ASSERT_EQ(Current().bytes.size(), c.size + 100);
+    EXPECT_EQ(Current().bytes[c.size], 0x40);
+    // The position just written counts: a second cut takes it back too.
+    recorder.CutBack(c.size / 100);
+    EXPECT_EQ(Current().bytes.size(), c.size) << "second cut";
+  }
+  EXPECT_TRUE(notices.errors.empty());
+}
+
+// A restored file holds the records it was loaded with: a cut knows them.
+TEST_F(RecorderFixture, CutBackOfAnAdoptedFile) {
+  random.draws = {11};
+  recorder.StartArchive();
+  for (std::uint8_t v = 1; v <= 3; ++v) recorder.RecordSnapshot(Stone(0, v));
+  recorder.RecordResignation(1);
+  recorder.CloseArchive();
+  const std::vector<std::uint8_t> saved = storage.files.at("1000011.tvk").bytes;
+  ASSERT_EQ(saved.size(), 332u);
+
+  std::string error;
+  std::unique_ptr<ArchiveFile> file = storage.OpenExclusive("1000011.tvk", error);
+  ASSERT_NE(file, nullptr) << error;
+  recorder.AdoptArchive(std::move(file), "1000011.tvk", 3);
+  const int inPlace = storage.files.at("1000011.tvk").inPlace;  // the resignation's
+  recorder.CutBack(3);
+  EXPECT_EQ(storage.files.at("1000011.tvk").inPlace, inPlace);
+  recorder.CutBack(1);
+  const FakeEntry& adopted = storage.files.at("1000011.tvk");
+  ASSERT_EQ(adopted.bytes.size(), 132u);
+  EXPECT_TRUE(std::equal(adopted.bytes.begin(), adopted.bytes.end(), saved.begin()));  // header and result kept
+  recorder.RecordSnapshot(Stone(0, 0x21));
+  ASSERT_EQ(adopted.bytes.size(), 232u);
+  EXPECT_EQ(adopted.bytes[132], 0x21);
+
+  // Cut back to its header, a restored file still stays when it is let go.
+  recorder.CutBack(0);
+  EXPECT_EQ(storage.files.at("1000011.tvk").bytes.size(), 32u);
+  recorder.CloseArchive();
+  EXPECT_EQ(storage.files.count("1000011.tvk"), 1u);
+  EXPECT_TRUE(storage.removeRequests.empty());
+  EXPECT_TRUE(notices.errors.empty());
+}
+
+TEST_F(RecorderFixture, ResignationAndCutBackDoNothingWithoutAFile) {
+  recorder.RecordResignation(0);
+  recorder.CutBack(0);
+  recorder.StartArchive();
+  recorder.RecordSnapshot(Stone(0, 1));
+  recorder.CloseArchive();
+  const std::vector<std::uint8_t> saved = storage.files.begin()->second.bytes;
+  recorder.RecordResignation(1);
+  recorder.CutBack(0);
+  ASSERT_EQ(storage.files.size(), 1u);
+  EXPECT_EQ(storage.files.begin()->second.bytes, saved);
+  EXPECT_EQ(storage.files.begin()->second.inPlace, 0);
+  EXPECT_TRUE(notices.errors.empty());
+}
+
+// A failed resignation or cut shows the write error of the file, and the
+// file hears of one failure only, whichever write fails first; the
+// positions recorded inside the box and after it are not written. Each
+// script is a run of calls on a file started with two positions:
+//   r RecordSnapshot, f RecordSnapshot whose write fails, g RecordResignation,
+//   G RecordResignation that fails, k CutBack by one, K CutBack by one that fails.
+TEST_F(RecorderFixture, FailedResignationOrCutBackIsShownOncePerFile) {
+  struct Case {
+    const char* script;
+    std::size_t errors;
+    std::size_t size;    // the file afterwards
+    bool resultWritten;  // bytes 26 and 27
+  };
+  const std::vector<Case> cases = {
+      {"G", 1, 232, false},
+      {"K", 1, 232, false},
+      {"Gr", 1, 232, false},     // written no more
+      {"Kr", 1, 232, false},
+      {"GG", 1, 232, false},
+      {"KK", 1, 232, false},
+      {"KG", 1, 232, false},
+      {"GK", 1, 232, false},
+      {"fG", 1, 232, false},  // after a failed position, no result is tried
+      {"fg", 1, 232, false},
+      {"fk", 1, 132, false},  // a cut still takes back what is no game any more
+      {"fK", 1, 232, false},
+      {"Gk", 1, 132, false},
+      {"kg", 0, 132, true},
+      {"rkkg", 0, 132, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    RecorderParts f;
+    bool failNext = false;
+    f.storage.failAppend = [&failNext](int) { return std::exchange(failNext, false); };
+    f.recorder.StartArchive();
+    f.recorder.RecordSnapshot(Stone(0, 1));
+    f.recorder.RecordSnapshot(Stone(0, 2));
+    // Inside every box a position arrives: it must not be written either.
+    f.notices.onError = [&f] { f.recorder.RecordSnapshot(Stone(0, 3)); };
+    std::size_t positions = 2;
+    for (const char* step = c.script; *step != '\0'; ++step) {
+      f.storage.inPlaceFailure = (*step == 'G' || *step == 'K') ? "Input/output error" : "";
+      switch (*step) {
+        case 'r': f.recorder.RecordSnapshot(Stone(0, 4)); ++positions; break;
+        case 'f': failNext = true; f.recorder.RecordSnapshot(Stone(0, 4)); break;
+        case 'g': case 'G': f.recorder.RecordResignation(0); break;
+        case 'k': case 'K': f.recorder.CutBack(--positions); break;
+      }
+    }
+    const FakeEntry& file = f.Current();
+    EXPECT_EQ(file.bytes.size(), c.size);
+    EXPECT_EQ(file.bytes[26] == 'R' && file.bytes[27] == 'W', c.resultWritten);
+    ASSERT_EQ(f.notices.errors.size(), c.errors);
+    for (const std::string& text : f.notices.errors)
+      EXPECT_EQ(text, Cp1250("Błąd zapisu do pliku archiwum /home/gracz/tavik/") + f.recorder.CurrentArchiveName() +
+                          ": " + (std::strchr(c.script, 'f') ? "No space left on device" : "Input/output error"));
+  }
 }
 
 // A directory that refuses file after file is reported once for the link:

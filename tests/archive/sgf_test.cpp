@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -289,6 +290,46 @@ TEST(SgfExport, TheRootCarriesTheGameAndTheFilesHeader) {
     // Nothing of the game is on the root: the first entry is the first node.
     for (const char* id : {"B", "W", "AB", "AW", "AE", "RE"}) EXPECT_FALSE(root.Has(id)) << id;
     EXPECT_EQ(line[1].Value("B"), "aa");
+  }
+}
+
+// A resignation the file records is the game's RE, the winner first, and
+// goes before a count; a file without one keeps RE to two passes.
+TEST(SgfExport, AResignationRecordedInTheFileIsTheResult) {
+  struct Case {
+    const char* what;
+    std::optional<std::uint8_t> resigned;
+    std::vector<std::string> moves;
+    const char* result;  // "" for no RE, "count" for our own count
+  };
+  const std::vector<Case> cases = {
+      {"black resigned", 0, {"cc", "dd"}, "W+R"},
+      {"white resigned", 1, {"cc", "dd", "ee"}, "B+R"},
+      {"white resigned after two passes", 1, {"cc", "", ""}, "B+R"},
+      {"black resigned before a stone", 0, {""}, "W+R"},
+      {"no result, the game going on", std::nullopt, {"cc", "dd"}, ""},
+      {"no result, two passes", std::nullopt, {"cc", "", ""}, "count"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Recording r(9);
+    for (const std::string& m : c.moves) ASSERT_TRUE(r.Play(m)) << m;
+    const ArchiveHeader header{0.0, "10.0.0.7", 0, 9, c.resigned};
+    SavedGame game;
+    std::string reason;
+    ASSERT_TRUE(ParseSavedGame(FileBytes(header, r.recorded), game, reason)) << Utf8FromCp1250(reason);
+    const std::string sgf = ExportSgf(game);
+    std::vector<SgfNode> line;
+    std::string error;
+    ASSERT_TRUE(ReadSgfMainLine(sgf, line, error)) << error << "\n" << sgf;
+    const auto re = line.front().Value("RE");
+    if (*c.result == '\0') {
+      EXPECT_FALSE(re.has_value()) << *re;
+    } else {
+      const std::string want = std::string(c.result) == "count" ? OwnCount(9, r.recorded.back()) : c.result;
+      EXPECT_EQ(re.value_or("none"), want) << sgf;
+    }
+    ASSERT_EQ(line.size(), c.moves.size() + 1) << sgf;  // the moves all there
   }
 }
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -268,6 +269,94 @@ TEST_F(StorageFixture, RemoveIfHeaderOnlyDeletesOnlyAHeaderOnlyFileUnderItsOwnNa
     file.reset();
     ::unlink(moved.c_str());
   }
+}
+
+// In-place writes and cuts on a real file: what lies inside the file is
+// overwritten, a cut keeps the start, and appends go to the end the cut left.
+// What would reach past the end is refused and the file left as it was.
+TEST_F(StorageFixture, WriteAtAndTruncateWorkInsideTheFile) {
+  const std::vector<std::uint8_t> start = {1, 2, 3, 4, 5, 6};
+  struct Case {
+    const char* what;
+    char op;  // 'w' WriteAt(offset, {0xA1, 0xA2}), 't' Truncate(offset)
+    std::uint64_t offset;
+    bool ok;
+    std::vector<std::uint8_t> after;  // then one byte 9 is appended
+  };
+  const std::vector<Case> cases = {
+      {"overwrite the start", 'w', 0, true, {0xA1, 0xA2, 3, 4, 5, 6, 9}},
+      {"overwrite the middle", 'w', 2, true, {1, 2, 0xA1, 0xA2, 5, 6, 9}},
+      {"overwrite the end", 'w', 4, true, {1, 2, 3, 4, 0xA1, 0xA2, 9}},
+      {"one byte past the end", 'w', 5, false, {1, 2, 3, 4, 5, 6, 9}},
+      {"far past the end", 'w', 1'000'000, false, {1, 2, 3, 4, 5, 6, 9}},
+      {"cut to four", 't', 4, true, {1, 2, 3, 4, 9}},
+      {"cut to nothing", 't', 0, true, {9}},
+      {"cut to the whole", 't', 6, true, {1, 2, 3, 4, 5, 6, 9}},
+      {"a cut that would grow", 't', 7, false, {1, 2, 3, 4, 5, 6, 9}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "1000040.tvk";
+    ::unlink(dir.File(name).c_str());
+    bool taken = false;
+    std::string error;
+    std::unique_ptr<ArchiveFile> file = storage.CreateExclusive(name, taken, error);
+    ASSERT_NE(file, nullptr) << error;
+    ASSERT_TRUE(file->Append(start.data(), start.size(), error)) << error;
+    const std::uint8_t patch[] = {0xA1, 0xA2};
+    error.clear();
+    const bool ok = c.op == 'w' ? file->WriteAt(c.offset, patch, sizeof patch, error) : file->Truncate(c.offset, error);
+    EXPECT_EQ(ok, c.ok) << error;
+    EXPECT_EQ(error, c.ok ? "" : std::strerror(EINVAL));
+    const std::uint8_t nine = 9;
+    ASSERT_TRUE(file->Append(&nine, 1, error)) << error;
+    EXPECT_EQ(FileBytes(dir.File(name)), c.after);
+    std::vector<std::uint8_t> all;
+    ASSERT_TRUE(file->ReadAll(all, error)) << error;
+    EXPECT_EQ(all, c.after);
+  }
+}
+
+// A descriptor the system refuses to write through: both fail with the
+// system's reason and the file keeps its bytes.
+TEST_F(StorageFixture, WriteAtAndTruncateReportTheSystemsReason) {
+  const std::string path = dir.File("1000041.tvk");
+  WriteFile(path, "abcdef");
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  PosixArchiveFile file(fd, path);
+  const std::uint8_t patch[] = {'X'};
+  std::string error;
+  EXPECT_FALSE(file.WriteAt(1, patch, sizeof patch, error));
+  EXPECT_EQ(error, std::strerror(EBADF));
+  error.clear();
+  EXPECT_FALSE(file.Truncate(2, error));
+  EXPECT_FALSE(error.empty());
+  const std::vector<std::uint8_t> bytes = FileBytes(path);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "abcdef");
+}
+
+// The recorder on a real file: a resignation changes bytes 26 and 27 and
+// nothing else, and a history taken back cuts the file so that the next
+// position follows the kept ones.
+TEST_F(RecorderOnDisk, ResignationAndCutBackOnDisk) {
+  random.draws = {42};
+  recorder.StartArchive();
+  const std::string path = dir.File(recorder.CurrentArchiveName());
+  for (std::uint8_t v = 1; v <= 3; ++v) recorder.RecordSnapshot(PositionSnapshot{v});
+  std::vector<std::uint8_t> want = FileBytes(path);
+  ASSERT_EQ(want.size(), 332u);
+  recorder.CutBack(1);
+  want.resize(132);
+  EXPECT_EQ(FileBytes(path), want);
+  recorder.RecordSnapshot(PositionSnapshot{8});
+  recorder.RecordResignation(0);
+  want.resize(232);
+  want[132] = 8;
+  want[26] = 'R';
+  want[27] = 'W';
+  EXPECT_EQ(FileBytes(path), want);
+  EXPECT_TRUE(notices.errors.empty());
 }
 
 TEST_F(RecorderOnDisk, GameIsOnDiskAfterEveryRecord) {

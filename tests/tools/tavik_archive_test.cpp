@@ -150,6 +150,9 @@ const std::vector<std::string> kCapture = {"de", "ee", "fe", "aa", "ed", "ba", "
 TEST_F(ToolFixture, ListPrintsTheBrowsersLinesAndLeavesFilesWithoutAPosition) {
   Write("2000000.tvk", Bytes(White(), PlayedGame(13, {"gg"})));
   Write("1000000.tvk", Bytes(Black(), PlayedGame(9, kCapture)));
+  ArchiveHeader resigned = Black();
+  resigned.ResignedColour = 0;
+  Write("4000000.tvk", Bytes(resigned, PlayedGame(9, {"cc", "gg"})));
   const std::string headerOnly = Bytes(Black(), {});  // 32 bytes: a game without a stone
   const std::string oneShort = Bytes(Black(), PlayedGame(9, {"cc"})).substr(0, kMinimumArchiveBytes - 1);
   Write("3000000.tvk", headerOnly);
@@ -158,6 +161,7 @@ TEST_F(ToolFixture, ListPrintsTheBrowsersLinesAndLeavesFilesWithoutAPosition) {
   Write("notes.txt", "not a game");
   ASSERT_EQ(::mkdir(dir.File("sub").c_str(), 0700), 0);
   const std::string expected =
+      "5.03.2024 10:00:00, 10.0.0.7, 232 bajtów, wygrały białe (poddanie) (4000000.tvk)\n"
       "5.03.2024 10:00:00, 10.0.0.7, 932 bajtów (1000000.tvk)\n"
       "6.03.2024, łódź, 132 bajtów (2000000.tvk)\n"
       "brak pozycji, 0 bajtów (0000000.tvk)\n"
@@ -195,6 +199,7 @@ TEST_F(ToolFixture, ListPrintsTheBrowsersLinesAndLeavesFilesWithoutAPosition) {
   const ToolRun run = Tool({"list"});
   EXPECT_EQ(run.exit, 0);
   EXPECT_EQ(run.out,
+            "5.03.2024 10:00:00, 10.0.0.7, 232 bajtów, wygrały białe (poddanie) (4000000.tvk)\n"
             "6.03.2024, łódź, 132 bajtów (2000000.tvk)\n"
             "brak pozycji, 0 bajtów (0000000.tvk)\n"
             "brak pozycji, 131 bajtów (3100000.tvk)\n");
@@ -433,6 +438,10 @@ TEST_F(ToolFixture, CheckTellsAValidFileFromABrokenOneByItsExitCode) {
   seven.BoardSize = 7;
   ArchiveHeader colour = Black();
   colour.LocalColour = 2;
+  ArchiveHeader blackResigned = Black();
+  blackResigned.ResignedColour = 0;
+  ArchiveHeader whiteResigned = White();
+  whiteResigned.ResignedColour = 1;
   struct Case {
     const char* what;
     std::string bytes;
@@ -449,6 +458,12 @@ TEST_F(ToolFixture, CheckTellsAValidFileFromABrokenOneByItsExitCode) {
       {"three positions", Bytes(Black(), PlayedGame(9, {"cc", "gg", ""})), 0,
        "gra.tvk: poprawny, 3 pozycje, plansza 9 × 9, zapisany grając czarnymi przeciwko 10.0.0.7, gra rozpoczęta "
        "5.03.2024 10:00:00, niezakończona\n"},
+      {"black resigned", Bytes(blackResigned, PlayedGame(9, {"cc", "gg"})), 0,
+       "gra.tvk: poprawny, 2 pozycje, plansza 9 × 9, zapisany grając czarnymi przeciwko 10.0.0.7, gra rozpoczęta "
+       "5.03.2024 10:00:00, wygrały białe (poddanie)\n"},
+      {"white resigned after two passes", Bytes(whiteResigned, PlayedGame(13, {"gg", "", ""})), 0,
+       "gra.tvk: poprawny, 3 pozycje, plansza 13 × 13, zapisany grając białymi przeciwko łódź, gra rozpoczęta "
+       "6.03.2024, wygrały czarne (poddanie)\n"},
       {"cut inside the header", Bytes(Black(), {}).substr(0, 20), 1,
        "gra.tvk: niepoprawny: plik kończy się wewnątrz nagłówka\n"},
       {"only a header", Bytes(Black(), {}), 1, "gra.tvk: niepoprawny: plik nie zawiera żadnej pozycji\n"},
