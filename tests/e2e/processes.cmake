@@ -6,3 +6,13 @@ add_test(NAME two_processes
 set_tests_properties(two_processes PROPERTIES
   TIMEOUT 120
   LABELS e2e)
+
+# The same, through a relay of plain sockets, for resign, take back, resume
+# of a broken link and the streamed restore.
+add_test(NAME two_processes_extensions
+  COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/two_processes_extensions_test.sh
+          $<TARGET_FILE:tavik> $<TARGET_FILE:tavik-archive> ${CMAKE_CURRENT_SOURCE_DIR}/e2e_relay.py
+          ${CMAKE_CURRENT_BINARY_DIR}/two_processes_extensions)
+set_tests_properties(two_processes_extensions PROPERTIES
+  TIMEOUT 300
+  LABELS e2e)
