@@ -1,9 +1,11 @@
 // How long a restored game of 300 positions takes to reach the opponent: two
 // whole programs in one process linked over 127.0.0.1, directly and through a
-// relay that holds every piece of data for a few milliseconds each way. The
-// transfer needs one round trip per position plus one, so its floor is about
-// 301 round trips; the plain round trip of the same units (one byte out, 100
-// bytes back) is measured over the same path for comparison.
+// relay that holds every piece of data for a few milliseconds each way. Two
+// copies that announce stream the history in one round trip and its sending
+// time; with a peer that speaks the common protocol only, the lock step needs
+// one round trip per position plus one, so its floor is about 301 round
+// trips. The plain round trip of the same units (one byte out, 100 bytes
+// back) is measured over the same path for comparison.
 
 #include <benchmark/benchmark.h>
 
@@ -16,12 +18,13 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
-#include <random>
 #include <vector>
 
 #include "e2e_modal_driver.h"
 #include "linked_pair.h"
+#include "long_game.h"
 #include "socket_pair.h"
+#include "thread_relay.h"
 #include "rules/board.h"
 
 namespace tavik::e2e {
@@ -61,36 +64,14 @@ class DelayRelay : public QObject {
 };
 
 // A 19 x 19 history of kPositions entries from random legal play.
-std::vector<PositionSnapshot> RandomHistory() {
-  Board board;
-  board.BoardSize = 19;
-  board.NewGame();
-  std::mt19937 rng(5);
-  std::uint8_t c = 1;
-  while (board.History.Size() < kPositions) {
-    const int x = static_cast<int>(rng() % 19), y = static_cast<int>(rng() % 19);
-    if (board.BoardGrid.At(x, y) != 0 || board.CheckMove(x, y, c) != MoveVerdict::Legal) continue;
-    board.PlayMove(x, y, c);
-    c = static_cast<std::uint8_t>(3 - c);
-  }
-  return board.History.Positions();
-}
+std::vector<PositionSnapshot> RandomHistory() { return e2e::RandomHistory(kPositions); }
 
-void TransferOnce(benchmark::State& state, int delayMs) {
-  ModalDriver driver;
-  LinkedPair pair(driver);
-  std::unique_ptr<DelayRelay> relay;
-  const bool linked = pair.Link(QStringLiteral("127.0.0.1"), true, {}, [&](std::uint16_t serverPort) {
-    if (delayMs == 0) return serverPort;
-    relay = std::make_unique<DelayRelay>(serverPort, delayMs);
-    return relay->Port();
-  });
-  if (!linked) {
-    state.SkipWithError("the two programs did not link");
-    return;
-  }
+// Times each iteration's transfer of the history from the client (black, on
+// its own turn after every transfer) to the server, from its start until both
+// sides are back on records; the mean in milliseconds, 0 for none.
+double TimeTransfers(benchmark::State& state, LinkedPair& pair) {
   const std::vector<PositionSnapshot> history = RandomHistory();
-  TavikApp& sender = pair.Client();  // black, on its own turn after every transfer
+  TavikApp& sender = pair.Client();
   TavikApp& receiver = pair.Server();
   double totalMs = 0;
   int runs = 0;
@@ -106,7 +87,7 @@ void TransferOnce(benchmark::State& state, int delayMs) {
           return !s.network.InTransfer() && !receiver.Logic().network.InTransfer() &&
                  receiver.Logic().board.History.Size() == history.size();
         },
-        60000, true);
+        120000, true);
     const auto end = std::chrono::steady_clock::now();
     if (!done) {
       state.SkipWithError("the transfer did not finish");
@@ -117,7 +98,23 @@ void TransferOnce(benchmark::State& state, int delayMs) {
     totalMs += seconds * 1000;
     ++runs;
   }
-  if (runs > 0) state.counters["ms_per_transfer"] = totalMs / runs;
+  return runs > 0 ? totalMs / runs : 0;
+}
+
+void TransferOnce(benchmark::State& state, int delayMs) {
+  ModalDriver driver;
+  LinkedPair pair(driver);
+  std::unique_ptr<DelayRelay> relay;
+  const bool linked = pair.Link(QStringLiteral("127.0.0.1"), true, {}, [&](std::uint16_t serverPort) {
+    if (delayMs == 0) return serverPort;
+    relay = std::make_unique<DelayRelay>(serverPort, delayMs);
+    return relay->Port();
+  });
+  if (!linked) {
+    state.SkipWithError("the two programs did not link");
+    return;
+  }
+  if (const double ms = TimeTransfers(state, pair); ms > 0) state.counters["ms_per_transfer"] = ms;
 }
 
 // 301 exchanges of one byte out and 100 bytes back over the same path.
@@ -161,6 +158,52 @@ void UnitRoundTrips(benchmark::State& state, int delayMs) {
   }
   if (runs > 0) state.counters["ms_per_301_round_trips"] = totalMs / runs;
 }
+
+// A restore of kPositions positions over a link of 20 ms each way (a relay
+// of its own threads): the lock step, when the relay leaves out both
+// announcements so that each side takes the other for a copy of the common
+// protocol, against the stream between two announcing copies. Round trips:
+// the time over the 40 ms of one.
+void RestoreOverSlowLink(benchmark::State& state, bool announcing) {
+  constexpr int kDelayMs = 20;
+  ModalDriver driver;
+  LinkedPair pair(driver);
+  std::unique_ptr<ThreadRelay> relay;
+  const bool linked = pair.Link(QStringLiteral("127.0.0.1"), true, {}, [&](std::uint16_t serverPort) {
+    relay = std::make_unique<ThreadRelay>(serverPort, kDelayMs, !announcing);
+    return relay->Port();
+  });
+  if (!linked) {
+    state.SkipWithError("the two programs did not link");
+    return;
+  }
+  TavikApp& sender = pair.Client();
+  TavikApp& receiver = pair.Server();
+  // Both announcements have come, or the wait for them is over.
+  if (announcing) {
+    WaitUntil([&] {
+      return sender.Logic().extensions.Enabled(Feature::FastRestore) &&
+             receiver.Logic().extensions.Enabled(Feature::FastRestore);
+    });
+  } else {
+    Settle(kAnnouncementWaitMs + 500);
+  }
+  if (sender.Logic().extensions.Enabled(Feature::FastRestore) != announcing ||
+      receiver.Logic().extensions.PeerAnnounced() != announcing) {
+    state.SkipWithError("the announcements did not go as meant");
+    return;
+  }
+  if (const double ms = TimeTransfers(state, pair); ms > 0) {
+    state.counters["ms_per_restore"] = ms;
+    state.counters["round_trips"] = ms / (2 * kDelayMs);
+  }
+}
+
+void BM_Restore300LockStep20ms(benchmark::State& state) { RestoreOverSlowLink(state, false); }
+void BM_Restore300Stream20ms(benchmark::State& state) { RestoreOverSlowLink(state, true); }
+
+BENCHMARK(BM_Restore300LockStep20ms)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Restore300Stream20ms)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void BM_Transfer300(benchmark::State& state) { TransferOnce(state, static_cast<int>(state.range(0))); }
 void BM_Floor301RoundTrips(benchmark::State& state) { UnitRoundTrips(state, static_cast<int>(state.range(0))); }

@@ -1,0 +1,51 @@
+#pragma once
+// A long saved game for restores between whole programs: a 19 x 19 history
+// from random legal play, and the archive file that holds it.
+
+#include <cstdint>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "archive/header.h"
+#include "rules/board.h"
+
+namespace tavik::e2e {
+
+inline std::vector<PositionSnapshot> RandomHistory(std::size_t positions, unsigned seed = 5) {
+  Board board;
+  board.BoardSize = 19;
+  board.NewGame();
+  std::mt19937 rng(seed);
+  std::uint8_t c = 1;
+  while (board.History.Size() < positions) {
+    const int x = static_cast<int>(rng() % 19), y = static_cast<int>(rng() % 19);
+    if (board.BoardGrid.At(x, y) != 0 || board.CheckMove(x, y, c) != MoveVerdict::Legal) continue;
+    board.PlayMove(x, y, c);
+    c = static_cast<std::uint8_t>(3 - c);
+  }
+  return board.History.Positions();
+}
+
+// The bytes of an archive file of that game: its header, then each position.
+inline std::string SavedGameBytes(const std::vector<PositionSnapshot>& history, std::uint8_t colour) {
+  ArchiveHeader header;
+  header.StartedAt = 46000.5;
+  header.OpponentAddress = "127.0.0.1";
+  header.LocalColour = colour;
+  header.BoardSize = 19;
+  const HeaderBytes h = EncodeHeader(header);
+  std::string bytes(h.begin(), h.end());
+  for (const PositionSnapshot& s : history) bytes.append(s.begin(), s.end());
+  return bytes;
+}
+
+inline bool WriteSavedGame(const std::string& path, const std::vector<PositionSnapshot>& history,
+                           std::uint8_t colour) {
+  std::ofstream out(path, std::ios::binary);
+  out << SavedGameBytes(history, colour);
+  return static_cast<bool>(out);
+}
+
+}  // namespace tavik::e2e
