@@ -474,7 +474,8 @@ TEST_P(TakeBackFromEitherSide, ASecondRequestWhileTheQuestionIsOpenTakesBackOnly
   ASSERT_NO_FATAL_FAILURE(PlayUpToTheAsker(asker, GetParam().pass));
   const std::size_t n = Before(asker).history.size();
 
-  // The opponent reads the question slowly; meanwhile the asker asks again.
+  // The opponent reads the question slowly; meanwhile the asker asks again
+  // and tries to resign.
   bool askedAgain = false;
   driver.Hold(&opponent.Window(), ModalKind::Question, [&] { return askedAgain; });
   Script script;

@@ -55,10 +55,18 @@ struct HookedRecorder : GameRecorder {
     if (whileWriting) whileWriting();
   }
   void CloseArchive() override { to.CloseArchive(); }
-  void RecordResignation(std::uint8_t colour) override { to.RecordResignation(colour); }
-  void CutBack(std::size_t positions) override { to.CutBack(positions); }
+  void RecordResignation(std::uint8_t colour) override {
+    to.RecordResignation(colour);
+    if (whileResigning) whileResigning();
+  }
+  void CutBack(std::size_t positions) override {
+    to.CutBack(positions);
+    if (whileCutting) whileCutting();
+  }
   GameRecorder& to;
   std::function<void()> whileWriting;
+  std::function<void()> whileResigning;  // the header's write error box
+  std::function<void()> whileCutting;    // the cut's write error box
 };
 
 struct MatchFixture {
@@ -777,6 +785,237 @@ TEST(Match, TheResultIsShownAtTheEndAndTakenBackByTheNextGame) {
   const int shown = f.world.summariesShown;
   f.match.ShowSummaryAgain();
   EXPECT_EQ(f.world.summariesShown, shown);
+}
+
+TEST(Match, AResignationEndsTheGameWithItsResultOnEitherSide) {
+  struct Case {
+    std::uint8_t local, resigned;
+    const char* result;
+    GameOutcome outcome;
+    const char* line;
+  };
+  const Case cases[] = {
+      {0, 0, "Niestety przegrałeś! Poddałeś grę.", GameOutcome::Lost, "Koniec gry: czarne poddały grę, wygrywają białe"},
+      {0, 1, "Wygrałeś! Przeciwnik poddał grę.", GameOutcome::Won, "Koniec gry: białe poddały grę, wygrywają czarne"},
+      {1, 1, "Niestety przegrałeś! Poddałeś grę.", GameOutcome::Lost, "Koniec gry: białe poddały grę, wygrywają czarne"},
+      {1, 0, "Wygrałeś! Przeciwnik poddał grę.", GameOutcome::Won, "Koniec gry: czarne poddały grę, wygrywają białe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.local) + " resigned by " + std::to_string(c.resigned));
+    MatchFixture f;
+    f.Start(9, c.local, c.local == 0);
+    if (c.local == 0) {
+      f.Click(4, 4);
+    } else {
+      f.match.OpponentMove(4, 4);
+    }
+    const auto history = f.board.History.Positions();
+    f.match.EndByResignation(c.resigned);
+    EXPECT_TRUE(f.match.GameEnded());
+    EXPECT_EQ(f.match.ResignedColour(), std::optional<std::uint8_t>(c.resigned));
+    EXPECT_FALSE(f.world.czJa);
+    EXPECT_FALSE(f.world.czOn);
+    EXPECT_EQ(f.rules.resignations, (std::vector<std::uint8_t>{c.resigned}));
+    ASSERT_EQ(f.world.filled.size(), 1u);
+    EXPECT_EQ(f.world.filled[0].ResultText, Cp1250(c.result));
+    EXPECT_EQ(f.world.filled[0].Outcome, c.outcome);
+    EXPECT_EQ(f.world.results.back(), Cp1250(c.line));
+    EXPECT_EQ(f.world.summariesShown, 1);
+
+    // Nothing ends it twice, and nothing is played in it any more.
+    f.match.EndByResignation(static_cast<std::uint8_t>(1 - c.resigned));
+    f.match.OpponentMove(2, 2);
+    f.match.OpponentPass();
+    f.Click(6, 6);
+    EXPECT_FALSE(f.match.TakeBackLast());
+    EXPECT_EQ(f.rules.resignations.size(), 1u);
+    EXPECT_EQ(f.world.filled.size(), 1u);
+    EXPECT_EQ(f.world.summariesShown, 2);  // the click shows it again
+    EXPECT_EQ(f.board.History.Positions(), history);
+    EXPECT_TRUE(f.rules.cutBacks.empty());
+    EXPECT_EQ(f.world.results.back(), Cp1250(c.line));
+
+    // The next game has no result.
+    if (f.match.MyTurn()) {
+      f.match.N9x91Click(9);
+    } else {
+      f.match.OpponentNewGame(9);
+    }
+    EXPECT_FALSE(f.match.GameEnded());
+    EXPECT_FALSE(f.match.ResignedColour().has_value());
+    EXPECT_TRUE(f.world.results.back().empty());
+  }
+}
+
+TEST(Match, WhatHappensInsideTheResignationsWriteErrorBox) {
+  struct Case {
+    const char* what;
+    std::function<void(MatchFixture&)> inside;
+    bool summary;  // the result is shown once the box is closed
+  };
+  const std::vector<Case> cases = {
+      {"the link ends", [](MatchFixture& f) { f.world.SetLinked(false); }, false},
+      {"the opponent's move arrives", [](MatchFixture& f) { f.match.OpponentMove(2, 2); }, true},
+      {"the opponent's pass arrives", [](MatchFixture& f) { f.match.OpponentPass(); }, true},
+      {"the player clicks the board", [](MatchFixture& f) { f.Click(6, 6); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MatchFixture f;
+    f.Start(9, 0, true);
+    f.Click(4, 4);
+    const std::size_t sent = f.world.sent.size();
+    f.recorder.whileResigning = [&] { c.inside(f); };
+    f.match.EndByResignation(0);
+    // The game had ended before the box opened: nothing is played in it.
+    EXPECT_EQ(f.board.History.Size(), 1u);
+    EXPECT_EQ(f.board.BoardGrid.At(2, 2), 0);
+    EXPECT_EQ(f.board.BoardGrid.At(6, 6), 0);
+    EXPECT_EQ(f.world.sent.size(), sent);
+    EXPECT_TRUE(f.rules.notices.empty());
+    EXPECT_FALSE(f.world.czJa);
+    EXPECT_FALSE(f.world.czOn);
+    EXPECT_EQ(f.world.filled.size(), c.summary ? 1u : 0u);
+    EXPECT_EQ(!f.world.results.empty() && !f.world.results.back().empty(), c.summary);
+  }
+}
+
+TEST(Match, ATurnTakenBackLeavesBothSidesAsBeforeIt) {
+  struct Case {
+    const char* what;
+    bool asker;  // this side made the turn and asked; otherwise it agreed
+    bool pass;   // the turn was a pass
+  };
+  const Case cases[] = {
+      {"the asker's move", true, false},
+      {"the asker's pass", true, true},
+      {"the opponent's move", false, false},
+      {"the opponent's pass", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Black makes every last turn: the asker plays black, the other white.
+    MatchFixture f;
+    const auto black = [&](int x, int y) {
+      if (c.asker) {
+        f.Click(x, y);
+      } else {
+        f.match.OpponentMove(x, y);
+      }
+    };
+    const auto white = [&](int x, int y) {
+      if (c.asker) {
+        f.match.OpponentMove(x, y);
+      } else {
+        f.Click(x, y);
+      }
+    };
+    f.Start(9, c.asker ? 0 : 1, c.asker);
+    // White's 0,1 takes black's 0,0: the last move before the taken one
+    // is a capture.
+    black(0, 0);
+    white(1, 0);
+    black(8, 8);
+    white(0, 1);
+    ASSERT_EQ(f.board.BoardGrid.At(0, 0), 0);
+    const Board before = f.board;
+    const bool turnBefore = f.match.MyTurn();
+    const std::size_t recorded = f.rules.recorded.size();
+    if (c.pass) {
+      if (c.asker) {
+        f.match.Pasuj1Click();
+      } else {
+        f.match.OpponentPass();
+      }
+    } else {
+      black(4, 4);
+    }
+    ASSERT_EQ(f.board.History.Size(), 5u);
+    ASSERT_NE(f.match.MyTurn(), turnBefore);
+    f.rules.calls.clear();
+
+    ASSERT_TRUE(f.match.TakeBackLast());
+    EXPECT_EQ(f.rules.cutBacks, (std::vector<std::size_t>{4}));
+    EXPECT_EQ(f.board.History.Positions(), before.History.Positions());
+    EXPECT_EQ(f.board.History.Passes(), 0);
+    EXPECT_EQ(f.board.LastMove(), (Point{0, 1}));
+    for (int x = 0; x < 9; ++x)
+      for (int y = 0; y < 9; ++y) EXPECT_EQ(f.board.BoardGrid.At(x, y), before.BoardGrid.At(x, y)) << x << "," << y;
+    EXPECT_EQ(f.match.MyTurn(), turnBefore);
+    EXPECT_EQ(f.world.czJa, turnBefore);
+    EXPECT_EQ(f.world.czOn, !turnBefore);
+    // The picture is drawn afresh, with the stone at 4,4 gone.
+    ASSERT_FALSE(f.rules.calls.empty());
+    EXPECT_EQ(f.rules.calls[0].op, "board");
+    EXPECT_EQ(f.rules.recorded.size(), recorded + 1) << "the take back recorded a position";
+
+    // The same move again is no repetition: the position taken back is no
+    // part of the history any more.
+    black(4, 4);
+    EXPECT_EQ(f.board.BoardGrid.At(4, 4), 1);
+    EXPECT_EQ(f.board.History.Size(), 5u);
+    EXPECT_EQ(f.rules.koBoxes, 0);
+    EXPECT_EQ(f.match.MyTurn(), !turnBefore);
+  }
+}
+
+TEST(Match, NoTurnToTakeBack) {
+  struct Case {
+    const char* what;
+    std::function<void(MatchFixture&)> play;
+  };
+  const std::vector<Case> cases = {
+      {"an empty history", [](MatchFixture&) {}},
+      {"a game ended by two passes",
+       [](MatchFixture& f) {
+         f.Click(4, 4);
+         f.match.OpponentPass();
+         f.match.Pasuj1Click();
+       }},
+      {"a resigned game",
+       [](MatchFixture& f) {
+         f.Click(4, 4);
+         f.match.EndByResignation(1);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MatchFixture f;
+    f.Start(9, 0, true);
+    c.play(f);
+    const auto history = f.board.History.Positions();
+    const bool turn = f.match.MyTurn();
+    const bool czJa = f.world.czJa, czOn = f.world.czOn;
+    EXPECT_FALSE(f.match.TakeBackLast());
+    EXPECT_TRUE(f.rules.cutBacks.empty());
+    EXPECT_EQ(f.board.History.Positions(), history);
+    EXPECT_EQ(f.match.MyTurn(), turn);
+    EXPECT_EQ(f.world.czJa, czJa);
+    EXPECT_EQ(f.world.czOn, czOn);
+  }
+}
+
+TEST(Match, TheAskersMoveArrivingInsideTheCutsErrorBoxIsPlayed) {
+  // This side agreed to take back black's move; its file cannot be cut and
+  // the error box is open when black plays again.
+  MatchFixture f;
+  f.Start(9, 1, false);
+  f.match.OpponentMove(4, 4);
+  f.Click(6, 6);
+  f.match.OpponentMove(2, 2);
+  ASSERT_TRUE(f.match.MyTurn());
+  f.recorder.whileCutting = [&] { f.match.OpponentMove(2, 6); };
+  ASSERT_TRUE(f.match.TakeBackLast());
+  EXPECT_EQ(f.rules.cutBacks, (std::vector<std::size_t>{2}));
+  EXPECT_EQ(f.board.BoardGrid.At(2, 2), 0);
+  EXPECT_EQ(f.board.BoardGrid.At(2, 6), 1);
+  EXPECT_EQ(f.board.History.Size(), 3u);
+  EXPECT_EQ(f.rules.recorded.back(), f.board.History.Last());
+  // The turn had come back to black before the box opened: black's move
+  // gives it to this side, and nothing after the box takes it away.
+  EXPECT_TRUE(f.match.MyTurn());
+  EXPECT_TRUE(f.world.czJa);
+  EXPECT_FALSE(f.world.czOn);
 }
 
 }  // namespace
