@@ -115,6 +115,24 @@ shoot() {  # name: screenshot of the whole screen into the shots directory
   import -window root "$shots/$1.png" 2>>"$work/import.log"
 }
 
+# The two programs open their boxes of the same kind at the same place on the
+# screen, one over the other: for a picture of both, each goes below its own
+# window first, and the shot is taken once both are painted there.
+painted_at() {  # shot x y: not the black of the bare screen
+  local out
+  out=$(convert "$shots/$1.png" -format "%[fx:int(255*(p{$2,$3}.r+p{$2,$3}.g+p{$2,$3}.b)+.5)]" info: 2>/dev/null)
+  [ -n "$out" ] && ((out > 60))
+}
+boxes_painted() { shoot "$1" && painted_at "$1" 30 430 && painted_at "$1" 530 430; }
+shoot_boxes_apart() {  # name caption-regex
+  local wa wb
+  wa=$(dialog_of "$pid_a" "$2") wb=$(dialog_of "$pid_b" "$2")
+  [ -n "$wa" ] && [ -n "$wb" ] || fail "no box '$2' on both sides to take a picture of"
+  xdo windowmove "$wa" 20 420
+  xdo windowmove "$wb" 520 420
+  wait_for 30 "both boxes '$2' painted below their windows" boxes_painted "$1"
+}
+
 fail() {
   failed=1
   echo "two_processes_extensions: FAIL: $*" >&2
@@ -265,6 +283,7 @@ other_windows_named() {
   for w in $(other_windows "$1"); do echo "$w '$(xdotool getwindowname "$w" 2>/dev/null)'"; done
 }
 popup_open() { other_windows "$1" | grep -q .; }
+popups_open() { [ "$(other_windows "$1" | grep -c .)" -ge "$2" ]; }
 no_popup() { ! popup_open "$1"; }
 
 dialog_of() {  # pid caption-regex
@@ -288,9 +307,9 @@ pointer_click() {  # x y
 
 # Opens a menu of the menu bar by a click on its title and chooses by
 # mnemonic keys: "Gra" g (Poddaj grę), c (Cofnij ruch), a (Archiwum gier...),
-# n 9 (Nowa gra › 9 x 9); "Połączenie" o (Oczekuj...), z (Połącz z...),
-# r (Rozłącz), p (Pasuj).
-menu() {  # side Gra|Polaczenie keys... 
+# n submenu 9 (Nowa gra › 9 x 9, once its submenu is open); "Połączenie"
+# o (Oczekuj...), z (Połącz z...), r (Rozłącz), p (Pasuj).
+menu() {  # side Gra|Polaczenie keys...
   local side=$1 title=$2 pid x0 tx
   shift 2
   pid=$(side_pid "$side") x0=$(side_x0 "$side")
@@ -303,7 +322,13 @@ menu() {  # side Gra|Polaczenie keys...
   pointer_click $((x0 + tx)) 8
   wait_for 20 "the menu '$title' of window $side to open" popup_open "$pid"
   local k
-  for k in "$@"; do xdo key "$k"; done
+  for k in "$@"; do
+    if [ "$k" = submenu ]; then
+      wait_for 20 "a submenu of '$title' of window $side to open" popups_open "$pid" 2
+    else
+      xdo key "$k"
+    fi
+  done
 }
 
 answer() {  # side caption-regex Tak|Nie|Return|Escape [shot]: one key at a box of that side
@@ -475,6 +500,7 @@ answer A '^Poddaj grę$' Tak
 wait_for 30 "the game summary on A after its resignation" dialog_open "$pid_a" "$summary"
 wait_for 30 "the game summary on B after A's resignation" dialog_open "$pid_b" "$summary"
 shoot resign_by_a
+shoot_boxes_apart resign_by_a_summaries "$summary"
 answer A "$summary" Escape
 answer B "$summary" Escape
 shoot resign_by_a_result
@@ -485,7 +511,7 @@ say "A resigned: 'R' 'B' in both headers"
 
 # --- game 2, proposed by A on its turn: B (black) resigns on its own turn
 remember_files
-menu A Gra n 9
+menu A Gra n submenu 9
 wait_for 30 "a new archive file on both sides for the new game" new_files
 game2_a=$new_a game2_b=$new_b
 wait_for 30 "the new game's headers" of_size 32 "$game2_a" "$game2_b"
@@ -498,6 +524,7 @@ answer B '^Poddaj grę$' Tak
 wait_for 30 "the game summary on B after its resignation" dialog_open "$pid_b" "$summary"
 wait_for 30 "the game summary on A after B's resignation" dialog_open "$pid_a" "$summary"
 shoot resign_by_b
+shoot_boxes_apart resign_by_b_summaries "$summary"
 answer B "$summary" Escape
 answer A "$summary" Escape
 shoot resign_by_b_result
@@ -509,7 +536,7 @@ result_is "82 66" "$file_a" "$file_b" || fail "game 2 changed game 1's result:$w
 # ================================================================ take back
 # --- game 3, proposed by B on its turn; game 2's files are closed by it
 remember_files
-menu B Gra n 9
+menu B Gra n submenu 9
 wait_for 30 "a new archive file on both sides for game 3" new_files
 game3_a=$new_a game3_b=$new_b
 wait_for 30 "game 3's headers" of_size 32 "$game3_a" "$game3_b"
@@ -561,8 +588,11 @@ answer B '^Cofnij ruch$' Nie takeback_refused_question
 answer A "$information" Return takeback_refused_told
 of_size 232 "$game3_a" "$game3_b" || fail "a refused take back changed the files:$why"
 same_records "$game3_a" "$game3_b"
+# Game 1 began with C4; game 2 with C4 and G8, as game 3 now.
 [ "$(bytes "$game3_a" 32 100)" = "$(bytes "$file_a" 32 100)" ] ||
   fail "game 3's first record is not C4 alone, as game 1's"
+[ "$(bytes "$game3_a" 132 100)" = "$(bytes "$game2_a" 132 100)" ] ||
+  fail "game 3's second record is not C4 and G8, as game 2's"
 say "a refused take back left both files at 232 bytes with the same records"
 
 # ================================================================ resume
@@ -637,7 +667,10 @@ line=$(grep "^$session c>s transfer " "$relay_log")
 [ "$line" = "$session c>s transfer fast=1 snapshots=5 dots=0" ] ||
   fail "the restore was not streamed without a '.' from A: the relay saw '$line'"
 grep -q "^$session c>s record '~FAST 5'\$" "$relay_log" || fail "B sent no '~FAST 5'"
-grep -q "^$session s>c record '~ACK 5 [0-9a-f]*'\$" "$relay_log" || fail "A answered no '~ACK 5 ...'"
+# A "." written before the answer would shift the relay's framing of A's
+# records: the answer is seen whole only without one.
+acknowledged() { grep -q "^$session s>c record '~ACK 5 [0-9a-f]*'\$" "$relay_log"; }
+wait_for 30 "A's '~ACK 5 ...' through the relay" acknowledged
 wait_for 30 "the transfer dialogs to close" eval 'dialog_closed "$pid_a" "^Przesyłanie stanu gry$" && dialog_closed "$pid_b" "^Przesyłanie stanu gry$"'
 restored_a=""
 restored_file_of_a() {  # A's file that holds the five restored turns
