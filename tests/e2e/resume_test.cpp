@@ -20,6 +20,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "archive/header.h"
@@ -145,10 +146,15 @@ class Resuming : public ::testing::Test {
     EXPECT_TRUE(WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }));
   }
 
-  // The game of the broken link: a waits (white), b calls (black); three
-  // turns, so that white (a) is to move; then the cable is cut.
+  // The game of the broken link: a waits (white), b calls (black), on a
+  // board of the fixture's size; three turns, so that white (a) is to move;
+  // then the cable is cut.
   void BreakAGame() {
     ASSERT_TRUE(Link(a, b));
+    if (size == 13) {
+      b.App().Window().N13x131->trigger();
+      ASSERT_TRUE(WaitUntil([&] { return a.App().Logic().board.BoardGrid.Size() == 13; }));
+    }
     ASSERT_TRUE(Play(b, a, 2, 2));
     ASSERT_TRUE(Play(a, b, 6, 6));
     ASSERT_TRUE(Play(b, a, 4, 4));
@@ -182,7 +188,7 @@ class Resuming : public ::testing::Test {
     EXPECT_EQ(b.App().Logic().match.MyTurn(), !whiteToMove);
     for (Side* s : {&a, &b}) {
       SCOPED_TRACE(s->name);
-      EXPECT_EQ(s->App().Logic().board.BoardGrid.Size(), 9);
+      EXPECT_EQ(s->App().Logic().board.BoardGrid.Size(), size);
       EXPECT_TRUE(IsLinked(s->App()));
       EXPECT_EQ(s->App().Logic().resume.HeldFile(), "");
     }
@@ -191,8 +197,8 @@ class Resuming : public ::testing::Test {
     // The file the new link began is gone: it held its header only.
     EXPECT_EQ(a.Files(), std::vector<std::string>{heldA});
     EXPECT_EQ(b.Files(), std::vector<std::string>{heldB});
-    for (int x = 0; x < 9; ++x)
-      for (int y = 0; y < 9; ++y) ASSERT_EQ(PointOn(a.App(), x, y), PointOn(b.App(), x, y)) << x << "," << y;
+    for (int x = 0; x < size; ++x)
+      for (int y = 0; y < size; ++y) ASSERT_EQ(PointOn(a.App(), x, y), PointOn(b.App(), x, y)) << x << "," << y;
   }
 
   // Both files parse and hold the same count records.
@@ -210,13 +216,17 @@ class Resuming : public ::testing::Test {
   Side a{"a"};
   Side b{"b"};
   std::string heldA, heldB;
+  int size = 9;  // of the broken game's board
 };
 
-class EqualHistories : public Resuming, public ::testing::WithParamInterface<bool> {};
+// Whether the roles of the second link are swapped, and the board's size.
+class EqualHistories : public Resuming, public ::testing::WithParamInterface<std::tuple<bool, int>> {};
 
 TEST_P(EqualHistories, TheSideToMoveIsAskedAndBothGoOnInTheirOwnFiles) {
-  const bool swapped = GetParam();
+  const bool swapped = std::get<0>(GetParam());
+  size = std::get<1>(GetParam());
   BreakAGame();
+  ASSERT_EQ(ReadGame(heldA).game.header.BoardSize, size);
   const QString question = QuestionFor(heldA);
   a.relay.ForgetRecords();
   b.relay.ForgetRecords();
@@ -240,8 +250,11 @@ TEST_P(EqualHistories, TheSideToMoveIsAskedAndBothGoOnInTheirOwnFiles) {
   ExpectSameRecords(5);
 }
 
-INSTANTIATE_TEST_SUITE_P(RoleOrders, EqualHistories, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "RolesSwapped" : "SameRoles"; });
+INSTANTIATE_TEST_SUITE_P(RoleOrders, EqualHistories, ::testing::Combine(::testing::Bool(), ::testing::Values(9, 13)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) ? "RolesSwapped" : "SameRoles") +
+                                  std::to_string(std::get<1>(info.param));
+                         });
 
 // White's fourth move leaves a but never reaches b.
 class UnequalHistories : public Resuming, public ::testing::WithParamInterface<bool> {};
