@@ -468,6 +468,62 @@ TEST_P(TakeBackFromEitherSide, ARequestThatCrossesTheOpponentsMoveTakesNothingBa
   ASSERT_TRUE(FilesHoldTheHistories());
 }
 
+TEST_P(TakeBackFromEitherSide, ARequestThatCrossesTheOpponentsPassTakesNothingBack) {
+  TavikApp& asker = Asker();
+  TavikApp& opponent = Other(asker);
+  ASSERT_NO_FATAL_FAILURE(PlayUpToTheAsker(asker, GetParam().pass));
+  const std::size_t n = After(asker).history.size();
+
+  // After the asker's pass the opponent's pass ends the game.
+  asker.Logic().TakeBackClick();
+  opponent.Window().Pasuj1->trigger();
+  const auto toldAsker = [&](const QString& text) {
+    int count = 0;
+    for (const AnsweredWindow& a : driver.AnsweredFor(&asker.Window(), ModalKind::MessageBox)) count += a.text == text;
+    return count;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return toldAsker(kCrossed) > 0; }));
+  Settle();
+  EXPECT_EQ(toldAsker(kCrossed), 1);
+  EXPECT_EQ(toldAsker(QStringLiteral("Przeciwnik odmówił położenia piona")), 1);
+  EXPECT_TRUE(driver.AnsweredFor(&opponent.Window(), ModalKind::Question).empty());
+  for (TavikApp* app : {&asker, &opponent}) {
+    SCOPED_TRACE(app == &asker ? "asker" : "opponent");
+    EXPECT_EQ(app->Logic().board.History.Size(), n + 1);
+    EXPECT_EQ(app->Logic().board.History.Passes(), GetParam().pass ? 2 : 1);
+    EXPECT_EQ(app->Logic().match.GameEnded(), GetParam().pass);
+    EXPECT_EQ(driver.AnsweredFor(&app->Window(), ModalKind::Summary).size(), GetParam().pass ? 1u : 0u);
+  }
+  EXPECT_EQ(asker.Logic().board.History.Positions(), opponent.Logic().board.History.Positions());
+  ASSERT_TRUE(FilesHoldTheHistories());
+}
+
+TEST_P(TakeBackFromEitherSide, ARequestThatCrossesTheOpponentsNewGameTakesNothingBack) {
+  TavikApp& asker = Asker();
+  TavikApp& opponent = Other(asker);
+  ASSERT_NO_FATAL_FAILURE(PlayUpToTheAsker(asker, GetParam().pass));
+
+  // The opponent has confirmed a new game when the request is sent; as
+  // black it is to move in the new game at once.
+  asker.Logic().TakeBackClick();
+  opponent.Logic().match.N9x91Click(9);
+  ASSERT_TRUE(WaitUntil([&] { return !driver.AnsweredFor(&asker.Window(), ModalKind::MessageBox).empty(); }));
+  Settle();
+  const auto told = driver.AnsweredFor(&asker.Window(), ModalKind::MessageBox);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].text, kCrossed);
+  EXPECT_TRUE(driver.AnsweredFor(&opponent.Window(), ModalKind::Question).empty());
+  for (TavikApp* app : {&asker, &opponent}) {
+    SCOPED_TRACE(app == &asker ? "asker" : "opponent");
+    EXPECT_TRUE(app->Logic().board.History.Empty());
+    EXPECT_EQ(app->Logic().match.MyTurn(), app->Logic().match.LocalColour == 0);
+    // The old game's file is as it was; the new game has one of its own.
+    EXPECT_EQ(FileBytes(FileOf(*app)), AfterFile(*app));
+    EXPECT_EQ(ArchiveFilesIn(app == &Server() ? pair->ServerDirectory() : pair->ClientDirectory()).size(), 2u);
+  }
+  ASSERT_TRUE(Play(Black(), 4, 4));
+}
+
 TEST_P(TakeBackFromEitherSide, ASecondRequestWhileTheQuestionIsOpenTakesBackOnlyOnce) {
   TavikApp& asker = Asker();
   TavikApp& opponent = Other(asker);
