@@ -41,23 +41,29 @@ void Transfer::StartSending() {
   start += static_cast<char>('0' + match_.LocalColour);
   start += std::to_string(board_.BoardSize);
   Connection* c = network_.CurrentConnection();
+  // A write can find the link gone and end it before it returns: after each
+  // one, a transfer that the end has stopped goes no further.
+  const std::uint64_t run = run_;
   if (streamingPeer_ && c != nullptr) {
     const auto count = static_cast<std::uint32_t>(board_.History.Size());
     network_.SendRecord(ExtensionText({.kind = ExtensionRecord::Kind::Fast, .count = count}));
+    if (!StillRunning(run)) return;
     network_.SendRecord(start);
+    if (!StillRunning(run)) return;
     BeginRun(StreamMode::TransferSending);
     streamCount_ = count;
     streamChecksum_ = HistoryChecksum(board_.History.Positions().data(), count);
-    StreamHistory(*c);
+    if (!StreamHistory(*c)) return;
     ports_.dialog->ShowInProgress();
     return;
   }
   network_.SendRecord(start);
+  if (!StillRunning(run)) return;
   BeginRun(StreamMode::TransferSending);
   ports_.dialog->ShowInProgress();
 }
 
-void Transfer::StreamHistory(Connection& c) {
+bool Transfer::StreamHistory(Connection& c) {
   // One write of every snapshot and the "=": the system sends it as fast as
   // the link takes it, and the window waits for nothing but the answer.
   const auto& history = board_.History.Positions();
@@ -65,9 +71,12 @@ void Transfer::StreamHistory(Connection& c) {
   bytes.reserve(history.size() * kSnapshotBytes + 1);
   for (const PositionSnapshot& s : history) bytes.insert(bytes.end(), s.begin(), s.end());
   bytes.push_back(kTransferEnd);
+  const std::uint64_t run = run_;
   c.Write(bytes.data(), bytes.size());
+  if (!StillRunning(run)) return false;
   TransferSendIndex = static_cast<std::int32_t>(history.size());
   network_.SetMode(StreamMode::TransferAcknowledging);
+  return true;
 }
 
 void Transfer::StreamAnnounced(std::uint32_t count) { streamAnnounced_ = count; }
@@ -101,6 +110,7 @@ void Transfer::TransferStartArrived(int colour, int size) {
   board_.History.Clear();
   // A stream comes without being asked for.
   if (!streamCount_) c->Write(&kTransferNext, 1);
+  if (!StillRunning(run)) return;
   ports_.dialog->ShowInProgress();
 }
 
@@ -195,8 +205,9 @@ void Transfer::AnswerNext(Connection& c) {
     ++TransferSendIndex;
     return;
   }
+  const std::uint64_t run = run_;
   c.Write(&kTransferEnd, 1);
-  FinishTransfer();
+  if (StillRunning(run)) FinishTransfer();
 }
 
 void Transfer::HandleAsReceiver(Connection& c) {
@@ -248,9 +259,10 @@ void Transfer::FinishStream() {
   }
   const std::uint64_t checksum = HistoryChecksum(board_.History.Positions().data(), count);
   BeginRun(StreamMode::Records);
+  const std::uint64_t run = run_;
   network_.SendRecord(ExtensionText(
       {.kind = ExtensionRecord::Kind::Ack, .count = static_cast<std::uint32_t>(count), .checksum = checksum}));
-  FinishTransfer();
+  if (StillRunning(run)) FinishTransfer();
 }
 
 void Transfer::Abandon(bool byPlayer) {

@@ -117,8 +117,9 @@ class Transfer : public TransferEndpoint {
   // The first "." still to come has had its answer already.
   bool firstNextAnswered_ = false;
 
-  // The sender writes the whole history without waiting.
-  void StreamHistory(Connection& c);
+  // The sender writes the whole history without waiting; false when the
+  // link ended inside the write.
+  bool StreamHistory(Connection& c);
   // The receiver has had a streamed history's "=": acknowledged and taken,
   // or, with a count other than announced, the link ended.
   void FinishStream();

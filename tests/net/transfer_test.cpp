@@ -116,10 +116,24 @@ std::vector<std::string> DiagramOf(const PositionSnapshot& s, int size) {
   return Diagram(board);
 }
 
+// A connection that can find the link gone inside a write, as a real socket
+// does when the system refuses the bytes: the end comes before the write
+// returns.
+struct EndingConnection : FakeConnection {
+  using FakeConnection::FakeConnection;
+  int writes = 0;
+  int endAtWrite = 0;  // the write, counted from 1, inside which onEnd runs; 0: none
+  std::function<void()> onEnd;
+  void Write(const std::uint8_t* data, std::size_t n) override {
+    FakeConnection::Write(data, n);
+    if (++writes == endAtWrite && onEnd) onEnd();
+  }
+};
+
 // One side linked as server to a peer whose bytes the test hands over in
 // arrivals cut where it chooses.
 struct HandFed : Side {
-  FakeConnection peer{1, "10.0.0.2", "b.example"};
+  EndingConnection peer{1, "10.0.0.2", "b.example"};
   std::optional<Extensions> extensions;  // an announcing copy's
   explicit HandFed(bool announcing = false) {
     if (announcing) extensions.emplace(board, match, link, net, transfer, ExtensionPorts{&rules});
@@ -1013,6 +1027,52 @@ TEST(StreamTransfer, ALinkCutAtAnyByteOfTheStreamLeavesBothSidesIdle) {
       EXPECT_FALSE(s->net.InTransfer()) << k;
       EXPECT_FALSE(s->dialog.visible) << k;
       EXPECT_EQ(s->board.BoardGrid.Size(), 0) << k;
+    }
+  }
+}
+
+TEST(StreamTransfer, ALinkEndingInsideAWriteStopsTheTransferThere) {
+  const auto history = MakeHistory(2, 0);
+  const std::string stream = FastRecord(history.size()) + RecordBytes("+09") + Bytes(history) + "=";
+  struct Case {
+    const char* what;
+    bool announced;
+    int endAtWrite;
+    std::function<void(HandFed&)> act;
+  };
+  const auto restore = [&](HandFed& s) { Restore(s, history, 0, 9); };
+  const auto askAll = [&](HandFed& s) {
+    Restore(s, history, 0, 9);
+    for (int i = 0; i < 3 && s.link.IsLinked(); ++i) s.Arrive(".");
+  };
+  const std::vector<Case> cases = {
+      {"stream: inside ~FAST", true, 1, restore},
+      {"stream: inside the start", true, 2, restore},
+      {"stream: inside the history", true, 3, restore},
+      {"stream: inside ~ACK", true, 1, [&](HandFed& s) { s.Arrive(stream); }},
+      {"lock step: inside the start", false, 1, restore},
+      {"lock step: inside an entry", false, 2, askAll},
+      {"lock step: inside =", false, 4, askAll},
+      {"lock step: inside the first .", false, 1, [](HandFed& s) { s.Arrive(RecordBytes("+09")); }},
+  };
+  const auto check = [](HandFed& s, const Case& c) {
+    s.peer.writes = 0;
+    s.peer.endAtWrite = c.endAtWrite;
+    s.peer.onEnd = [&] { s.net.ServClientRemoved(s.peer); };
+    c.act(s);
+    ASSERT_EQ(s.peer.writes, c.endAtWrite) << c.what;
+    EXPECT_EQ(s.link.State(), ConnectionState::Idle) << c.what;
+    EXPECT_EQ(s.net.Mode(), StreamMode::Records) << c.what;
+    EXPECT_FALSE(s.dialog.visible) << c.what;
+    EXPECT_EQ(s.board.BoardGrid.Size(), 0) << c.what;
+  };
+  for (const Case& c : cases) {
+    if (c.announced) {
+      Announced s;
+      check(s, c);
+    } else {
+      HandFed s(true);
+      check(s, c);
     }
   }
 }
