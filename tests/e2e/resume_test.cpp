@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMenu>
 #include <QMessageBox>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -292,8 +293,22 @@ TEST_P(UnequalHistories, TheLongerWinsAndOnlyTheMissingEntryTravels) {
   EXPECT_EQ(relay.Count("~ENTRY 3 ", fromA), 1);
   ExpectSameRecords(4);
   EXPECT_EQ(PointOn(b.App(), 6, 2), 2);
-  ASSERT_TRUE(Play(b, a, 3, 3));
-  ExpectSameRecords(5);
+  // The move that came as an entry is taken back out of both files: b's
+  // file counts the record it wrote on going on.
+  driver.Forget();
+  // The "Gra" menu, opened, enables the item as the logic says.
+  auto* gra = a.App().Window().findChild<QMenu*>(QStringLiteral("Gra"));
+  ASSERT_NE(gra, nullptr);
+  emit gra->aboutToShow();
+  ASSERT_TRUE(a.App().Window().Cofnij->isEnabled());
+  a.App().Window().Cofnij->trigger();
+  ASSERT_TRUE(WaitUntil([&] { return a.History() == 3 && b.History() == 3; }));
+  ASSERT_EQ(Questions(b).size(), 1u);
+  EXPECT_EQ(Questions(b)[0].caption, QStringLiteral("Cofnij ruch"));
+  EXPECT_EQ(PointOn(b.App(), 6, 2), 0);
+  ExpectSameRecords(3);
+  ASSERT_TRUE(Play(a, b, 3, 3));
+  ExpectSameRecords(4);
 }
 
 INSTANTIATE_TEST_SUITE_P(RoleOrders, UnequalHistories, ::testing::Bool(),
