@@ -441,6 +441,49 @@ INSTANTIATE_TEST_SUITE_P(
                       CutPoint{"BeforeResumePlus", "~RESUME+", 1, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// b's history is not the beginning of a's (its one entry edited by hand).
+// Only a, the longer, can tell: b, the side to move, is asked, and its ~RESUME
+// is turned down, with no entry sent; both play the fresh game, and neither
+// file changes.
+TEST_F(Resuming, HistoriesThatPartAreNotResumed) {
+  ASSERT_TRUE(Link(a, b));
+  ASSERT_TRUE(Play(b, a, 2, 2));
+  ASSERT_TRUE(Play(a, b, 6, 6));
+  ASSERT_TRUE(Play(b, a, 4, 4));
+  ASSERT_TRUE(Play(a, b, 6, 2));
+  heldA = a.CurrentPath();
+  heldB = b.CurrentPath();
+  a.relay.CutNow();
+  ASSERT_TRUE(WaitUntil([&] { return IsIdle(a.App()) && IsIdle(b.App()); }));
+  // b's only entry becomes the position after the second turn.
+  std::vector<std::uint8_t> bytes = FileBytes(heldB);
+  std::copy(bytes.begin() + kHeaderBytes + kSnapshotBytes, bytes.begin() + kHeaderBytes + 2 * kSnapshotBytes,
+            bytes.begin() + kHeaderBytes);
+  bytes.resize(kHeaderBytes + kSnapshotBytes);
+  std::ofstream(heldB, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(bytes.data()),
+                                                                 static_cast<std::streamsize>(bytes.size()));
+  ASSERT_EQ(ReadGame(heldB).game.history.size(), 1u);
+  driver.Forget();
+  a.relay.ForgetRecords();
+
+  ASSERT_TRUE(Link(a, b));
+  ASSERT_TRUE(WaitUntil([&] { return a.relay.Count("~RESUME-") == 1; }));
+  Settle();
+  EXPECT_EQ(Questions(b).size(), 1u);
+  EXPECT_TRUE(Questions(a).empty());
+  EXPECT_EQ(a.relay.Count("~ENTRY"), 0);
+  EXPECT_EQ(a.relay.Count("~RESUME+"), 0);
+  for (Side* s : {&a, &b}) {
+    SCOPED_TRACE(s->name);
+    EXPECT_TRUE(IsLinked(s->App()));
+    EXPECT_EQ(s->History(), 0u);
+    EXPECT_FALSE(s->App().WaitDialog().isVisible());
+  }
+  EXPECT_EQ(ReadGame(heldA).game.history.size(), 4u);
+  EXPECT_EQ(ReadGame(heldB).game.history.size(), 1u);
+  ASSERT_TRUE(Play(b, a, 1, 1));
+}
+
 // The wait dialog closed by the player while the answer is awaited ends the
 // link; both still hold the game.
 TEST_F(Resuming, ClosingTheWaitDialogWhileAgreeingEndsTheLink) {
