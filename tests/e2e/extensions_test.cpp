@@ -111,7 +111,12 @@ std::string RecordsOf(TavikApp& app) {
 
 class ExtensionPrograms : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(Relink()); }
+  // A fresh pair of programs, linked, each with its archive file.
+  void Relink() {
+    pair.reset();
+    driver.Forget();
+    driver.SetAnswer(true);
     pair = std::make_unique<LinkedPair>(driver);
     ASSERT_TRUE(pair->Link());
     // The menus only offer what both sides have announced.
@@ -133,6 +138,12 @@ class ExtensionPrograms : public ::testing::Test {
   TavikApp& White() { return Server(); }
   TavikApp& Other(TavikApp& app) { return &app == &Server() ? Client() : Server(); }
   const std::string& FileOf(TavikApp& app) { return &app == &Server() ? serverFile : clientFile; }
+  // How many message boxes with this text the side was shown.
+  int Told(TavikApp& app, const QString& text) const {
+    int count = 0;
+    for (const AnsweredWindow& a : driver.AnsweredFor(&app.Window(), ModalKind::MessageBox)) count += a.text == text;
+    return count;
+  }
 
   // The mover clicks on (x, y) once it is its turn; succeeds when the peer's
   // board holds the mover's stone there.
@@ -425,103 +436,96 @@ TEST_P(TakeBackFromEitherSide, RefusedTellsTheAskerAndChangesNothing) {
   ASSERT_TRUE(FilesHoldTheHistories());
 }
 
-TEST_P(TakeBackFromEitherSide, ARequestThatCrossesTheOpponentsMoveTakesNothingBack) {
-  TavikApp& asker = Asker();
-  TavikApp& opponent = Other(asker);
-  ASSERT_NO_FATAL_FAILURE(PlayUpToTheAsker(asker, GetParam().pass));
-  ASSERT_TRUE(OpenGameMenu(asker).takeBack.enabled);
-  const std::size_t n = After(asker).history.size();
-  const std::size_t opponentBoxes = driver.AnsweredFor(&opponent.Window(), ModalKind::MessageBox).size();
-
-  // Both in the same turn of the event loop: neither has seen the other's
-  // record when it sends its own.
-  asker.Logic().TakeBackClick();
-  QTest::mouseClick(opponent.Window().Image, Qt::LeftButton, Qt::NoModifier, PixelOf(opponent.Window(), 3, 5));
-  ASSERT_EQ(PointOn(opponent, 3, 5), opponent.Logic().match.LocalStone());
-  // A second request while the first waits does nothing.
-  EXPECT_EQ(OpenGameMenu(asker).takeBack, (MenuItem{false, kStillAsking}));
-  EXPECT_EQ(OpenGameMenu(asker).resign, (MenuItem{false, kStillAsking}));
-  asker.Logic().TakeBackClick();
-
-  ASSERT_TRUE(WaitUntil([&] { return !driver.AnsweredFor(&asker.Window(), ModalKind::MessageBox).empty(); }));
-  Settle();
-  const auto told = driver.AnsweredFor(&asker.Window(), ModalKind::MessageBox);
-  ASSERT_EQ(told.size(), 1u);
-  EXPECT_EQ(told[0].text, kCrossed);
-  EXPECT_TRUE(driver.AnsweredFor(&opponent.Window(), ModalKind::Question).empty());
-  EXPECT_EQ(driver.AnsweredFor(&opponent.Window(), ModalKind::MessageBox).size(), opponentBoxes);
-  EXPECT_EQ(asker.Logic().board.History.Size(), n + 1);
-  EXPECT_EQ(asker.Logic().board.History.Positions(), opponent.Logic().board.History.Positions());
-  EXPECT_EQ(PointOn(asker, 3, 5), opponent.Logic().match.LocalStone());
-  EXPECT_TRUE(asker.Logic().match.MyTurn());
-  EXPECT_FALSE(opponent.Logic().match.MyTurn());
-  ASSERT_TRUE(FilesHoldTheHistories());
-  // The asker answers with a move of its own and may take that one back.
-  ASSERT_TRUE(Play(asker, 5, 3));
-  EXPECT_EQ(OpenGameMenu(asker).takeBack, (MenuItem{true, {}}));
-  asker.Window().Cofnij->trigger();
-  ASSERT_TRUE(WaitUntil([&] {
-    return asker.Logic().board.History.Size() == n + 1 && opponent.Logic().board.History.Size() == n + 1;
-  }));
-  EXPECT_EQ(PointOn(asker, 5, 3), 0);
-  EXPECT_EQ(PointOn(opponent, 5, 3), 0);
-  ASSERT_TRUE(FilesHoldTheHistories());
-}
-
-TEST_P(TakeBackFromEitherSide, ARequestThatCrossesTheOpponentsPassTakesNothingBack) {
-  TavikApp& asker = Asker();
-  TavikApp& opponent = Other(asker);
-  ASSERT_NO_FATAL_FAILURE(PlayUpToTheAsker(asker, GetParam().pass));
-  const std::size_t n = After(asker).history.size();
-
-  // After the asker's pass the opponent's pass ends the game.
-  asker.Logic().TakeBackClick();
-  opponent.Window().Pasuj1->trigger();
-  const auto toldAsker = [&](const QString& text) {
-    int count = 0;
-    for (const AnsweredWindow& a : driver.AnsweredFor(&asker.Window(), ModalKind::MessageBox)) count += a.text == text;
-    return count;
+TEST_P(TakeBackFromEitherSide, ARequestThatCrossesTheOpponentsTurnTakesNothingBack) {
+  struct Crossing {
+    const char* what;
+    // The opponent's turn, made in the same turn of the event loop as the
+    // request: neither side has seen the other's record when it sends its
+    // own.
+    std::function<void(TavikApp& opponent)> turn;
+    // What both sides show afterwards; n: the history's size before it.
+    std::function<void(TavikApp& asker, TavikApp& opponent, std::size_t n)> check;
   };
-  ASSERT_TRUE(WaitUntil([&] { return toldAsker(kCrossed) > 0; }));
-  Settle();
-  EXPECT_EQ(toldAsker(kCrossed), 1);
-  EXPECT_EQ(toldAsker(QStringLiteral("Przeciwnik odmówił położenia piona")), 1);
-  EXPECT_TRUE(driver.AnsweredFor(&opponent.Window(), ModalKind::Question).empty());
-  for (TavikApp* app : {&asker, &opponent}) {
-    SCOPED_TRACE(app == &asker ? "asker" : "opponent");
-    EXPECT_EQ(app->Logic().board.History.Size(), n + 1);
-    EXPECT_EQ(app->Logic().board.History.Passes(), GetParam().pass ? 2 : 1);
-    EXPECT_EQ(app->Logic().match.GameEnded(), GetParam().pass);
-    EXPECT_EQ(driver.AnsweredFor(&app->Window(), ModalKind::Summary).size(), GetParam().pass ? 1u : 0u);
-  }
-  EXPECT_EQ(asker.Logic().board.History.Positions(), opponent.Logic().board.History.Positions());
-  ASSERT_TRUE(FilesHoldTheHistories());
-}
+  const bool pass = GetParam().pass;
+  const Crossing crossings[] = {
+      {"a move",
+       [&](TavikApp& opponent) {
+         QTest::mouseClick(opponent.Window().Image, Qt::LeftButton, Qt::NoModifier, PixelOf(opponent.Window(), 3, 5));
+         ASSERT_EQ(PointOn(opponent, 3, 5), opponent.Logic().match.LocalStone());
+       },
+       [&](TavikApp& asker, TavikApp& opponent, std::size_t n) {
+         EXPECT_EQ(asker.Logic().board.History.Size(), n + 1);
+         EXPECT_EQ(PointOn(asker, 3, 5), opponent.Logic().match.LocalStone());
+         EXPECT_TRUE(asker.Logic().match.MyTurn());
+         EXPECT_FALSE(opponent.Logic().match.MyTurn());
+         // The asker answers with a move of its own and may take that one
+         // back.
+         ASSERT_TRUE(Play(asker, 5, 3));
+         EXPECT_EQ(OpenGameMenu(asker).takeBack, (MenuItem{true, {}}));
+         asker.Window().Cofnij->trigger();
+         ASSERT_TRUE(WaitUntil([&] {
+           return asker.Logic().board.History.Size() == n + 1 && opponent.Logic().board.History.Size() == n + 1;
+         }));
+         EXPECT_EQ(PointOn(asker, 5, 3), 0);
+         EXPECT_EQ(PointOn(opponent, 5, 3), 0);
+         ASSERT_TRUE(FilesHoldTheHistories());
+       }},
+      // After the asker's pass the opponent's pass ends the game.
+      {"a pass", [&](TavikApp& opponent) { opponent.Window().Pasuj1->trigger(); },
+       [&](TavikApp& asker, TavikApp& opponent, std::size_t n) {
+         EXPECT_EQ(Told(asker, QStringLiteral("Przeciwnik odmówił położenia piona")), 1);
+         for (TavikApp* app : {&asker, &opponent}) {
+           SCOPED_TRACE(app == &asker ? "asker" : "opponent");
+           EXPECT_EQ(app->Logic().board.History.Size(), n + 1);
+           EXPECT_EQ(app->Logic().board.History.Passes(), pass ? 2 : 1);
+           EXPECT_EQ(app->Logic().match.GameEnded(), pass);
+           EXPECT_EQ(driver.AnsweredFor(&app->Window(), ModalKind::Summary).size(), pass ? 1u : 0u);
+         }
+         ASSERT_TRUE(FilesHoldTheHistories());
+       }},
+      // The opponent has confirmed the new game; as black it is to move in
+      // it at once.
+      {"a new game", [&](TavikApp& opponent) { opponent.Logic().match.N9x91Click(9); },
+       [&](TavikApp& asker, TavikApp& opponent, std::size_t) {
+         for (TavikApp* app : {&asker, &opponent}) {
+           SCOPED_TRACE(app == &asker ? "asker" : "opponent");
+           EXPECT_TRUE(app->Logic().board.History.Empty());
+           EXPECT_EQ(app->Logic().match.MyTurn(), app->Logic().match.LocalColour == 0);
+           // The old game's file is as it was; the new game has one of its
+           // own.
+           EXPECT_EQ(FileBytes(FileOf(*app)), AfterFile(*app));
+           EXPECT_EQ(ArchiveFilesIn(app == &Server() ? pair->ServerDirectory() : pair->ClientDirectory()).size(), 2u);
+         }
+         ASSERT_TRUE(Play(Black(), 4, 4));
+       }},
+  };
+  for (const Crossing& c : crossings) {
+    SCOPED_TRACE(c.what);
+    if (&c != &crossings[0]) {
+      ASSERT_NO_FATAL_FAILURE(Relink());
+    }
+    TavikApp& asker = Asker();
+    TavikApp& opponent = Other(asker);
+    ASSERT_NO_FATAL_FAILURE(PlayUpToTheAsker(asker, pass));
+    const std::size_t n = After(asker).history.size();
+    ASSERT_TRUE(OpenGameMenu(asker).takeBack.enabled);
 
-TEST_P(TakeBackFromEitherSide, ARequestThatCrossesTheOpponentsNewGameTakesNothingBack) {
-  TavikApp& asker = Asker();
-  TavikApp& opponent = Other(asker);
-  ASSERT_NO_FATAL_FAILURE(PlayUpToTheAsker(asker, GetParam().pass));
+    asker.Logic().TakeBackClick();
+    // A second request while the first waits does nothing.
+    EXPECT_EQ(OpenGameMenu(asker).takeBack, (MenuItem{false, kStillAsking}));
+    EXPECT_EQ(OpenGameMenu(asker).resign, (MenuItem{false, kStillAsking}));
+    asker.Logic().TakeBackClick();
+    ASSERT_NO_FATAL_FAILURE(c.turn(opponent));
+    asker.Logic().TakeBackClick();
 
-  // The opponent has confirmed a new game when the request is sent; as
-  // black it is to move in the new game at once.
-  asker.Logic().TakeBackClick();
-  opponent.Logic().match.N9x91Click(9);
-  ASSERT_TRUE(WaitUntil([&] { return !driver.AnsweredFor(&asker.Window(), ModalKind::MessageBox).empty(); }));
-  Settle();
-  const auto told = driver.AnsweredFor(&asker.Window(), ModalKind::MessageBox);
-  ASSERT_EQ(told.size(), 1u);
-  EXPECT_EQ(told[0].text, kCrossed);
-  EXPECT_TRUE(driver.AnsweredFor(&opponent.Window(), ModalKind::Question).empty());
-  for (TavikApp* app : {&asker, &opponent}) {
-    SCOPED_TRACE(app == &asker ? "asker" : "opponent");
-    EXPECT_TRUE(app->Logic().board.History.Empty());
-    EXPECT_EQ(app->Logic().match.MyTurn(), app->Logic().match.LocalColour == 0);
-    // The old game's file is as it was; the new game has one of its own.
-    EXPECT_EQ(FileBytes(FileOf(*app)), AfterFile(*app));
-    EXPECT_EQ(ArchiveFilesIn(app == &Server() ? pair->ServerDirectory() : pair->ClientDirectory()).size(), 2u);
+    ASSERT_TRUE(WaitUntil([&] { return Told(asker, kCrossed) > 0; }));
+    Settle();
+    EXPECT_EQ(Told(asker, kCrossed), 1);
+    EXPECT_EQ(Told(asker, kRefused), 0);
+    EXPECT_TRUE(driver.AnsweredFor(&opponent.Window(), ModalKind::Question).empty());
+    EXPECT_EQ(asker.Logic().board.History.Positions(), opponent.Logic().board.History.Positions());
+    ASSERT_NO_FATAL_FAILURE(c.check(asker, opponent, n));
   }
-  ASSERT_TRUE(Play(Black(), 4, 4));
 }
 
 TEST_P(TakeBackFromEitherSide, ASecondRequestWhileTheQuestionIsOpenTakesBackOnlyOnce) {
