@@ -148,19 +148,26 @@ class Resuming : public ::testing::Test {
   }
 
   // The game of the broken link: a waits (white), b calls (black), on a
-  // board of the fixture's size; three turns, so that white (a) is to move;
-  // then the cable is cut.
-  void BreakAGame() {
+  // board of the fixture's size, and the first turns of a fixed game are
+  // played; both files are remembered.
+  void PlayTurns(std::size_t turns) {
     ASSERT_TRUE(Link(a, b));
     if (size == 13) {
       b.App().Window().N13x131->trigger();
       ASSERT_TRUE(WaitUntil([&] { return a.App().Logic().board.BoardGrid.Size() == 13; }));
     }
-    ASSERT_TRUE(Play(b, a, 2, 2));
-    ASSERT_TRUE(Play(a, b, 6, 6));
-    ASSERT_TRUE(Play(b, a, 4, 4));
+    const Point moves[] = {{2, 2}, {6, 6}, {4, 4}, {6, 2}};
+    ASSERT_LE(turns, std::size(moves));
+    for (std::size_t i = 0; i < turns; ++i) {
+      ASSERT_TRUE(i % 2 == 0 ? Play(b, a, moves[i].x, moves[i].y) : Play(a, b, moves[i].x, moves[i].y));
+    }
     heldA = a.CurrentPath();
     heldB = b.CurrentPath();
+  }
+  // Then the cable is cut, and both hold the game. Three turns by default:
+  // white (a) is to move.
+  void BreakAGame(std::size_t turns = 3) {
+    ASSERT_NO_FATAL_FAILURE(PlayTurns(turns));
     a.relay.CutNow();
     ASSERT_TRUE(WaitUntil([&] { return IsIdle(a.App()) && IsIdle(b.App()); }));
     ASSERT_EQ(a.HeldPath(), heldA);
@@ -226,7 +233,7 @@ class EqualHistories : public Resuming, public ::testing::WithParamInterface<std
 TEST_P(EqualHistories, TheSideToMoveIsAskedAndBothGoOnInTheirOwnFiles) {
   const bool swapped = std::get<0>(GetParam());
   size = std::get<1>(GetParam());
-  BreakAGame();
+  ASSERT_NO_FATAL_FAILURE(BreakAGame());
   ASSERT_EQ(ReadGame(heldA).game.header.BoardSize, size);
   const QString question = QuestionFor(heldA);
   a.relay.ForgetRecords();
@@ -262,12 +269,7 @@ class UnequalHistories : public Resuming, public ::testing::WithParamInterface<b
 
 TEST_P(UnequalHistories, TheLongerWinsAndOnlyTheMissingEntryTravels) {
   const bool swapped = GetParam();
-  ASSERT_TRUE(Link(a, b));
-  ASSERT_TRUE(Play(b, a, 2, 2));
-  ASSERT_TRUE(Play(a, b, 6, 6));
-  ASSERT_TRUE(Play(b, a, 4, 4));
-  heldA = a.CurrentPath();
-  heldB = b.CurrentPath();
+  ASSERT_NO_FATAL_FAILURE(PlayTurns(3));
   a.relay.CutWhen([](Way w, const QByteArray& text) { return w == Way::ToCaller && text == "*GC" ? 0 : -1; });
   QTest::mouseClick(a.App().Window().Image, Qt::LeftButton, Qt::NoModifier, PixelOf(a.App().Window(), 6, 2));
   ASSERT_TRUE(WaitUntil([&] { return IsIdle(a.App()) && IsIdle(b.App()); }));
@@ -315,7 +317,7 @@ INSTANTIATE_TEST_SUITE_P(RoleOrders, UnequalHistories, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "RolesSwapped" : "SameRoles"; });
 
 TEST_F(Resuming, NieKeepsTheFreshGameAndIsNotAskedAgain) {
-  BreakAGame();
+  ASSERT_NO_FATAL_FAILURE(BreakAGame());
   driver.SetAnswer(false);
   ASSERT_TRUE(Link(a, b));
   ASSERT_TRUE(WaitUntil([&] { return Questions(a).size() == 1; }));
@@ -371,15 +373,7 @@ class CutDuringResume : public Resuming, public ::testing::WithParamInterface<Cu
 
 TEST_P(CutDuringResume, BothEndIdleWithTheirFilesWholeAndTheResumeIsOfferedAgain) {
   const CutPoint& cut = GetParam();
-  ASSERT_TRUE(Link(a, b));
-  ASSERT_TRUE(Play(b, a, 2, 2));
-  ASSERT_TRUE(Play(a, b, 6, 6));
-  ASSERT_TRUE(Play(b, a, 4, 4));
-  ASSERT_TRUE(Play(a, b, 6, 2));
-  heldA = a.CurrentPath();
-  heldB = b.CurrentPath();
-  a.relay.CutNow();
-  ASSERT_TRUE(WaitUntil([&] { return IsIdle(a.App()) && IsIdle(b.App()); }));
+  ASSERT_NO_FATAL_FAILURE(BreakAGame(4));
   std::filesystem::resize_file(heldB, kHeaderBytes + kSnapshotBytes);
   ASSERT_EQ(ReadGame(heldB).game.history.size(), 1u);
   driver.Forget();
@@ -446,15 +440,7 @@ INSTANTIATE_TEST_SUITE_P(
 // is turned down, with no entry sent; both play the fresh game, and neither
 // file changes.
 TEST_F(Resuming, HistoriesThatPartAreNotResumed) {
-  ASSERT_TRUE(Link(a, b));
-  ASSERT_TRUE(Play(b, a, 2, 2));
-  ASSERT_TRUE(Play(a, b, 6, 6));
-  ASSERT_TRUE(Play(b, a, 4, 4));
-  ASSERT_TRUE(Play(a, b, 6, 2));
-  heldA = a.CurrentPath();
-  heldB = b.CurrentPath();
-  a.relay.CutNow();
-  ASSERT_TRUE(WaitUntil([&] { return IsIdle(a.App()) && IsIdle(b.App()); }));
+  ASSERT_NO_FATAL_FAILURE(BreakAGame(4));
   // b's only entry becomes the position after the second turn.
   std::vector<std::uint8_t> bytes = FileBytes(heldB);
   std::copy(bytes.begin() + kHeaderBytes + kSnapshotBytes, bytes.begin() + kHeaderBytes + 2 * kSnapshotBytes,
@@ -487,7 +473,7 @@ TEST_F(Resuming, HistoriesThatPartAreNotResumed) {
 // The wait dialog closed by the player while the answer is awaited ends the
 // link; both still hold the game.
 TEST_F(Resuming, ClosingTheWaitDialogWhileAgreeingEndsTheLink) {
-  BreakAGame();
+  ASSERT_NO_FATAL_FAILURE(BreakAGame());
   const int cuts = a.relay.Cuts();
   // The player closes the dialog as a's ~RESUME leaves; the relay holds the
   // record back, so that only the closing can end the link.
@@ -521,7 +507,7 @@ QByteArray Take(QTcpSocket& peer, qint64 n) {
 // A peer that never announces: the side that holds the game is asked after
 // the wait, and "Tak" restores the file through the common lock step.
 TEST_F(Resuming, APeerThatNeverAnnouncesGetsTheCommonRestore) {
-  BreakAGame();
+  ASSERT_NO_FATAL_FAILURE(BreakAGame());
   const FileGame saved = ReadGame(heldA);
   ASSERT_TRUE(saved.ok);
   ASSERT_EQ(saved.game.history.size(), 3u);
