@@ -41,9 +41,13 @@ class Caller {
                                                      window.get(), &storage, &clock, &random, &server, &clients,
                                                      &timer, &prompt, czek.get()});
     window->SetActions(program.get());
+    czek->closeRequested = [this] { return program->TransferDialogCloseRequested(); };
     window->show();
   }
-  ~Caller() { window->SetActions(nullptr); }
+  ~Caller() {
+    window->SetActions(nullptr);
+    czek->closeRequested = nullptr;
+  }
 
   FakeConnection& Conn() { return clients.created.back()->conn; }
   void Receive(const std::string& text) {
@@ -205,6 +209,34 @@ TEST_F(ResumeOverAFakedLink, AnEntryThatDoesNotFitEndsTheLinkAndTheGameStaysHeld
     EXPECT_TRUE(side.Sent(Kind::ResumeYes).empty());
     EXPECT_EQ(side.History(), 0u);
   }
+}
+
+// The peer asked and this side waits for the entry it lacks: the player
+// closing the wait dialog ends the link, and the game stays held.
+TEST_F(ResumeOverAFakedLink, ClosingTheWaitDialogWhileEntriesAreAwaitedEndsTheLink) {
+  const std::string held = side.program->resume.HeldFile();
+  const std::vector<std::uint8_t> before = side.storage.files[held].bytes;
+  side.LinkUp(0x7777);
+  const std::vector<ExtensionRecord> told = side.Sent(Kind::Held);
+  ASSERT_EQ(told.size(), 1u);
+  ExtensionRecord peer = told[0];
+  peer.colour = 1;
+  peer.count = 3;
+  side.Receive(ExtensionText(peer));
+  side.Receive(ExtensionText({.kind = Kind::ResumeAsk, .id = firstId, .count = 3}));
+  ASSERT_TRUE(side.czek->isVisible());
+  ASSERT_TRUE(side.program->resume.Agreeing());
+  const int closes = side.Conn().closes;
+  side.czek->close();
+  EXPECT_GT(side.Conn().closes, closes) << "the link did not end";
+  EXPECT_FALSE(side.czek->isVisible());
+  EXPECT_FALSE(side.program->resume.Agreeing());
+  side.PeerLeaves();
+  EXPECT_EQ(side.program->link.State(), ConnectionState::Idle);
+  EXPECT_TRUE(side.window->isEnabled());
+  EXPECT_EQ(side.program->resume.HeldFile(), held);
+  EXPECT_EQ(side.storage.files[held].bytes, before);
+  EXPECT_TRUE(side.Sent(Kind::ResumeYes).empty());
 }
 
 }  // namespace
