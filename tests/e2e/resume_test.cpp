@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -368,6 +369,8 @@ struct CutPoint {
   int bytes;  // bytes of it that still pass
   bool whileAsked = false;  // cut while the question is open instead
 };
+
+void PrintTo(const CutPoint& c, std::ostream* out) { *out << c.name; }
 
 class CutDuringResume : public Resuming, public ::testing::WithParamInterface<CutPoint> {};
 
