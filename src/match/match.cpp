@@ -47,6 +47,7 @@ void Match::ClearTurnBoxes() {
 void Match::BeginGame() {
   if (!board_.NewGame()) return;
   resignedColour_.reset();
+  ++gamesBegun_;
   ShowNewGame();
 }
 
@@ -58,6 +59,7 @@ void Match::ShowNewGame() {
 bool Match::ContinueFromHistory() {
   if (!board_.SetUpFromHistory()) return false;
   resignedColour_.reset();
+  ++gamesBegun_;
   view_.ShowNewBoard(board_);
   ShowColours();
   view_.ShowStones(board_);
@@ -126,6 +128,7 @@ void Match::StartGameWithBlackToMove(bool opponents) {
   // an error box, during which black's first move can already arrive.
   if (!board_.NewGame()) return;
   resignedColour_.reset();
+  ++gamesBegun_;
   SetTurn(LocalColour == 0);
   if (opponents) SignalOpponent();
   ShowNewGame();
@@ -177,6 +180,11 @@ void Match::EndByResignation(std::uint8_t colour) {
   resignedColour_ = colour;
   SetTurn(myTurn_);
   if (colour != LocalColour) SignalOpponent();
+  ShowResignation(true);
+}
+
+void Match::ShowResignation(bool openSummary) {
+  const std::uint8_t colour = *resignedColour_;
   const LinkWatch watch(*ports_.link);
   ports_.recorder->RecordResignation(colour);
   // The write error box may have outlived the link.
@@ -187,16 +195,43 @@ void Match::EndByResignation(std::uint8_t colour) {
   score.ResultText = Cp1250(won ? "Wygrałeś! Przeciwnik poddał grę." : "Niestety przegrałeś! Poddałeś grę.");
   ports_.summary->FillSummary(score);
   ports_.displays->ShowGameResult(ResignationLine(colour));
-  ports_.summary->ShowSummaryModal();
+  if (openSummary) ports_.summary->ShowSummaryModal();
 }
 
-bool Match::TakeBackLast() {
-  if (GameEnded() || !board_.TakeBackLast()) return false;
+void Match::OpponentResigned(std::size_t count) {
+  const auto theirs = static_cast<std::uint8_t>(1 - LocalColour);
+  if (resignedColour_) {
+    // Both resigned at once, each before it heard of the other: black's
+    // resignation stands, on both sides alike. An open summary shows it as
+    // soon as it is filled again.
+    if (*resignedColour_ == LocalColour && theirs == 0) {
+      resignedColour_ = theirs;
+      SignalOpponent();
+      ShowResignation(false);
+    }
+    return;
+  }
+  if (board_.History.Size() == count + 1 && !myTurn_ && !ShowingOpponentPass()) {
+    const LinkWatch watch(*ports_.link);
+    WithdrawLastTurn();
+    // Cutting the file back may have opened its error box.
+    if (watch.Changed()) return;
+  }
+  EndByResignation(theirs);
+}
+
+bool Match::WithdrawLastTurn() {
+  if (!board_.TakeBackLast()) return false;
   view_.ShowNewBoard(board_);
   view_.ShowStones(board_);
   SetTurn(!myTurn_);
   ports_.recorder->CutBack(board_.History.Size());
   return true;
+}
+
+bool Match::TakeBackLast() {
+  if (GameEnded()) return false;
+  return WithdrawLastTurn();
 }
 
 void Match::ShowSummaryAgain() {

@@ -3,6 +3,7 @@
 // are tested here and sent to the opponent; the opponent's actions arrive
 // decoded from its records and are applied with the same steps.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -102,6 +103,15 @@ class Match {
   // turn boxes cleared, the result recorded in the archive file, shown in
   // the window and in the summary, which opens.
   void EndByResignation(std::uint8_t colour);
+  // The opponent resigned the game on the board when its history had count
+  // entries. A turn of this side's that crossed the resignation on the wire
+  // is withdrawn first, so that both histories end alike; when both sides
+  // resigned at once, black's resignation stands on both.
+  void OpponentResigned(std::size_t count);
+  // How many games have begun on this board since the program started: a
+  // new board, a new game, a game taken over from a transfer. Both sides of
+  // a link count the same games from its start.
+  std::uint32_t GamesBegun() const { return gamesBegun_; }
   // The last turn of the game taken back, as both sides agreed: the board,
   // the pass count and the last-move mark as before it, the archive file cut
   // back and the turn returned. False when there is no turn to take back.
@@ -125,6 +135,11 @@ class Match {
   // when the move is not played. The opponent's stone is signalled once it
   // stands, before its captures are shown and its position recorded.
   bool PlayAndShow(int x, int y, std::uint8_t c);
+  // The last turn taken away, whether or not it ended the game: board,
+  // picture, turn and archive file as before it.
+  bool WithdrawLastTurn();
+  // The resignation recorded and shown; the summary opens when asked.
+  void ShowResignation(bool openSummary);
   // Whether the opponent may move or pass now.
   bool OpponentToAct() const;
   // opponents: the opponent proposed it, which is signalled once the new
@@ -138,6 +153,7 @@ class Match {
   BoardView view_;
   bool myTurn_ = false;
   std::optional<std::uint8_t> resignedColour_;
+  std::uint32_t gamesBegun_ = 0;
   // The opponent's pass box is open: that pass has used the opponent's turn.
   // Kept with the link's count of changes when the box opened, so that a
   // link made while it is still open is not held up by it.

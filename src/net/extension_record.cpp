@@ -137,6 +137,7 @@ bool ParseBody(ExtensionRecord& r, const std::vector<std::string_view>& f) {
       return true;
     }
     case Kind::Resign:
+      return n == 3 && ParseCount(f[1], 999'999'999, r.game) && count(2);
     case Kind::ResumeNo:
       return n == 1;
     case Kind::TakeBackAsk:
@@ -198,6 +199,9 @@ std::string ExtensionText(const ExtensionRecord& r) {
   switch (r.kind) {
     case Kind::Announcement: return AnnouncementText(r.nonce, r.features);
     case Kind::Resign:
+      add(std::to_string(r.game));
+      add(std::to_string(r.count));
+      break;
     case Kind::ResumeNo: break;
     case Kind::TakeBackAsk:
     case Kind::TakeBackYes:

@@ -7,7 +7,8 @@
 // position is its 100 snapshot bytes as 200 hexadecimal digits.
 //
 //   ~TAVIK <version> <nonce> <feature>...   the announcement, once per link
-//   ~RESIGN                                  the sender resigns the game
+//   ~RESIGN <game> <count>                   the sender resigns game <game>
+//                                            of the link at <count> entries
 //   ~UNDO <count>                            asks to take back entry <count>
 //   ~UNDO+ <count> / ~UNDO- <count>          the answer: taken back / refused
 //   ~HELD [<id> <colour> <size> <count> <checksum>]
@@ -64,7 +65,8 @@ struct ExtensionRecord {
   std::uint64_t id = 0;         // Held, ResumeAsk
   std::uint8_t colour = 0;      // Held: the sender's colour in that game
   std::uint8_t size = 0;        // Held: 9, 13 or 19
-  std::uint32_t count = 0;      // entries: TakeBack*, Held, Resume*, Fast, Ack; Entry's index
+  std::uint32_t game = 0;       // Resign: the game of the link, 0 for the first
+  std::uint32_t count = 0;      // entries: Resign, TakeBack*, Held, Resume*, Fast, Ack; Entry's index
   std::uint64_t checksum = 0;   // Held, Ack
   PositionSnapshot position{};  // Entry
 };

@@ -33,6 +33,8 @@ void Extensions::LinkCameUp() {
   takeBackAsked_.reset();
   answeringTakeBack_ = false;
   linkAt_ = link_.LinkChanges();
+  // The link's first game is already on the board.
+  gameBase_ = match_.GamesBegun() - 1;
   transfer_.SetStreamingPeer(false);
   ownNonce_ = nonces_();
   network_.SendRecord(AnnouncementText(ownNonce_, kOwnFeatures));
@@ -84,7 +86,7 @@ void Extensions::ExtensionRecordArrived(const std::string& text) {
     case Kind::Ack:
       return;
     case Kind::Resign:
-      if (Enabled(Feature::Resign)) ResignArrived();
+      if (Enabled(Feature::Resign)) ResignArrived(*r);
       return;
     case Kind::TakeBackAsk:
       if (Enabled(Feature::TakeBack)) TakeBackAsked(r->count);
@@ -149,14 +151,19 @@ ItemState Extensions::TakeBackState() const {
 
 void Extensions::Resign() {
   if (!ResignState().enabled) return;
-  Send({.kind = Kind::Resign});
+  // The record names the game and the turn it ends, so that a crossing new
+  // game or turn of the opponent is not taken for it.
+  Send({.kind = Kind::Resign, .game = GameOfLink(), .count = static_cast<std::uint32_t>(board_.History.Size())});
   match_.EndByResignation(match_.LocalColour);
 }
 
-void Extensions::ResignArrived() {
-  if (!GameUnderWay()) return;
+void Extensions::ResignArrived(const ExtensionRecord& r) {
+  // A resignation of a game that this side has already left (a new game
+  // crossed it) changes nothing.
+  if (!link_.IsLinked() || network_.InTransfer() || board_.BoardGrid.Size() == 0 || r.game != GameOfLink())
+    return;
   takeBackAsked_.reset();
-  match_.EndByResignation(static_cast<std::uint8_t>(1 - match_.LocalColour));
+  match_.OpponentResigned(r.count);
 }
 
 void Extensions::AskTakeBack() {

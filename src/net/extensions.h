@@ -91,7 +91,10 @@ class Extensions : public ExtensionEndpoint {
 
  private:
   void AnnouncementArrived(const ExtensionRecord& r);
-  void ResignArrived();
+  void ResignArrived(const ExtensionRecord& r);
+  // The game on the board among those of this link: 0 for the one the link
+  // began with.
+  std::uint32_t GameOfLink() const { return match_.GamesBegun() - gameBase_; }
   void TakeBackAsked(std::uint32_t count);
   void TakeBackAnswered(std::uint32_t count, bool taken);
   void SendTakeBackAnswer(std::uint32_t count, bool taken);
@@ -116,6 +119,7 @@ class Extensions : public ExtensionEndpoint {
   std::optional<Peer> peer_;
   // The link (its count of changes) for which the state below holds.
   std::uint64_t linkAt_ = 0;
+  std::uint32_t gameBase_ = 0;  // GamesBegun when the link came up
   // This side's take-back request: the history size it named.
   std::optional<std::uint32_t> takeBackAsked_;
   // The question of the peer's take-back request is open.

@@ -342,6 +342,69 @@ TEST_P(ResignFromEitherSide, EndsTheGameOnBothWithTheResultInWindowSummaryAndFil
   }
 }
 
+// The opponent's turn or new game and the resignation cross on the wire:
+// both sides end alike. A turn that the resigner never saw is withdrawn on
+// the side that made it; a new game that the resigner had not yet seen
+// leaves the resignation behind with the old game.
+TEST_P(ResignFromEitherSide, AResignationThatCrossesTheOpponentsTurnOrNewGameEndsBothAlike) {
+  struct Crossing {
+    const char* what;
+    std::function<void(TavikApp&)> act;  // the opponent's, on its turn
+    bool newGame;
+  };
+  const std::vector<Crossing> crossings = {
+      {"a move", [](TavikApp& a) { a.Logic().BoardClick(Point{4, 4}); }, false},
+      {"a pass", [](TavikApp& a) { a.Window().Pasuj1->trigger(); }, false},
+      {"a new game", [](TavikApp& a) { a.Logic().match.N9x91Click(13); }, true},
+  };
+  for (const Crossing& c : crossings) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(Relink());
+    TavikApp& resigner = Actor();
+    TavikApp& opponent = Other(resigner);
+    ASSERT_TRUE(Play(Black(), 2, 2));
+    if (&opponent == &Black()) {
+      ASSERT_TRUE(Play(White(), 6, 6));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return opponent.Logic().match.MyTurn(); }));
+    const std::vector<PositionSnapshot> history = resigner.Logic().board.History.Positions();
+
+    // The opponent's record leaves before the resignation arrives.
+    c.act(opponent);
+    resigner.Logic().extensions.Resign();
+    ASSERT_TRUE(WaitUntil([&] {
+      return c.newGame ? resigner.Logic().board.BoardGrid.Size() == 13
+                       : opponent.Logic().match.GameEnded() && resigner.Logic().match.GameEnded();
+    }));
+    Settle();
+    for (TavikApp* app : {&resigner, &opponent}) {
+      SCOPED_TRACE(app == &resigner ? "resigner" : "opponent");
+      if (c.newGame) {
+        // Both play the new game, which nobody has resigned.
+        EXPECT_EQ(app->Logic().board.BoardGrid.Size(), 13);
+        EXPECT_FALSE(app->Logic().match.GameEnded());
+        EXPECT_TRUE(app->Logic().board.History.Empty());
+        EXPECT_EQ(app->Logic().match.MyTurn(), app == &Black());
+        continue;
+      }
+      EXPECT_EQ(app->Logic().match.ResignedColour(), std::optional<std::uint8_t>(resigner.Logic().match.LocalColour));
+      EXPECT_EQ(app->Logic().board.History.Positions(), history);
+      EXPECT_FALSE(app->Window().czJa->isChecked());
+      EXPECT_FALSE(app->Window().czOn->isChecked());
+    }
+    if (c.newGame) {
+      ASSERT_TRUE(Play(Black(), 3, 3));
+      continue;
+    }
+    EXPECT_EQ(PointOn(opponent, 4, 4), 0);
+    ASSERT_TRUE(FilesHoldTheHistories());
+    for (TavikApp* app : {&resigner, &opponent}) {
+      ASSERT_TRUE(WaitUntil([&] { return FileBytes(FileOf(*app)).substr(26, 1) == "R"; }));
+      EXPECT_EQ(FileBytes(FileOf(*app))[27], resigner.Logic().match.LocalColour == 0 ? 'W' : 'B');
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Roles, ResignFromEitherSide, ::testing::ValuesIn(kRoles),
                          [](const auto& info) { return info.param.server ? "Server" : "Client"; });
 

@@ -847,6 +847,49 @@ TEST(Match, AResignationEndsTheGameWithItsResultOnEitherSide) {
   }
 }
 
+// The opponent's resignation as it arrives: sent at `count` entries, it
+// withdraws this side's turn that crossed it, and when this side resigned
+// too, black's resignation stands on both sides.
+TEST(Match, TheOpponentsResignationEndsBothSidesAlike) {
+  struct Case {
+    const char* what;
+    std::uint8_t local;
+    std::function<void(MatchFixture&)> before;  // this side's part, on its turn
+    std::size_t count;                          // the resigner's history
+    std::uint8_t resigned;                      // the resignation that stands
+    std::size_t entries;                        // this side's history after it
+    std::size_t cutBacks;
+  };
+  const std::vector<Case> cases = {
+      {"nothing crossed it", 0, [](MatchFixture&) {}, 0, 1, 0, 0},
+      {"this side's move crossed it", 0, [](MatchFixture& f) { f.Click(4, 4); }, 0, 1, 0, 1},
+      {"this side's pass crossed it", 0, [](MatchFixture& f) { f.match.Pasuj1Click(); }, 0, 1, 0, 1},
+      {"a move the resigner had seen", 0, [](MatchFixture& f) { f.Click(4, 4); }, 1, 1, 1, 0},
+      {"white resigned too: black's resignation stands", 1,
+       [](MatchFixture& f) { f.match.EndByResignation(1); }, 0, 0, 0, 0},
+      {"black resigned too: its own resignation stands", 0,
+       [](MatchFixture& f) { f.match.EndByResignation(0); }, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MatchFixture f;
+    f.Start(9, c.local, true);
+    c.before(f);
+    f.match.OpponentResigned(c.count);
+    EXPECT_TRUE(f.match.GameEnded());
+    EXPECT_EQ(f.match.ResignedColour(), std::optional<std::uint8_t>(c.resigned));
+    EXPECT_EQ(f.board.History.Size(), c.entries);
+    EXPECT_EQ(f.rules.cutBacks.size(), c.cutBacks);
+    ASSERT_FALSE(f.rules.resignations.empty());
+    EXPECT_EQ(f.rules.resignations.back(), c.resigned);
+    ASSERT_FALSE(f.world.results.empty());
+    EXPECT_EQ(f.world.results.back(), ResignationLine(c.resigned));
+    EXPECT_EQ(f.world.filled.back().Outcome, c.resigned == c.local ? GameOutcome::Lost : GameOutcome::Won);
+    EXPECT_FALSE(f.world.czJa);
+    EXPECT_FALSE(f.world.czOn);
+  }
+}
+
 TEST(Match, WhatHappensInsideTheResignationsWriteErrorBox) {
   struct Case {
     const char* what;

@@ -23,7 +23,8 @@ PositionSnapshot SomePosition() {
 
 TEST(ExtensionRecord, EachRecordReadsBackFromItsText) {
   const std::vector<std::pair<ExtensionRecord, std::string>> rows = {
-      {{.kind = Kind::Resign}, "~RESIGN"},
+      {{.kind = Kind::Resign, .game = 3, .count = 41}, "~RESIGN 3 41"},
+      {{.kind = Kind::Resign, .game = 0, .count = 0}, "~RESIGN 0 0"},
       {{.kind = Kind::TakeBackAsk, .count = 17}, "~UNDO 17"},
       {{.kind = Kind::TakeBackYes, .count = 1}, "~UNDO+ 1"},
       {{.kind = Kind::TakeBackNo, .count = 100000}, "~UNDO- 100000"},
@@ -44,6 +45,7 @@ TEST(ExtensionRecord, EachRecordReadsBackFromItsText) {
     ASSERT_TRUE(parsed.has_value());
     EXPECT_EQ(parsed->kind, record.kind);
     EXPECT_EQ(parsed->count, record.count);
+    EXPECT_EQ(parsed->game, record.game);
     EXPECT_EQ(parsed->id, record.id);
     EXPECT_EQ(parsed->checksum, record.checksum);
     EXPECT_EQ(parsed->holds, record.holds);
@@ -112,9 +114,13 @@ TEST(ExtensionRecord, AnythingElseIsNoRecord) {
       "RESIGN",
       "&~RESIGN",
       "~resign",
+      "~RESIGN",
       "~RESIGN ",
-      " ~RESIGN",
+      " ~RESIGN 0 0",
       "~RESIGN 1",
+      "~RESIGN 0 0 0",
+      "~RESIGN 0 100001",
+      "~RESIGN 1000000000 0",
       "~UNDO",
       "~UNDO ",
       "~UNDO  1",
