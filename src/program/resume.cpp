@@ -41,7 +41,9 @@ Resume::Resume(Board& board, Match& match, Link& link, Network& network, Extensi
 
 Resume::~Resume() { extensions_.AttachResume(nullptr); }
 
-bool Resume::Agreeing() const { return SameLink() && (stage_ == Stage::Asked || stage_ == Stage::Receiving); }
+bool Resume::Agreeing() const {
+  return SameLink() && (stage_ == Stage::Waiting || stage_ == Stage::Asked || stage_ == Stage::Receiving);
+}
 
 bool Resume::FreshGame() const {
   return link_.IsLinked() && !network_.InTransfer() && board_.BoardGrid.Size() > 0 && board_.History.Empty();
@@ -131,7 +133,7 @@ void Resume::ResumeRecordArrived(const ExtensionRecord& r) {
     case Kind::ResumeNo:
       if (stage_ == Stage::Asked) {
         PeerAnswered(r);
-      } else if (stage_ == Stage::Matched) {
+      } else if (stage_ == Stage::Matched || stage_ == Stage::Waiting) {
         Drop(true);  // the side that was asked said "Nie"
       }
       return;
@@ -155,13 +157,26 @@ void Resume::Decide() {
   // the shorter one checks the entries it is sent.
   if (same && OwnCount() >= peer.count)
     same = HistoryChecksum(loaded_.game.history.data(), peer.count) == peer.checksum;
+  const bool asked = header.LocalColour == Total() % 2;
   if (!same) {
+    // Histories of one link that part: the other side, when it is not the
+    // one asked, waits for a word.
+    if (peer.id == held_->linkId && asked) {
+      extensions_.Send({.kind = Kind::ResumeNo});
+      Drop(true);
+      return;
+    }
     Drop(false);
     return;
   }
-  stage_ = Stage::Matched;
   // Black moves first: after an even number of turns black is to move.
-  if (header.LocalColour == Total() % 2) AskHere();
+  if (!asked) {
+    stage_ = Stage::Waiting;
+    ports_.dialog->ShowInProgress();
+    return;
+  }
+  stage_ = Stage::Matched;
+  AskHere();
 }
 
 void Resume::AskHere() {
@@ -188,9 +203,11 @@ void Resume::SendEntries(std::uint32_t from) {
 }
 
 void Resume::PeerAsked(const ExtensionRecord& r) {
-  if (stage_ != Stage::Matched || r.id != held_->linkId || r.count != Total() || !FreshGame()) {
+  // Only the side whose player is not asked takes a question's answer.
+  const bool matched = stage_ == Stage::Matched || stage_ == Stage::Waiting;
+  if (stage_ != Stage::Waiting || r.id != held_->linkId || r.count != Total() || !FreshGame()) {
     extensions_.Send({.kind = Kind::ResumeNo});
-    Drop(stage_ == Stage::Matched);
+    Drop(matched);
     return;
   }
   if (OwnCount() < Total()) {
@@ -251,7 +268,7 @@ void Resume::GoOn() {
 }
 
 void Resume::Drop(bool forget) {
-  const bool waiting = stage_ == Stage::Asked || stage_ == Stage::Receiving;
+  const bool waiting = stage_ == Stage::Waiting || stage_ == Stage::Asked || stage_ == Stage::Receiving;
   stage_ = Stage::None;
   loaded_ = RestoredGame{};
   peerHeld_.reset();

@@ -10,8 +10,9 @@
 //   question's answer;
 // - with any other copy, this side is asked, and "Tak" restores the file
 //   through the common transfer.
-// While a resume is being agreed the wait dialog holds the window; closing
-// it ends the link, as with a transfer.
+// While a resume is being agreed the wait dialog holds the window, also on
+// the side whose player is not asked, so that nothing is played on the new
+// link's board meanwhile; closing it ends the link, as with a transfer.
 
 #include <cstdint>
 #include <functional>
@@ -70,7 +71,8 @@ class Resume : public ResumeEndpoint {
   enum class Stage : std::uint8_t {
     None,       // nothing told on this link yet, or nothing to do
     Told,       // this side's ~HELD is out; the peer's is awaited
-    Matched,    // both hold the game; the side to move is being asked
+    Matched,    // both hold the game; this side's player is being asked
+    Waiting,    // both hold the game; the peer's player is being asked
     Asked,      // this side's ~RESUME is out; the answer is awaited
     Receiving,  // the peer asked; its missing entries are awaited
   };
