@@ -10,6 +10,7 @@
 #include <QHostAddress>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPixmap>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -705,6 +706,19 @@ TEST(HandWrittenPeer, TheWaitingSideSpeaksRecords) {
   // White's answer is the three letters of its point.
   QTest::mouseClick(white.Window().Image, Qt::LeftButton, Qt::NoModifier, PixelOf(white.Window(), 4, 4));
   EXPECT_EQ(RecordTextOf(TakeBytes(peer, 256)), QByteArray("*EE"));
+
+  // A peer that never announced offers neither resigning nor taking back:
+  // both items stay disabled, and their hover texts say why.
+  auto* gra = white.Window().findChild<QMenu*>(QStringLiteral("Gra"));
+  ASSERT_NE(gra, nullptr);
+  emit gra->aboutToShow();
+  EXPECT_FALSE(white.Window().Poddaj->isEnabled());
+  EXPECT_FALSE(white.Window().Cofnij->isEnabled());
+  EXPECT_EQ(white.Window().Poddaj->toolTip(), QStringLiteral("Program przeciwnika nie oferuje poddawania gry"));
+  EXPECT_EQ(white.Window().Cofnij->toolTip(), QStringLiteral("Program przeciwnika nie oferuje cofania ruchów"));
+  white.Logic().ResignClick();
+  white.Logic().TakeBackClick();
+  EXPECT_TRUE(driver.Answered().empty());
 
   // A chat line and a pass that arrive together are both handled, in order.
   peer.write(Record("&\xBF\xF3\xB3\x77") + Record("*"));
