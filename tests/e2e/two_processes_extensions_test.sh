@@ -34,86 +34,23 @@ tavik_archive=$(readlink -f "$2")
 relay_py=$(readlink -f "$3")
 out=$(readlink -m "$4")
 
-say() { echo "two_processes_extensions: $*"; }
+test_name=two_processes_extensions
+# shellcheck source-path=SCRIPTDIR source=two_processes_lib.sh
+. "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/two_processes_lib.sh"
 
-for tool in Xvfb xdotool import convert od cmp awk timeout python3; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "two_processes_extensions: FAIL: '$tool' is not installed (scripts/setup installs it)" >&2
-    exit 1
-  fi
-done
-for x in "$tavik" "$tavik_archive"; do
-  if [ ! -x "$x" ]; then
-    echo "two_processes_extensions: FAIL: no executable at $x" >&2
-    exit 1
-  fi
-done
+require_tools Xvfb xdotool import convert od cmp awk timeout python3
+require_executables "$tavik" "$tavik_archive"
 [ -r "$relay_py" ] || { echo "two_processes_extensions: FAIL: no relay at $relay_py" >&2; exit 1; }
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/tavik-two-extensions.XXXXXX")
-dir_a=$work/a
-dir_b=$work/b
-shots=$work/shots
-mkdir -p "$dir_a" "$dir_b" "$shots" "$work/runtime"
-chmod 700 "$work/runtime"
-rm -rf "$out"
-mkdir -p "$out"
-
-xvfb_pid=""
-pid_a=""
-pid_b=""
 relay_pid=""
 relay_log=""
 relays=0
-win_a=""
-win_b=""
-failed=0
-why=""
+setup_work tavik-two-extensions
 
-alive() {
-  local state
-  [ -n "$1" ] && [ -r "/proc/$1/stat" ] || return 1
-  state=$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null) || return 1
-  [ -n "$state" ] && [ "$state" != Z ]
-}
-
-stop_process() {  # pid: SIGTERM, then SIGKILL if it will not go
-  local pid=$1 i
-  [ -n "$pid" ] || return 0
-  if alive "$pid"; then
-    kill -TERM "$pid" 2>/dev/null
-    for ((i = 0; i < 100; i++)); do
-      alive "$pid" || break
-      sleep 0.1
-    done
-    alive "$pid" && kill -KILL "$pid" 2>/dev/null
-  fi
-  wait "$pid" 2>/dev/null
-}
-
-cleanup() {
-  local rc=$?
-  trap - EXIT INT TERM
-  stop_process "$pid_b"
-  stop_process "$pid_a"
-  stop_process "$relay_pid"
-  stop_process "$xvfb_pid"
-  if [ "$failed" -ne 0 ] || [ "$rc" -ne 0 ]; then
-    cp -r "$dir_a" "$out/archive_a" 2>/dev/null
-    cp -r "$dir_b" "$out/archive_b" 2>/dev/null
-    cp "$work"/*.log "$out/" 2>/dev/null
-    say "screenshots, logs and archive files of this run are in $out" >&2
-  fi
-  cp "$shots"/*.png "$out/" 2>/dev/null
-  rm -rf "$work"
-  exit "$rc"
-}
-trap cleanup EXIT
-trap 'say "interrupted" >&2; failed=1; exit 130' INT TERM
-
-shoot() {  # name: screenshot of the whole screen into the shots directory
-  import -window root "$shots/$1.png" 2>>"$work/import.log"
-}
+# What this script adds to the end of a run and to the report of a failure:
+# the relay, the windows each side has open, and the relay's last lines.
+stop_helpers() { stop_process "$relay_pid"; }
+fail_side_details() { [ -n "$1" ] && other_windows_named "$1" | sed 's/^/    window: /' >&2; }
+fail_details() { [ -n "$relay_log" ] && tail -n 20 "$relay_log" | sed 's/^/    relay: /' >&2; }
 
 # The two programs open their boxes of the same kind at the same place on the
 # screen, one over the other: for a picture of both, each goes below its own
@@ -133,99 +70,7 @@ shoot_boxes_apart() {  # name caption-regex
   wait_for 30 "both boxes '$2' painted below their windows" boxes_painted "$1"
 }
 
-fail() {
-  failed=1
-  echo "two_processes_extensions: FAIL: $*" >&2
-  if [ -n "$xvfb_pid" ] && alive "$xvfb_pid"; then
-    shoot failure && echo "  screen at the failure: $out/failure.png" >&2
-  fi
-  local side dir pid
-  for side in A B; do
-    if [ $side = A ]; then dir=$dir_a pid=$pid_a; else dir=$dir_b pid=$pid_b; fi
-    echo "  $side: process ${pid:-not started} $(alive "$pid" && echo running || echo 'not running')" >&2
-    ls -l "$dir" 2>/dev/null | sed 's/^/    /' >&2
-    [ -n "$pid" ] && other_windows_named "$pid" | sed 's/^/    window: /' >&2
-  done
-  [ -n "$relay_log" ] && tail -n 20 "$relay_log" | sed 's/^/    relay: /' >&2
-  exit 1
-}
-
-check_alive() {  # fails at once, with the log, when a tavik process has gone away
-  local side pid log
-  for side in A B; do
-    if [ $side = A ]; then pid=$pid_a log=$work/a.log; else pid=$pid_b log=$work/b.log; fi
-    if [ -n "$pid" ] && ! alive "$pid"; then
-      echo "two_processes_extensions: tavik $side (pid $pid) is gone; its output:" >&2
-      sed 's/^/    /' "$log" >&2
-      fail "tavik $side ended on its own"
-    fi
-  done
-}
-
-xdo() {  # xdotool for one action; its --sync waits are cut short rather than left to hang
-  timeout 15 xdotool "$@" || fail "xdotool $* did not succeed"
-}
-
-wait_for() {  # seconds description command...: poll until the command succeeds
-  local limit=$1 what=$2
-  shift 2
-  local end=$((SECONDS + limit))
-  why=""
-  until "$@"; do
-    check_alive
-    if ((SECONDS >= end)); then
-      fail "waited ${limit}s for $what${why:+ -$why}"
-    fi
-    sleep 0.1
-  done
-}
-
-start_display() {
-  local end=$((SECONDS + 30)) n=""
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  while ((SECONDS < end)); do
-    n=$(tr -dc '0-9' <"$work/display")
-    [ -n "$n" ] && break
-    alive "$xvfb_pid" || break
-    sleep 0.1
-  done
-  if [ -z "$n" ]; then
-    sed 's/^/    /' "$work/xvfb.log" >&2
-    fail "Xvfb did not start"
-  fi
-  export DISPLAY=:$n
-  unset XAUTHORITY
-  say "Xvfb on display $DISPLAY"
-}
-
-# ---------------------------------------------------------------- ports and the relay
-
-listening_by() {  # pid port: whether the process holds a listening TCP socket on the port
-  local hex inode
-  hex=$(printf ':%04X' "$2")
-  for inode in $(awk -v p="$hex" '$4 == "0A" && substr($2, length($2) - 4) == p {print $10}' \
-      /proc/net/tcp /proc/net/tcp6 2>/dev/null); do
-    find "/proc/$1/fd" -lname "socket:\[$inode\]" 2>/dev/null | grep -q . && return 0
-  done
-  return 1
-}
-
-port_taken() {
-  local hex
-  hex=$(printf ':%04X' "$1")
-  awk -v p="$hex" 'substr($2, length($2) - 4) == p {found = 1} END {exit !found}' \
-    /proc/net/tcp /proc/net/tcp6 2>/dev/null
-}
-
-pick_port() {  # below the usual ephemeral range, so no outgoing connection holds it
-  local p
-  while :; do
-    p=$((20000 + RANDOM % 12000))
-    port_taken "$p" || [ "$p" = "${port_a:-}" ] || break
-  done
-  echo "$p"
-}
+# ---------------------------------------------------------------- the relay
 
 relay_listening() { grep -q "^listening $port_r\$" "$relay_log" 2>/dev/null; }
 
@@ -249,34 +94,6 @@ relay_session_linked() { [ "$(relay_sessions)" -ge "$1" ]; }
 
 # ---------------------------------------------------------------- programs and windows
 
-start_tavik() {  # side dir port: the program with dir as its working directory
-  local side=$1 dir=$2 port=$3 log
-  log=$work/$(echo "$side" | tr AB ab).log
-  (cd "$dir" && exec env QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" "$tavik" --port "$port") \
-    >>"$log" 2>&1 &
-  if [ "$side" = A ]; then pid_a=$!; else pid_b=$!; fi
-}
-
-main_window_of() {
-  xdotool search --all --onlyvisible --pid "$1" --name '^Quillmar Tavik v1\.2$' 2>/dev/null | head -1
-}
-
-found_main_window() {  # pid variable
-  local w
-  w=$(main_window_of "$1")
-  [ -n "$w" ] || return 1
-  printf -v "$2" '%s' "$w"
-}
-
-at_position() {  # window x y
-  local X Y
-  eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null | grep -E '^[XY]=')"
-  [ "${X:-}" = "$2" ] && [ "${Y:-}" = "$3" ] || {
-    why=" it is at (${X:-?},${Y:-?})"
-    return 1
-  }
-}
-
 other_windows() { xdotool search --onlyvisible --pid "$1" 2>/dev/null | grep -vx "$(main_window_of "$1")"; }
 other_windows_named() {
   local w
@@ -285,12 +102,6 @@ other_windows_named() {
 popup_open() { other_windows "$1" | grep -q .; }
 popups_open() { [ "$(other_windows "$1" | grep -c .)" -ge "$2" ]; }
 no_popup() { ! popup_open "$1"; }
-
-dialog_of() {  # pid caption-regex
-  xdotool search --all --onlyvisible --pid "$1" --name "$2" 2>/dev/null | head -1
-}
-dialog_open() { [ -n "$(dialog_of "$1" "$2")" ]; }
-dialog_closed() { ! dialog_open "$1" "$2"; }
 
 side_pid() { if [ "$1" = A ]; then echo "$pid_a"; else echo "$pid_b"; fi; }
 side_x0() { if [ "$1" = A ]; then echo 0; else echo 500; fi; }
@@ -355,9 +166,6 @@ click_point() {  # side x y: a click on point (x,y) of the 9 x 9 board of that s
 
 # ---------------------------------------------------------------- archive files
 
-tvk_files() { find "$1" -maxdepth 1 -name '*.tvk' | sort; }
-size_of() { stat -c %s "$1" 2>/dev/null; }
-
 of_size() {  # size file...: every file of that size
   local want=$1 f s
   shift
@@ -375,14 +183,6 @@ holds_open() {  # pid file: whether the process holds that file open
   return 1
 }
 
-holds_archive_open() {
-  local f
-  for f in "/proc/$1/fd"/*; do
-    case $(readlink "$f" 2>/dev/null) in *.tvk) return 0 ;; esac
-  done
-  return 1
-}
-no_archive_open() { ! holds_archive_open "$pid_a" && ! holds_archive_open "$pid_b"; }
 both_hold_open() { holds_open "$pid_a" "$1" && holds_open "$pid_b" "$2"; }
 
 # The file of a directory that was not in the list given (one per line).
@@ -394,15 +194,6 @@ new_file_in() {  # dir known variable
 }
 new_files() { new_file_in "$dir_a" "$known_a" new_a && new_file_in "$dir_b" "$known_b" new_b; }
 remember_files() { known_a=$(tvk_files "$dir_a"); known_b=$(tvk_files "$dir_b"); }
-
-bytes() {  # file offset count: decimal byte values, one line
-  od -An -tu1 -v -j "$2" -N "$3" "$1" | tr -s ' \n' '  ' | sed 's/^ //; s/ $//'
-}
-
-same_records() {
-  cmp -s <(tail -c +33 "$1") <(tail -c +33 "$2") ||
-    fail "the records of A's $(basename "$1") and B's $(basename "$2") differ"
-}
 
 result_is() {  # expected-26-27 file...: header bytes 26..31 of every file
   local want=$1 f got
@@ -454,7 +245,7 @@ information='^Information$'
 # --- A listens on port_a; the relay listens on port_r, which B calls
 port_a=""
 for attempt in 1 2 3; do
-  port_a=$(pick_port)
+  port_a=$(pick_port "$port_a")
   say "starting A in $dir_a with --port $port_a"
   start_tavik A "$dir_a" "$port_a"
   wait_for 30 "the window of A" found_main_window "$pid_a" win_a
@@ -479,7 +270,7 @@ done
 wait_for 20 "the menu of A to close" no_popup "$pid_a"
 # A listens already; link_up's "Oczekuj" would turn listening off, so the
 # first link is made here.
-port_r=$(pick_port)
+port_r=$(pick_port "$port_a")
 start_relay
 say "starting B in $dir_b with --port $port_r (the relay's)"
 start_tavik B "$dir_b" "$port_r"
@@ -692,10 +483,5 @@ same_records "$restored_a" "$game3_b"
 [ "$(bytes "$restored_a" 24 2)" = "1 9" ] || fail "A's restored file is not white's 9 x 9 game: $(bytes "$restored_a" 24 2)"
 say "game 3 restored by B, streamed without a '.', and played on: both files 632 bytes"
 
-for log in "$work/a.log" "$work/b.log"; do
-  if grep -qE 'AddressSanitizer|LeakSanitizer|runtime error:' "$log"; then
-    sed 's/^/    /' "$log" >&2
-    fail "sanitizer report in $(basename "$log")"
-  fi
-done
+check_sanitizer_logs
 say "PASS (screenshots in $out)"
