@@ -19,6 +19,7 @@
 #include "e2e_modal_driver.h"
 #include "e2e_script.h"
 #include "linked_pair.h"
+#include "linked_play.h"
 #include "platform/qt_notices.h"
 #include "ui/tforma.h"
 #include "ui/tfpods.h"
@@ -33,12 +34,6 @@ const QString kRefused = QStringLiteral("Przeciwnik nie zgodził się na cofnię
 const QString kCrossed = QStringLiteral("Ruchu nie cofnięto: przeciwnik już odpowiedział.");
 const QString kAskMove = QStringLiteral("Przeciwnik prosi o cofnięcie swojego ostatniego ruchu. Zgodzić się?");
 const QString kAskPass = QStringLiteral("Przeciwnik prosi o cofnięcie swojego ostatniego pasu. Zgodzić się?");
-
-// 255 for a point that is not on the board.
-int PointOn(TavikApp& app, int x, int y) {
-  const Board& b = app.Logic().board;
-  return b.BoardGrid.OnBoard(x, y) ? b.BoardGrid.At(x, y) : 255;
-}
 
 std::string FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -145,20 +140,9 @@ class ExtensionPrograms : public ::testing::Test {
     return count;
   }
 
-  // The mover clicks on (x, y) once it is its turn; succeeds when the peer's
-  // board holds the mover's stone there.
-  ::testing::AssertionResult Play(TavikApp& mover, int x, int y) {
-    TavikApp& peer = Other(mover);
-    if (!WaitUntil([&] { return mover.Logic().match.MyTurn(); }))
-      return ::testing::AssertionFailure() << "never the mover's turn";
-    QTest::mouseClick(mover.Window().Image, Qt::LeftButton, Qt::NoModifier, PixelOf(mover.Window(), x, y));
-    const int stone = mover.Logic().match.LocalStone();
-    if (PointOn(mover, x, y) != stone)
-      return ::testing::AssertionFailure() << "the click did not place a stone at " << x << "," << y;
-    if (!WaitUntil([&] { return PointOn(peer, x, y) == stone; }))
-      return ::testing::AssertionFailure() << "the peer never showed the stone at " << x << "," << y;
-    return ::testing::AssertionSuccess();
-  }
+  // The mover clicks on (x, y) once it is its turn; succeeds when the other
+  // side's board holds the mover's stone there.
+  ::testing::AssertionResult Play(TavikApp& mover, int x, int y) { return e2e::Play(mover, Other(mover), x, y); }
 
   // The passer passes once it is its turn; succeeds when the peer has
   // counted the pass (the driver closes its notice).

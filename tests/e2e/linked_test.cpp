@@ -28,6 +28,7 @@
 #include "e2e_modal_driver.h"
 #include "e2e_script.h"
 #include "linked_pair.h"
+#include "linked_play.h"
 #include "net/record.h"
 #include "platform/qt_notices.h"
 #include "ui/tforma.h"
@@ -55,12 +56,6 @@ QString Status(TavikApp& app, int panel) { return app.Window().StatusPanel[panel
 QStringList ChatLines(TavikApp& app) {
   const QString text = app.Window().Memo->toPlainText();
   return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
-}
-
-// 255 for a point that is not on the board.
-int PointOn(TavikApp& app, int x, int y) {
-  const Board& b = app.Logic().board;
-  return b.BoardGrid.OnBoard(x, y) ? b.BoardGrid.At(x, y) : 255;
 }
 
 bool BoardEmpty(TavikApp& app) {
@@ -160,20 +155,6 @@ class LinkedPrograms : public ::testing::Test {
 
   TavikApp& Server() { return pair->Server(); }
   TavikApp& Client() { return pair->Client(); }
-
-  // The mover clicks on (x, y) once it is its turn; succeeds when the peer's
-  // board holds the mover's stone there.
-  ::testing::AssertionResult Play(TavikApp& mover, TavikApp& peer, int x, int y) {
-    if (!WaitUntil([&] { return mover.Logic().match.MyTurn(); }))
-      return ::testing::AssertionFailure() << "never the mover's turn";
-    QTest::mouseClick(mover.Window().Image, Qt::LeftButton, Qt::NoModifier, PixelOf(mover.Window(), x, y));
-    const int stone = mover.Logic().match.LocalStone();
-    if (PointOn(mover, x, y) != stone)
-      return ::testing::AssertionFailure() << "the click did not place a stone at " << x << "," << y;
-    if (!WaitUntil([&] { return PointOn(peer, x, y) == stone; }))
-      return ::testing::AssertionFailure() << "the peer never showed the stone at " << x << "," << y;
-    return ::testing::AssertionSuccess();
-  }
 
   // Sends a chat line from one side and waits until the other has shown it.
   ::testing::AssertionResult Chat(TavikApp& from, TavikApp& to, const QString& line) {
