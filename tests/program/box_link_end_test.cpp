@@ -17,17 +17,9 @@
 
 #include "archive/header.h"
 #include "archive/ole_date.h"
-#include "fake_archive_ports.h"
-#include "fake_net.h"
 #include "net/record.h"
-#include "platform/system_clock.h"
-#include "program/program.h"
-#include "program_fakes.h"
 #include "text/cp1250.h"
-#include "ui/board_renderer.h"
-#include "ui/tfczek.h"
-#include "ui/tforma.h"
-#include "ui/tfpods.h"
+#include "whole_program.h"
 
 namespace tavik::test {
 namespace {
@@ -77,20 +69,13 @@ const char* const kSavedFile = "1234567.tvk";
 const char* const kBrokenFile = "7654321.tvk";
 
 // One whole program on one side of a faked link.
-class Side {
+class Side : public WholeProgram {
  public:
   Side(Role role, Way way) : role_(role), way_(way) {
     storage.failAppend = [this](int) { return failWrites; };
     storage.files[kSavedFile].bytes = SavedGame();
     storage.files[kBrokenFile].bytes = std::vector<std::uint8_t>(40, 7);
-    window = std::make_unique<TForma>(renderer);
-    pods = std::make_unique<TFPods>(window.get());
-    czek = std::make_unique<TFCzek>(window.get());
-    summary = std::make_unique<CountingSummary>(pods.get());
-    program = std::make_unique<Program>(ProgramPorts{&renderer, &pause, &notices, window.get(), summary.get(),
-                                                     window.get(), &storage, &clock, &random, &server, &clients,
-                                                     &timer, &prompt, czek.get(), &browser});
-    window->SetActions(program.get());
+    Build(&browser);
     czek->closeRequested = [this] { return program->transfer.DialogCloseRequested(); };
     notices.whileOpen = [this](const std::string& box) { Opened(box); };
     summary->whileOpen = [this] { Opened("summary"); };
@@ -98,10 +83,8 @@ class Side {
     window->show();
     exposed = QTest::qWaitForWindowExposed(window.get());
   }
-  ~Side() {
-    window->SetActions(nullptr);
-    czek->closeRequested = nullptr;
-  }
+  // The program goes before the browser it was given.
+  ~Side() { Release(); }
 
   bool IsServer() const { return role_ == Role::Server; }
 
@@ -125,12 +108,6 @@ class Side {
     else program->network.SockDataAvailable();
   }
 
-  void Click(int x, int y) {
-    const QImage& p = renderer.Picture();
-    const QPoint at((window->Image->width() - p.width()) / 2 + 20 * (x + 1),
-                    (window->Image->height() - p.height()) / 2 + 20 * (y + 1));
-    QTest::mouseClick(window->Image, Qt::LeftButton, Qt::NoModifier, at);
-  }
   // Stones in turn from black's first move: this side clicks its own, the
   // opponent's arrive.
   void Play(const std::vector<Point>& moves) {
@@ -203,23 +180,8 @@ class Side {
     EXPECT_FALSE(program->network.InTransfer());
   }
 
-  BoardRenderer renderer;
-  NoPause pause;
-  RecordingNotices notices;
-  FakeClock clock;
-  SeededRandom random;
-  FakeStorage storage;
   bool failWrites = false;  // every append fails while set
-  FakeServer server;
-  FakeClients clients;
-  FakeTimer timer;
-  FakePrompt prompt;
   OneGameBrowser browser;
-  std::unique_ptr<TForma> window;
-  std::unique_ptr<TFPods> pods;
-  std::unique_ptr<TFCzek> czek;
-  std::unique_ptr<CountingSummary> summary;
-  std::unique_ptr<Program> program;
   bool exposed = false;
 
   bool linkEnded = false;

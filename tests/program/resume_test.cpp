@@ -5,48 +5,27 @@
 
 #include <gtest/gtest.h>
 
-#include <QTest>
-
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "fake_archive_ports.h"
-#include "fake_net.h"
 #include "net/extension_record.h"
 #include "net/record.h"
-#include "platform/system_clock.h"
-#include "program/program.h"
-#include "program_fakes.h"
 #include "text/cp1250.h"
-#include "ui/board_renderer.h"
-#include "ui/tfczek.h"
-#include "ui/tforma.h"
-#include "ui/tfpods.h"
+#include "whole_program.h"
 
 namespace tavik::test {
 namespace {
 
 using Kind = ExtensionRecord::Kind;
 
-class Caller {
+class Caller : public WholeProgram {
  public:
   Caller() {
-    window = std::make_unique<TForma>(renderer);
-    pods = std::make_unique<TFPods>(window.get());
-    czek = std::make_unique<TFCzek>(window.get());
-    summary = std::make_unique<CountingSummary>(pods.get());
-    program = std::make_unique<Program>(ProgramPorts{&renderer, &pause, &notices, window.get(), summary.get(),
-                                                     window.get(), &storage, &clock, &random, &server, &clients,
-                                                     &timer, &prompt, czek.get()});
-    window->SetActions(program.get());
+    Build();
     czek->closeRequested = [this] { return program->TransferDialogCloseRequested(); };
     window->show();
-  }
-  ~Caller() {
-    window->SetActions(nullptr);
-    czek->closeRequested = nullptr;
   }
 
   FakeConnection& Conn() { return clients.created.back()->conn; }
@@ -80,32 +59,13 @@ class Caller {
   void Play(const std::vector<Point>& moves) {
     for (std::size_t i = 0; i < moves.size(); ++i) {
       if (i % 2 == 0) {
-        const QImage& p = renderer.Picture();
-        const QPoint at((window->Image->width() - p.width()) / 2 + 20 * (moves[i].x + 1),
-                        (window->Image->height() - p.height()) / 2 + 20 * (moves[i].y + 1));
-        QTest::mouseClick(window->Image, Qt::LeftButton, Qt::NoModifier, at);
+        Click(moves[i].x, moves[i].y);
       } else {
         Receive(std::string{'*', WireLetter(moves[i].x), WireLetter(moves[i].y)});
       }
     }
   }
   std::size_t History() const { return program->board.History.Size(); }
-
-  BoardRenderer renderer;
-  NoPause pause;
-  RecordingNotices notices;
-  FakeClock clock;
-  SeededRandom random;
-  FakeStorage storage;
-  FakeServer server;
-  FakeClients clients;
-  FakeTimer timer;
-  FakePrompt prompt;
-  std::unique_ptr<TForma> window;
-  std::unique_ptr<TFPods> pods;
-  std::unique_ptr<TFCzek> czek;
-  std::unique_ptr<CountingSummary> summary;
-  std::unique_ptr<Program> program;
 };
 
 // The peer's ~HELD matching what this side told.
@@ -124,7 +84,9 @@ class ResumeOverAFakedLink : public ::testing::Test {
     ASSERT_EQ(side.History(), 2u);
     firstId = side.LinkId();
     side.PeerLeaves();
-    ASSERT_FALSE(side.program->resume.HeldFile().empty());
+    held = side.program->resume.HeldFile();
+    ASSERT_FALSE(held.empty());
+    heldBytes = side.storage.files[held].bytes;
   }
 
   // The next link, up to the point where both have told what they hold.
@@ -137,8 +99,34 @@ class ResumeOverAFakedLink : public ::testing::Test {
     return told[0];
   }
 
+  // The next link, up to where the peer has told it holds one entry more
+  // than this side: white is to move, and so the peer is the one to ask.
+  ::testing::AssertionResult PeerHoldsOneMore(std::uint64_t peerNonce) {
+    side.LinkUp(peerNonce);
+    const std::vector<ExtensionRecord> told = side.Sent(Kind::Held);
+    if (told.size() != 1u) return ::testing::AssertionFailure() << "this side told " << told.size() << " ~HELD";
+    ExtensionRecord peer = told[0];
+    peer.colour = 1;
+    peer.count = 3;
+    side.Receive(ExtensionText(peer));
+    return ::testing::AssertionSuccess();
+  }
+  // The peer's question for the three entries.
+  void PeerAsks() { side.Receive(ExtensionText({.kind = Kind::ResumeAsk, .id = firstId, .count = 3})); }
+
+  // Once a link has ended without the resume: this side is idle and the game
+  // is held as before, its file untouched, and this side never agreed.
+  void ExpectStillHeld() {
+    EXPECT_EQ(side.program->link.State(), ConnectionState::Idle);
+    EXPECT_EQ(side.program->resume.HeldFile(), held);
+    EXPECT_EQ(side.storage.files[held].bytes, heldBytes);
+    EXPECT_TRUE(side.Sent(Kind::ResumeYes).empty());
+  }
+
   Caller side;
   std::uint64_t firstId = 0;
+  std::string held;                    // the held game's file after the first link
+  std::vector<std::uint8_t> heldBytes;  // and its bytes
 };
 
 // The program went on with the game while the peer, cut off before the
@@ -178,22 +166,13 @@ TEST_F(ResumeOverAFakedLink, AnEntryThatDoesNotFitEndsTheLinkAndTheGameStaysHeld
       {"an index this side holds", 1, 0},
       {"a position with points of no colour", 2, 0xFF},
   };
-  const std::string held = side.program->resume.HeldFile();
-  const std::vector<std::uint8_t> before = side.storage.files[held].bytes;
   std::uint64_t nonce = 0x4000;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
-    side.LinkUp(++nonce);
-    const std::vector<ExtensionRecord> told = side.Sent(Kind::Held);
-    ASSERT_EQ(told.size(), 1u);
-    // The peer holds one entry more: white to move, and so the peer asks.
-    ExtensionRecord peer = told[0];
-    peer.colour = 1;
-    peer.count = 3;
-    side.Receive(ExtensionText(peer));
+    ASSERT_TRUE(PeerHoldsOneMore(++nonce));
     EXPECT_TRUE(side.Sent(Kind::ResumeAsk).empty());
     // The peer's question; this side waits for the missing entry.
-    side.Receive(ExtensionText({.kind = Kind::ResumeAsk, .id = firstId, .count = 3}));
+    PeerAsks();
     EXPECT_TRUE(side.czek->isVisible());
     EXPECT_TRUE(side.program->resume.Agreeing());
     const int closes = side.Conn().closes;
@@ -202,11 +181,8 @@ TEST_F(ResumeOverAFakedLink, AnEntryThatDoesNotFitEndsTheLinkAndTheGameStaysHeld
     side.Receive(ExtensionText({.kind = Kind::Entry, .count = row.index, .position = position}));
     EXPECT_GT(side.Conn().closes, closes) << "the link did not end";
     side.PeerLeaves();
-    EXPECT_EQ(side.program->link.State(), ConnectionState::Idle);
+    ExpectStillHeld();
     EXPECT_FALSE(side.czek->isVisible());
-    EXPECT_EQ(side.program->resume.HeldFile(), held);
-    EXPECT_EQ(side.storage.files[held].bytes, before);
-    EXPECT_TRUE(side.Sent(Kind::ResumeYes).empty());
     EXPECT_EQ(side.History(), 0u);
   }
 }
@@ -214,16 +190,8 @@ TEST_F(ResumeOverAFakedLink, AnEntryThatDoesNotFitEndsTheLinkAndTheGameStaysHeld
 // The peer asked and this side waits for the entry it lacks: the player
 // closing the wait dialog ends the link, and the game stays held.
 TEST_F(ResumeOverAFakedLink, ClosingTheWaitDialogWhileEntriesAreAwaitedEndsTheLink) {
-  const std::string held = side.program->resume.HeldFile();
-  const std::vector<std::uint8_t> before = side.storage.files[held].bytes;
-  side.LinkUp(0x7777);
-  const std::vector<ExtensionRecord> told = side.Sent(Kind::Held);
-  ASSERT_EQ(told.size(), 1u);
-  ExtensionRecord peer = told[0];
-  peer.colour = 1;
-  peer.count = 3;
-  side.Receive(ExtensionText(peer));
-  side.Receive(ExtensionText({.kind = Kind::ResumeAsk, .id = firstId, .count = 3}));
+  ASSERT_TRUE(PeerHoldsOneMore(0x7777));
+  PeerAsks();
   ASSERT_TRUE(side.czek->isVisible());
   ASSERT_TRUE(side.program->resume.Agreeing());
   const int closes = side.Conn().closes;
@@ -232,11 +200,8 @@ TEST_F(ResumeOverAFakedLink, ClosingTheWaitDialogWhileEntriesAreAwaitedEndsTheLi
   EXPECT_FALSE(side.czek->isVisible());
   EXPECT_FALSE(side.program->resume.Agreeing());
   side.PeerLeaves();
-  EXPECT_EQ(side.program->link.State(), ConnectionState::Idle);
+  ExpectStillHeld();
   EXPECT_TRUE(side.window->isEnabled());
-  EXPECT_EQ(side.program->resume.HeldFile(), held);
-  EXPECT_EQ(side.storage.files[held].bytes, before);
-  EXPECT_TRUE(side.Sent(Kind::ResumeYes).empty());
 }
 
 }  // namespace
