@@ -114,6 +114,18 @@ std::string HexPosition(const PositionSnapshot& p) {
   return s;
 }
 
+// The announcement of a copy of that version.
+std::string AnnouncementOf(std::uint32_t version, std::uint64_t nonce, FeatureSet features) {
+  std::string text =
+      std::string(1, kExtensionMark) + kProtocolName + " " + std::to_string(version) + " " + Hex64(nonce);
+  for (const NamedFeature& named : kFeatureNames) {
+    if (!Has(features, named.feature)) continue;
+    text += ' ';
+    text += named.name;
+  }
+  return text;
+}
+
 std::string_view WordOf(ExtensionRecord::Kind kind) {
   for (const WordKind& w : kWords)
     if (w.kind == kind) return w.word;
@@ -197,7 +209,7 @@ std::string ExtensionText(const ExtensionRecord& r) {
     text += field;
   };
   switch (r.kind) {
-    case Kind::Announcement: return AnnouncementText(r.nonce, r.features);
+    case Kind::Announcement: return AnnouncementOf(r.version, r.nonce, r.features);
     case Kind::Resign:
       add(std::to_string(r.game));
       add(std::to_string(r.count));
@@ -233,14 +245,7 @@ std::string ExtensionText(const ExtensionRecord& r) {
 }
 
 std::string AnnouncementText(std::uint64_t nonce, FeatureSet features) {
-  std::string text = std::string(1, kExtensionMark) + kProtocolName + " " + std::to_string(kProtocolVersion) + " " +
-                     Hex64(nonce);
-  for (const NamedFeature& named : kFeatureNames) {
-    if (!Has(features, named.feature)) continue;
-    text += ' ';
-    text += named.name;
-  }
-  return text;
+  return AnnouncementOf(kProtocolVersion, nonce, features);
 }
 
 std::uint64_t HistoryChecksum(const PositionSnapshot* positions, std::size_t count) {

@@ -37,6 +37,12 @@ TEST(ExtensionRecord, EachRecordReadsBackFromItsText) {
       {{.kind = Kind::ResumeNo}, "~RESUME-"},
       {{.kind = Kind::Fast, .count = 300}, "~FAST 300"},
       {{.kind = Kind::Ack, .count = 300, .checksum = 0xa5ULL}, "~ACK 300 00000000000000a5"},
+      // A later version's announcement writes back with its own version.
+      {{.kind = Kind::Announcement,
+        .version = 7,
+        .nonce = 0xdeadbeefULL,
+        .features = static_cast<FeatureSet>(Feature::Resign) | static_cast<FeatureSet>(Feature::FastRestore)},
+       "~TAVIK 7 00000000deadbeef resign fastrestore"},
   };
   for (const auto& [record, text] : rows) {
     SCOPED_TRACE(text);
@@ -51,6 +57,9 @@ TEST(ExtensionRecord, EachRecordReadsBackFromItsText) {
     EXPECT_EQ(parsed->holds, record.holds);
     EXPECT_EQ(parsed->colour, record.colour);
     EXPECT_EQ(parsed->size, record.size);
+    EXPECT_EQ(parsed->version, record.version);
+    EXPECT_EQ(parsed->nonce, record.nonce);
+    EXPECT_EQ(parsed->features, record.features);
   }
 }
 
