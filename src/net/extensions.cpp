@@ -33,8 +33,8 @@ void Extensions::LinkCameUp() {
   takeBackAsked_.reset();
   answeringTakeBack_ = false;
   linkAt_ = link_.LinkChanges();
-  // The link's first game is already on the board.
-  gameBase_ = match_.GamesBegun() - 1;
+  // The link's first game is already on the board, counted: it is game 0.
+  gameBase_ = match_.GamesBegun();
   transfer_.SetStreamingPeer(false);
   ownNonce_ = nonces_();
   network_.SendRecord(AnnouncementText(ownNonce_, kOwnFeatures));
