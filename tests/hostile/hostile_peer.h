@@ -162,15 +162,17 @@ class RawPeer {
 // Takes the next record from peer as the program's announcement, the one
 // record a copy sends right after a link comes up; what is wrong with it, or
 // empty when it is exactly that.
-inline std::string ReceiveAnnouncementFault(RawPeer& peer, int timeoutMs = 30000) {
+// The text goes to text when given.
+inline std::string ReceiveAnnouncementFault(RawPeer& peer, std::string* text = nullptr, int timeoutMs = 30000) {
   MessageRecord r;
   if (!peer.Receive(r.data(), r.size(), timeoutMs)) return "no whole record came";
+  if (text != nullptr) *text = RecordText(r);
   return AnnouncementFault(r.data(), r.size());
 }
 // The same for a peer that only speaks the common protocol and goes on: a
 // fault is told on the error stream, where the test's log keeps it.
-inline bool ReceiveAnnouncement(RawPeer& peer) {
-  const std::string fault = ReceiveAnnouncementFault(peer);
+inline bool ReceiveAnnouncement(RawPeer& peer, std::string* text = nullptr) {
+  const std::string fault = ReceiveAnnouncementFault(peer, text);
   if (!fault.empty()) std::fprintf(stderr, "the program's announcement: %s\n", fault.c_str());
   return fault.empty();
 }
@@ -234,6 +236,8 @@ class ProgramUnderAttack {
   const std::string& Directory() const { return dir_.Path(); }
   std::uint16_t Port() const { return app_->ListeningPort(); }
   e2e::ModalDriver& Driver() { return driver_; }
+  // The text of the program's announcement on its last link.
+  const std::string& Announcement() const { return announcement_; }
 
   // Connects peer and waits until both ends count themselves linked; the
   // peer takes the greeting and the program's announcement after it.
@@ -241,7 +245,8 @@ class ProgramUnderAttack {
     if (Port() == 0 || !peer.Connect(Port())) return false;
     std::string greeting;
     if (!e2e::WaitUntil([&] { return e2e::IsLinked(*app_); }, 30000)) return false;
-    return peer.ReceiveRecord(greeting) && greeting == std::string(kGreetingText) && ReceiveAnnouncement(peer);
+    return peer.ReceiveRecord(greeting) && greeting == std::string(kGreetingText) &&
+           ReceiveAnnouncement(peer, &announcement_);
   }
 
   // A calling program connects through "Połącz z..." (the driver types
@@ -253,13 +258,14 @@ class ProgramUnderAttack {
     app_->Window().Poczz->trigger();  // returns once the attempt has started
     if (!e2e::WaitUntil([&] { return listener.Accept(peer, 0); }, 30000)) return false;
     if (!peer.SendRecord(std::string(kGreetingText))) return false;
-    return e2e::WaitUntil([&] { return e2e::IsLinked(*app_); }, 30000) && ReceiveAnnouncement(peer);
+    return e2e::WaitUntil([&] { return e2e::IsLinked(*app_); }, 30000) && ReceiveAnnouncement(peer, &announcement_);
   }
 
  private:
   e2e::ModalDriver driver_;
   TempDir dir_;
   std::unique_ptr<TavikApp> app_;
+  std::string announcement_;
 };
 
 }  // namespace tavik::test
