@@ -57,7 +57,7 @@ void Match::ShowNewGame() {
 }
 
 bool Match::ContinueFromHistory() {
-  if (!board_.SetUpFromHistory()) return false;
+  if (board_.History.Empty() ? !board_.NewGame() : !board_.SetUpFromHistory()) return false;
   resignedColour_.reset();
   ++gamesBegun_;
   view_.ShowNewBoard(board_);

@@ -74,8 +74,9 @@ class Match {
   // The game continues from the history that a transfer has brought: the
   // board, the pass count and the last move from its positions, the picture
   // drawn afresh, the turn from the number of entries, and the count when
-  // the history ends the game. False, with nothing changed, for a history
-  // that gives no position of this board.
+  // the history ends the game; an empty history is an empty board, black to
+  // move. False, with nothing changed, for a history whose last position is
+  // not one of this board.
   bool ContinueFromHistory();
 
   // Local actions from the main window. A click on the board picture names
@@ -122,6 +123,8 @@ class Match {
   bool ShowingOpponentPass() const;
   // Tells the opponent signal, when there is one.
   void SignalOpponent();
+  // The link's state as the match sees it.
+  const LinkQuery& Link() const { return *ports_.link; }
 
   // Counts the final position, shades the areas, fills the summary and shows
   // the result in the window.

@@ -287,8 +287,12 @@ void Transfer::FinishTransfer() {
   BeginRun(StreamMode::Records);
   ports_.dialog->ShowFinished();
   if (board_.History.Empty()) {
+    // Only a sender with no position sends no entry. After the box the board
+    // is an empty one of the transferred size, so that what is shown, the
+    // history and the turn agree again.
+    const LinkWatch watch(match_.Link());
     ports_.notices->ShowError(Cp1250("Błąd wewnętrzny HistLenEkualZiro"));
-    return;
+    if (watch.Changed() || !board_.History.Empty()) return;
   }
   match_.ContinueFromHistory();
 }

@@ -382,14 +382,25 @@ TEST(Transfer, LinkEndTellsTheOpponentSignalUnlessThePlayerClosedTheDialog) {
   }
 }
 
-TEST(Transfer, EmptyHistoryEndsWithTheInternalError) {
+TEST(Transfer, EmptyHistoryEndsWithTheInternalErrorAndAnEmptyBoard) {
   LinkedPair p;
-  Restore(p.a, {}, 0, 9);
+  // A game with stones before: after the box, neither board keeps them.
+  Restore(p.a, MakeHistory(3, 0), 0, 9);
+  p.Pump();
+  ASSERT_EQ(p.b.board.History.Size(), 3u);
+  Restore(p.a, {}, 0, 13);
   p.Pump();
   for (Side* s : {&p.a, &p.b}) {
     ASSERT_EQ(s->rules.errors.size(), 1u);
     EXPECT_EQ(s->rules.errors[0], Cp1250("Błąd wewnętrzny HistLenEkualZiro"));
     EXPECT_FALSE(s->net.InTransfer());
+    // What is shown, the history and the turn agree: an empty board of the
+    // transferred size, black to move.
+    EXPECT_TRUE(s->board.History.Empty());
+    ASSERT_EQ(s->board.BoardGrid.Size(), 13);
+    for (int y = 0; y < 13; ++y)
+      for (int x = 0; x < 13; ++x) EXPECT_EQ(s->board.BoardGrid.At(x, y), 0);
+    EXPECT_EQ(s->match.MyTurn(), s->match.LocalColour == 0);
   }
 }
 
