@@ -263,6 +263,10 @@ void Network::ReceiveRecords(Connection& c, bool clientEnd) {
       case StreamMode::Greeting:
       case StreamMode::Records:
       case StreamMode::TransferAcknowledging:
+        // Records may ask for answers: none is taken while the peer has not
+        // taken what we already sent. The transfer's byte modes need no such
+        // stop, since their lock step writes one unit for each unit read.
+        if (c.BytesUnsent() > kMaxUnsentBytes) return;
         break;
     }
     if (c.BytesWaiting() < kRecordBytes) return;

@@ -4,6 +4,7 @@
 // further callers, the 256-byte records in both directions, their dispatch
 // and the chat line.
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -16,6 +17,14 @@
 #include "net/window_displays.h"
 
 namespace tavik {
+
+// While more than this of our own output is still unsent, no more records
+// are taken from the peer: a peer that asks for answers and never reads them
+// is then held back by the system instead of filling our write queue. A
+// conforming exchange queues a few records at most; only our own streamed
+// transfer comes near this, and it is one write that just waits to drain
+// before its acknowledgement is read.
+constexpr std::size_t kMaxUnsentBytes = 1024 * 1024;
 
 struct NetworkPorts {
   ServerComponent* server;
@@ -137,7 +146,9 @@ class Network : public ServerEvents, public ClientEvents, public MessageSender, 
 
  private:
   // Cuts whole records out of what waits on c and handles them; a record not
-  // yet whole stays waiting. clientEnd: c is Sock's connection.
+  // yet whole stays waiting, and so does all of it while more than
+  // kMaxUnsentBytes of our output to c is unsent (the platform reports the
+  // data again once the output drains). clientEnd: c is Sock's connection.
   void ReceiveRecords(Connection& c, bool clientEnd);
   // Whether the connection with that id is still the current one; compared
   // without touching a connection that may already be gone.

@@ -22,6 +22,9 @@ class Connection {
   // Writes n bytes; what cannot go out at once is queued and sent in order.
   // Never blocks.
   virtual void Write(const std::uint8_t* data, std::size_t n) = 0;
+  // Bytes written here that the system has not taken yet: the queue that a
+  // peer which does not read makes grow.
+  virtual std::size_t BytesUnsent() const = 0;
   // Closes at once, without waiting for queued data. The close is reported
   // by the component's event afterwards, never from inside this call.
   virtual void Close() = 0;

@@ -131,6 +131,11 @@ void QtConnection::Write(const std::uint8_t* data, std::size_t n) {
   socket_->flush();
 }
 
+std::size_t QtConnection::BytesUnsent() const {
+  const qint64 n = socket_->bytesToWrite();
+  return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
 void QtConnection::Close() {
   if (!open_) return;
   open_ = false;
@@ -258,6 +263,7 @@ void QtServerComponent::onNewConnection() {
       server_.pauseAccepting();
     }
     connect(socket, &QTcpSocket::readyRead, this, [this, c] { onReadyRead(c); });
+    connect(socket, &QTcpSocket::bytesWritten, this, [this, c] { onBytesWritten(c); });
     connect(socket, &QTcpSocket::disconnected, this, [this, c] { onDisconnected(c); });
     connect(c, &QtConnection::closeCalled, this, [this, c] { onCloseCalled(c); });
     connect(c, &QtConnection::peerNameKnown, this, [this, c] { onPeerNameKnown(c); });
@@ -274,6 +280,21 @@ void QtServerComponent::onNewConnection() {
 void QtServerComponent::onReadyRead(QtConnection* c) {
   if (!c->IsOpen()) return;
   c->Deliver([this, c] { events_.ServDataAvailable(*c); });
+}
+
+void QtServerComponent::onBytesWritten(QtConnection* c) {
+  // The logic may have left records waiting while its output was unsent;
+  // they are reported again from the loop (bytesWritten can come from inside
+  // a write of the logic's own handler). A refused caller waits no bytes.
+  if (!c->IsOpen() || c->BytesWaiting() == 0 || !c->TakeRedelivery()) return;
+  QMetaObject::invokeMethod(
+      this,
+      [this, p = QPointer<QtConnection>(c)] {
+        if (!p) return;
+        p->RedeliveryRan();
+        if (p->BytesWaiting() > 0) onReadyRead(p);
+      },
+      Qt::QueuedConnection);
 }
 
 void QtServerComponent::onDisconnected(QtConnection* c) {
@@ -329,6 +350,7 @@ QtClientComponent::QtClientComponent(quint16 port, ClientEvents& events, QObject
   connect(socket, &QTcpSocket::disconnected, this, &QtClientComponent::onDisconnected);
   connect(socket, &QTcpSocket::errorOccurred, this, &QtClientComponent::onErrorOccurred);
   connect(socket, &QTcpSocket::readyRead, this, &QtClientComponent::onReadyRead);
+  connect(socket, &QTcpSocket::bytesWritten, this, &QtClientComponent::onBytesWritten);
   connect(conn_, &QtConnection::closeCalled, this, &QtClientComponent::onCloseCalled);
   connect(conn_, &QtConnection::peerNameKnown, this, &QtClientComponent::onPeerNameKnown);
 }
@@ -423,6 +445,19 @@ void QtClientComponent::onErrorSettled() {
 void QtClientComponent::onReadyRead() {
   if (phase_ != Phase::Connected) return;
   conn_->Deliver([this] { events_.SockDataAvailable(); });
+}
+
+void QtClientComponent::onBytesWritten() {
+  // As the server's: waiting bytes are reported again from the loop once
+  // some output has drained.
+  if (phase_ != Phase::Connected || conn_->BytesWaiting() == 0 || !conn_->TakeRedelivery()) return;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        conn_->RedeliveryRan();
+        if (conn_->BytesWaiting() > 0) onReadyRead();
+      },
+      Qt::QueuedConnection);
 }
 
 void QtClientComponent::onCloseCalled() {

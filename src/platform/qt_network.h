@@ -17,7 +17,10 @@
 // What a peer sends is held only up to a bound per connection: Qt's read
 // buffer of each socket is limited from the moment the socket exists, so
 // that a peer the logic does not read (a modal box is open, or the caller is
-// being refused) is held back by the system's flow control.
+// being refused) is held back by the system's flow control. What the program
+// writes is held by the logic's bound: it stops taking records while too much
+// of its output is unsent, and each drain of the output while received bytes
+// wait reports them again, as their arrival did.
 
 #include <QHostInfo>
 #include <QObject>
@@ -60,6 +63,7 @@ class QtConnection : public QObject, public Connection {
   std::size_t BytesWaiting() const override;
   std::size_t Read(std::uint8_t* buffer, std::size_t n) override;
   void Write(const std::uint8_t* data, std::size_t n) override;
+  std::size_t BytesUnsent() const override;
   void Close() override;
   void StopReading() override;
   std::string PeerAddress() const override { return address_; }
@@ -74,6 +78,12 @@ class QtConnection : public QObject, public Connection {
   bool TakeEnd() { return !std::exchange(ended_, true); }
   // Whether one of its events is being handled now.
   bool Delivering() const { return delivering_ > 0; }
+
+  // True when no report of waiting bytes after a drain of the output is
+  // queued yet, and marks one queued; the queued report clears it. So the
+  // writes of one handler queue one report, not one each.
+  bool TakeRedelivery() { return !std::exchange(redeliveryQueued_, true); }
+  void RedeliveryRan() { redeliveryQueued_ = false; }
 
   // Whether StopReading() has been called.
   bool StoppedReading() const { return stopped_; }
@@ -130,6 +140,7 @@ class QtConnection : public QObject, public Connection {
   bool ended_ = false;
   int delivering_ = 0;
   bool released_ = false;
+  bool redeliveryQueued_ = false;
 };
 
 // Serv's listening socket. Each caller's socket is made here, at the accept:
@@ -175,6 +186,7 @@ class QtServerComponent : public QObject, public ServerComponent {
  private slots:
   void onNewConnection();
   void onReadyRead(QtConnection* c);
+  void onBytesWritten(QtConnection* c);
   void onDisconnected(QtConnection* c);
   void onCloseCalled(QtConnection* c);
   void onPeerNameKnown(QtConnection* c);
@@ -212,6 +224,7 @@ class QtClientComponent : public QObject, public ClientComponent {
   void onErrorOccurred(QAbstractSocket::SocketError error);
   void onErrorSettled();
   void onReadyRead();
+  void onBytesWritten();
   void onCloseCalled();
   void onPeerNameKnown();
   void onEndDue();

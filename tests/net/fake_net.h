@@ -34,6 +34,8 @@ class FakeConnection : public Connection {
     return k;
   }
   void Write(const std::uint8_t* data, std::size_t n) override { written.append(reinterpret_cast<const char*>(data), n); }
+  // Nothing is queued unless a test says so with unsent.
+  std::size_t BytesUnsent() const override { return unsent; }
   void Close() override { ++closes; }
   // What arrives stays in incoming, so a test still sees that none of it was
   // read.
@@ -46,6 +48,7 @@ class FakeConnection : public Connection {
 
   std::deque<char> incoming;
   std::string written;
+  std::size_t unsent = 0;
   int closes = 0;
   bool stoppedReading = false;
 
