@@ -102,20 +102,6 @@ FeatureSet EnabledOf(const Program& logic) {
   return on;
 }
 
-// Turns the event loop until n bytes from the program wait for the peer.
-bool BytesCame(RawPeer& peer, int n) {
-  return e2e::WaitUntil(
-      [&] {
-        int waiting = 0;
-        return ::ioctl(peer.Fd(), FIONREAD, &waiting) == 0 && waiting >= n;
-      },
-      60000);
-}
-// The next record from the program, the event loop turning until it came.
-bool NextRecord(RawPeer& peer, std::string& text) {
-  return BytesCame(peer, static_cast<int>(kRecordBytes)) && peer.ReceiveRecord(text);
-}
-
 // Every record the program sends from now on until the chat line it is made
 // to send last: its answers to what came before, in order.
 std::vector<std::string> AnswersUntilMarker(ProgramUnderAttack& program, RawPeer& peer) {
@@ -149,6 +135,32 @@ std::unique_ptr<ProgramUnderAttack> LinkForAttack(Role role, RawPeer& listener, 
   if (!e2e::WaitUntil([&] { return logic.match.MyTurn() && logic.board.History.Size() == h + 1; }, 30000))
     return nullptr;
   return program;
+}
+
+// Runs run(c, role) for each case in each role, the role and the case's
+// name in the trace. A fatal failure ends it, as it ends a test.
+template <class Cases, class Run>
+void EachCaseInBothRoles(const Cases& cases, Run run) {
+  for (const auto& c : cases) {
+    for (const Role role : {Role::Server, Role::Client}) {
+      SCOPED_TRACE(RoleName(role));
+      SCOPED_TRACE(c.what);
+      run(c, role);
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+// The same with run(c, program, peer, role) on a program linked for the
+// attack, the peer moving first as the case's peerMovesFirst says.
+template <class Cases, class Run>
+void AttackEachCase(const Cases& cases, Run run) {
+  EachCaseInBothRoles(cases, [&](const auto& c, Role role) {
+    RawPeer listener;
+    RawPeer peer;
+    const std::unique_ptr<ProgramUnderAttack> program = LinkForAttack(role, listener, peer, c.peerMovesFirst);
+    ASSERT_NE(program, nullptr);
+    run(c, *program, peer, role);
+  });
 }
 
 constexpr FeatureSet kNone = 0;
@@ -291,44 +303,36 @@ std::vector<Attack> Attacks() {
 // game as it was (but for a resignation), no box but a resignation's
 // summary, the link up.
 TEST(HostileExtensions, LiesAndGarbageDoNoMoreThanTheRecordsAsk) {
-  for (const Attack& attack : Attacks()) {
-    for (const Role role : {Role::Server, Role::Client}) {
-      SCOPED_TRACE(RoleName(role));
-      SCOPED_TRACE(attack.what);
-      RawPeer listener;
-      RawPeer peer;
-      const std::unique_ptr<ProgramUnderAttack> program = LinkForAttack(role, listener, peer, attack.peerMovesFirst);
-      ASSERT_NE(program, nullptr);
-      TavikApp& app = program->App();
-      Program& logic = program->Logic();
-      const std::size_t h = logic.board.History.Size();
-      const GameState before = StateOf(logic);
-      std::string bytes;
-      for (const std::string& r : attack.records) bytes += RecordBytes(Fill(r, h));
-      bytes += RecordBytes("&koniec");
-      ASSERT_TRUE(peer.SendText(bytes));
-      ASSERT_TRUE(e2e::WaitUntil([&] { return StreamEndShown(app); }, 60000));
+  AttackEachCase(Attacks(), [&](const Attack& attack, ProgramUnderAttack& program, RawPeer& peer, Role) {
+    TavikApp& app = program.App();
+    Program& logic = program.Logic();
+    const std::size_t h = logic.board.History.Size();
+    const GameState before = StateOf(logic);
+    std::string bytes;
+    for (const std::string& r : attack.records) bytes += RecordBytes(Fill(r, h));
+    bytes += RecordBytes("&koniec");
+    ASSERT_TRUE(peer.SendText(bytes));
+    ASSERT_TRUE(e2e::WaitUntil([&] { return StreamEndShown(app); }, 60000));
 
-      std::vector<std::string> expected;
-      for (const std::string& a : attack.answers) expected.push_back(Fill(a, h));
-      EXPECT_EQ(AnswersUntilMarker(*program, peer), expected);
-      EXPECT_EQ(EnabledOf(logic), attack.enabled);
-      EXPECT_TRUE(e2e::IsLinked(app));
-      EXPECT_FALSE(logic.network.InTransfer());
-      GameState after = StateOf(logic);
-      EXPECT_EQ(after.ended, attack.peerResigns);
-      after.ended = before.ended;
-      EXPECT_TRUE(after == before) << "the game changed";
-      const std::vector<e2e::AnsweredWindow> boxes = BoxesOf(*program);
-      if (attack.peerResigns) {
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].kind, e2e::ModalKind::Summary);
-        EXPECT_EQ(boxes[0].text, QStringLiteral("Wygrałeś! Przeciwnik poddał grę."));
-      } else {
-        ExpectNoBox(*program);
-      }
+    std::vector<std::string> expected;
+    for (const std::string& a : attack.answers) expected.push_back(Fill(a, h));
+    EXPECT_EQ(AnswersUntilMarker(program, peer), expected);
+    EXPECT_EQ(EnabledOf(logic), attack.enabled);
+    EXPECT_TRUE(e2e::IsLinked(app));
+    EXPECT_FALSE(logic.network.InTransfer());
+    GameState after = StateOf(logic);
+    EXPECT_EQ(after.ended, attack.peerResigns);
+    after.ended = before.ended;
+    EXPECT_TRUE(after == before) << "the game changed";
+    const std::vector<e2e::AnsweredWindow> boxes = BoxesOf(program);
+    if (attack.peerResigns) {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].kind, e2e::ModalKind::Summary);
+      EXPECT_EQ(boxes[0].text, QStringLiteral("Wygrałeś! Przeciwnik poddał grę."));
+    } else {
+      ExpectNoBox(program);
     }
-  }
+  });
 }
 
 // The peer restores a game as a streaming copy does, with a count other
@@ -340,6 +344,7 @@ TEST(HostileExtensions, AStreamOtherThanItsCountEndsTheLink) {
     const char* what;
     std::uint32_t announced;
     int sent;
+    bool peerMovesFirst = false;
   };
   const Case cases[] = {
       {"as many as announced", 3, 3},
@@ -347,44 +352,36 @@ TEST(HostileExtensions, AStreamOtherThanItsCountEndsTheLink) {
       {"fewer than announced", 3, 2},
       {"more than announced", 2, 3},
   };
-  for (const Case& c : cases) {
-    for (const Role role : {Role::Server, Role::Client}) {
-      SCOPED_TRACE(RoleName(role));
-      SCOPED_TRACE(c.what);
-      RawPeer listener;
-      RawPeer peer;
-      const std::unique_ptr<ProgramUnderAttack> program = LinkForAttack(role, listener, peer, false);
-      ASSERT_NE(program, nullptr);
-      TavikApp& app = program->App();
-      Program& logic = program->Logic();
-      const std::vector<PositionSnapshot> history = WanderingStone(c.sent);
-      std::string bytes = RecordBytes(kAnnouncement) + RecordBytes("~FAST " + std::to_string(c.announced)) +
-                          RecordBytes("+" + std::to_string(PeerColour(role)) + "9");
-      for (const PositionSnapshot& s : history) bytes.append(reinterpret_cast<const char*>(s.data()), s.size());
-      bytes += '=';
-      bytes += RecordBytes("&koniec");
-      // The program may close the link before all of it went out.
-      peer.SendText(bytes);
-      const bool taken = c.announced == static_cast<std::uint32_t>(c.sent);
-      if (taken) {
-        ASSERT_TRUE(e2e::WaitUntil([&] { return StreamEndShown(app); }, 60000));
-        const std::string ack = ExtensionText({.kind = ExtensionRecord::Kind::Ack,
-                                               .count = c.announced,
-                                               .checksum = HistoryChecksum(history.data(), history.size())});
-        EXPECT_EQ(AnswersUntilMarker(*program, peer), (std::vector<std::string>{"~HELD", ack}));
-        EXPECT_TRUE(e2e::IsLinked(app));
-        EXPECT_TRUE(logic.board.History.Positions() == history);
-      } else {
-        ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::IsIdle(app); }, 60000));
-        EXPECT_EQ(RecordsUntilClose(peer), std::vector<std::string>{"~HELD"});
-        // What came of the stream is no game: the link ended with the board.
-        EXPECT_EQ(logic.board.BoardGrid.Size(), 0);
-        EXPECT_TRUE(logic.resume.HeldFile().empty()) << "a broken transfer is held as a game";
-      }
-      EXPECT_FALSE(logic.network.InTransfer());
-      ExpectNoBox(*program);
+  AttackEachCase(cases, [&](const Case& c, ProgramUnderAttack& program, RawPeer& peer, Role role) {
+    TavikApp& app = program.App();
+    Program& logic = program.Logic();
+    const std::vector<PositionSnapshot> history = WanderingStone(c.sent);
+    std::string bytes = RecordBytes(kAnnouncement) + RecordBytes("~FAST " + std::to_string(c.announced)) +
+                        RecordBytes("+" + std::to_string(PeerColour(role)) + "9");
+    for (const PositionSnapshot& s : history) bytes.append(reinterpret_cast<const char*>(s.data()), s.size());
+    bytes += '=';
+    bytes += RecordBytes("&koniec");
+    // The program may close the link before all of it went out.
+    peer.SendText(bytes);
+    const bool taken = c.announced == static_cast<std::uint32_t>(c.sent);
+    if (taken) {
+      ASSERT_TRUE(e2e::WaitUntil([&] { return StreamEndShown(app); }, 60000));
+      const std::string ack = ExtensionText({.kind = ExtensionRecord::Kind::Ack,
+                                             .count = c.announced,
+                                             .checksum = HistoryChecksum(history.data(), history.size())});
+      EXPECT_EQ(AnswersUntilMarker(program, peer), (std::vector<std::string>{"~HELD", ack}));
+      EXPECT_TRUE(e2e::IsLinked(app));
+      EXPECT_TRUE(logic.board.History.Positions() == history);
+    } else {
+      ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::IsIdle(app); }, 60000));
+      EXPECT_EQ(RecordsUntilClose(peer), std::vector<std::string>{"~HELD"});
+      // What came of the stream is no game: the link ended with the board.
+      EXPECT_EQ(logic.board.BoardGrid.Size(), 0);
+      EXPECT_TRUE(logic.resume.HeldFile().empty()) << "a broken transfer is held as a game";
     }
-  }
+    EXPECT_FALSE(logic.network.InTransfer());
+    ExpectNoBox(program);
+  });
 }
 
 // One program that holds the game of a link that broke, linked again in the
@@ -441,6 +438,18 @@ class HeldGame {
   std::uint64_t linkId_ = 0;
 };
 
+// Runs run(c, held game, its second peer) for each case in each role, the
+// second peer announced as a copy of the given features.
+template <class Cases, class Run>
+void OnAHeldGame(const Cases& cases, const std::string& features, Run run) {
+  EachCaseInBothRoles(cases, [&](const auto& c, Role role) {
+    HeldGame held;
+    ASSERT_TRUE(held.Prepare(role));
+    ASSERT_TRUE(held.Peer().SendRecord("~TAVIK 1 fedcba9876543210 " + features));
+    run(c, held, held.Peer());
+  });
+}
+
 std::string Hex64(std::uint64_t v) {
   return ExtensionText({.kind = ExtensionRecord::Kind::Ack, .checksum = v}).substr(7);
 }
@@ -469,60 +478,52 @@ TEST(HostileExtensions, OnlyTheRightAcknowledgementEndsTheProgramsStream) {
       {"a count one more", {"~ACK <n>1 <s>"}, false},
       {"a count of none", {"~ACK 0 cbf29ce484222325"}, false},
   };
-  for (const Case& c : cases) {
-    for (const Role role : {Role::Server, Role::Client}) {
-      SCOPED_TRACE(RoleName(role));
-      SCOPED_TRACE(c.what);
-      HeldGame held;
-      ASSERT_TRUE(held.Prepare(role));
-      RawPeer& peer = held.Peer();
-      ProgramUnderAttack& program = held.Attacked();
-      TavikApp& app = program.App();
-      Program& logic = program.Logic();
-      const std::vector<PositionSnapshot>& history = held.History();
-      ASSERT_TRUE(peer.SendRecord("~TAVIK 1 fedcba9876543210 resign takeback fastrestore"));
+  OnAHeldGame(cases, "resign takeback fastrestore", [&](const Case& c, HeldGame& held, RawPeer& peer) {
+    ProgramUnderAttack& program = held.Attacked();
+    TavikApp& app = program.App();
+    Program& logic = program.Logic();
+    const std::vector<PositionSnapshot>& history = held.History();
 
-      // The stream: its count, the start, every position and the end at once.
-      const std::string n = std::to_string(history.size());
-      std::string fast, start;
-      ASSERT_TRUE(NextRecord(peer, fast));
-      ASSERT_TRUE(NextRecord(peer, start));
-      EXPECT_EQ(fast, "~FAST " + n);
-      EXPECT_EQ(start, "+" + std::to_string(held.Colour()) + "9");
-      ASSERT_TRUE(BytesCame(peer, static_cast<int>(history.size() * kSnapshotBytes + 1)));
-      std::vector<PositionSnapshot> streamed(history.size());
-      for (PositionSnapshot& s : streamed) ASSERT_TRUE(peer.Receive(s.data(), s.size()));
-      EXPECT_TRUE(streamed == history);
-      std::uint8_t end = 0;
-      ASSERT_TRUE(peer.Receive(&end, 1));
-      EXPECT_EQ(end, '=');
-      ASSERT_TRUE(logic.network.InTransfer());
+    // The stream: its count, the start, every position and the end at once.
+    const std::string n = std::to_string(history.size());
+    std::string fast, start;
+    ASSERT_TRUE(NextRecord(peer, fast));
+    ASSERT_TRUE(NextRecord(peer, start));
+    EXPECT_EQ(fast, "~FAST " + n);
+    EXPECT_EQ(start, "+" + std::to_string(held.Colour()) + "9");
+    ASSERT_TRUE(BytesCame(peer, static_cast<int>(history.size() * kSnapshotBytes + 1)));
+    std::vector<PositionSnapshot> streamed(history.size());
+    for (PositionSnapshot& s : streamed) ASSERT_TRUE(peer.Receive(s.data(), s.size()));
+    EXPECT_TRUE(streamed == history);
+    std::uint8_t end = 0;
+    ASSERT_TRUE(peer.Receive(&end, 1));
+    EXPECT_EQ(end, '=');
+    ASSERT_TRUE(logic.network.InTransfer());
 
-      const std::uint64_t checksum = HistoryChecksum(history.data(), history.size());
-      std::string bytes;
-      for (const std::string& r : c.records)
-        bytes += RecordBytes(Replace(r, {{"<n>", n}, {"<s>", Hex64(checksum)}, {"<t>", Hex64(checksum ^ 1)}}));
-      bytes += RecordBytes("&koniec");
-      ASSERT_TRUE(peer.SendText(bytes));
-      if (c.finished) {
-        ASSERT_TRUE(e2e::WaitUntil([&] { return StreamEndShown(app); }, 60000));
-        EXPECT_EQ(AnswersUntilMarker(program, peer), std::vector<std::string>{});
-        EXPECT_TRUE(e2e::IsLinked(app));
-        EXPECT_FALSE(logic.network.InTransfer());
-        EXPECT_FALSE(logic.match.GameEnded());
-        EXPECT_TRUE(logic.board.History.Positions() == history);
-        EXPECT_EQ(logic.match.LocalColour, held.Colour());
-      } else {
-        ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::IsIdle(app); }, 60000));
-        EXPECT_EQ(RecordsUntilClose(peer), std::vector<std::string>{});
-      }
-      // The one box: the question whether to go on with the held game.
-      const std::vector<e2e::AnsweredWindow> boxes = BoxesOf(program);
-      ASSERT_EQ(boxes.size(), 1u);
-      EXPECT_EQ(boxes[0].kind, e2e::ModalKind::Question);
-      EXPECT_EQ(boxes[0].caption, QStringLiteral("Przerwana gra"));
+    const std::uint64_t checksum = HistoryChecksum(history.data(), history.size());
+    std::string bytes;
+    for (const std::string& r : c.records)
+      bytes += RecordBytes(Replace(r, {{"<n>", n}, {"<s>", Hex64(checksum)}, {"<t>", Hex64(checksum ^ 1)}}));
+    bytes += RecordBytes("&koniec");
+    ASSERT_TRUE(peer.SendText(bytes));
+    if (c.finished) {
+      ASSERT_TRUE(e2e::WaitUntil([&] { return StreamEndShown(app); }, 60000));
+      EXPECT_EQ(AnswersUntilMarker(program, peer), std::vector<std::string>{});
+      EXPECT_TRUE(e2e::IsLinked(app));
+      EXPECT_FALSE(logic.network.InTransfer());
+      EXPECT_FALSE(logic.match.GameEnded());
+      EXPECT_TRUE(logic.board.History.Positions() == history);
+      EXPECT_EQ(logic.match.LocalColour, held.Colour());
+    } else {
+      ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::IsIdle(app); }, 60000));
+      EXPECT_EQ(RecordsUntilClose(peer), std::vector<std::string>{});
     }
-  }
+    // The one box: the question whether to go on with the held game.
+    const std::vector<e2e::AnsweredWindow> boxes = BoxesOf(program);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, e2e::ModalKind::Question);
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Przerwana gra"));
+  });
 }
 
 // A peer that resumes and lies about the held game: another link's, the same
@@ -562,117 +563,104 @@ TEST(HostileExtensions, ResumeLiesNeverBecomeTheGame) {
       {"the entries in order, with the peer's own answer first",
        {heldMore, "~RESUME <id> <k>", "~RESUME+ <k>", "<entries>"}, {"~RESUME+ <k>"}, Outcome::GoesOn},
   };
-  for (const Case& c : cases) {
-    for (const Role role : {Role::Server, Role::Client}) {
-      SCOPED_TRACE(RoleName(role));
-      SCOPED_TRACE(c.what);
-      HeldGame held;
-      ASSERT_TRUE(held.Prepare(role));
-      RawPeer& peer = held.Peer();
-      ProgramUnderAttack& program = held.Attacked();
-      TavikApp& app = program.App();
-      Program& logic = program.Logic();
-      const std::vector<PositionSnapshot>& history = held.History();
-      const std::size_t n = history.size();
-      ASSERT_TRUE(peer.SendRecord("~TAVIK 1 fedcba9876543210 resign takeback resume fastrestore"));
-      std::string told;
-      ASSERT_TRUE(NextRecord(peer, told));
-      EXPECT_EQ(told, ExtensionText({.kind = ExtensionRecord::Kind::Held,
-                                     .holds = true,
-                                     .id = held.LinkId(),
-                                     .colour = held.Colour(),
-                                     .size = 9,
-                                     .count = static_cast<std::uint32_t>(n),
-                                     .checksum = HistoryChecksum(history.data(), n)}))
-          << "the held game told differs";
-      // The held game's id is of the first link: the first peer's nonce and
-      // the program's first one.
-      const std::uint64_t id = held.LinkId();
-      // The peer holds one or two entries more, so that it is to move and
-      // asks; the program lacks them.
-      const std::size_t k = n + ((n + 1) % 2 != held.Colour() ? 1 : 2);
-      const std::vector<PositionSnapshot> more = WanderingStone(static_cast<int>(k));
-      std::string entries;
-      for (std::size_t i = n; i < k; ++i)
-        entries += RecordBytes("~ENTRY " + std::to_string(i) + " " + HexPosition(more[i]));
-      const std::vector<std::pair<std::string, std::string>> marks = {
-          {"<wid>", Hex64(id ^ 1)},
-          {"<id>", Hex64(id)},
-          {"<pc>", std::to_string(1 - held.Colour())},
-          {"<P>", std::to_string(held.Colour())},
-          {"<n-1>", std::to_string(n - 1)},
-          {"<n+1>", std::to_string(n + 1)},
-          {"<n>", std::to_string(n)},
-          {"<k>", std::to_string(k)},
-          {"<pos>", HexPosition(more[k - 1])},
-          {"<bad>", std::string(200, 'f')},
-      };
-      std::string bytes;
-      for (const std::string& r : c.records) bytes += r == "<entries>" ? entries : RecordBytes(Replace(r, marks));
-      bytes += RecordBytes("&koniec");
-      peer.SendText(bytes);  // the program may end the link before all of it went out
-      std::vector<std::string> expected;
-      for (const std::string& a : c.answers) expected.push_back(Replace(a, marks));
+  OnAHeldGame(cases, "resign takeback resume fastrestore", [&](const Case& c, HeldGame& held, RawPeer& peer) {
+    ProgramUnderAttack& program = held.Attacked();
+    TavikApp& app = program.App();
+    Program& logic = program.Logic();
+    const std::vector<PositionSnapshot>& history = held.History();
+    const std::size_t n = history.size();
+    std::string told;
+    ASSERT_TRUE(NextRecord(peer, told));
+    EXPECT_EQ(told, ExtensionText({.kind = ExtensionRecord::Kind::Held,
+                                   .holds = true,
+                                   .id = held.LinkId(),
+                                   .colour = held.Colour(),
+                                   .size = 9,
+                                   .count = static_cast<std::uint32_t>(n),
+                                   .checksum = HistoryChecksum(history.data(), n)}))
+        << "the held game told differs";
+    // The held game's id is of the first link: the first peer's nonce and
+    // the program's first one.
+    const std::uint64_t id = held.LinkId();
+    // The peer holds one or two entries more, so that it is to move and
+    // asks; the program lacks them.
+    const std::size_t k = n + ((n + 1) % 2 != held.Colour() ? 1 : 2);
+    const std::vector<PositionSnapshot> more = WanderingStone(static_cast<int>(k));
+    std::string entries;
+    for (std::size_t i = n; i < k; ++i)
+      entries += RecordBytes("~ENTRY " + std::to_string(i) + " " + HexPosition(more[i]));
+    const std::vector<std::pair<std::string, std::string>> marks = {
+        {"<wid>", Hex64(id ^ 1)},
+        {"<id>", Hex64(id)},
+        {"<pc>", std::to_string(1 - held.Colour())},
+        {"<P>", std::to_string(held.Colour())},
+        {"<n-1>", std::to_string(n - 1)},
+        {"<n+1>", std::to_string(n + 1)},
+        {"<n>", std::to_string(n)},
+        {"<k>", std::to_string(k)},
+        {"<pos>", HexPosition(more[k - 1])},
+        {"<bad>", std::string(200, 'f')},
+    };
+    std::string bytes;
+    for (const std::string& r : c.records) bytes += r == "<entries>" ? entries : RecordBytes(Replace(r, marks));
+    bytes += RecordBytes("&koniec");
+    peer.SendText(bytes);  // the program may end the link before all of it went out
+    std::vector<std::string> expected;
+    for (const std::string& a : c.answers) expected.push_back(Replace(a, marks));
 
-      if (c.outcome == Outcome::Ended) {
-        ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::IsIdle(app); }, 60000));
-        EXPECT_EQ(RecordsUntilClose(peer), expected);
-        EXPECT_FALSE(logic.resume.HeldFile().empty()) << "a broken exchange forgot the held game";
+    if (c.outcome == Outcome::Ended) {
+      ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::IsIdle(app); }, 60000));
+      EXPECT_EQ(RecordsUntilClose(peer), expected);
+      EXPECT_FALSE(logic.resume.HeldFile().empty()) << "a broken exchange forgot the held game";
+    } else {
+      ASSERT_TRUE(e2e::WaitUntil([&] { return StreamEndShown(app); }, 60000));
+      EXPECT_EQ(AnswersUntilMarker(program, peer), expected);
+      EXPECT_TRUE(e2e::IsLinked(app));
+      EXPECT_EQ(logic.resume.Agreeing(), c.outcome == Outcome::Waiting);
+      EXPECT_EQ(logic.resume.HeldFile().empty(), c.outcome != Outcome::Kept && c.outcome != Outcome::Waiting);
+      if (c.outcome == Outcome::GoesOn) {
+        std::vector<PositionSnapshot> whole = history;
+        whole.insert(whole.end(), more.begin() + static_cast<std::ptrdiff_t>(n), more.end());
+        EXPECT_TRUE(logic.board.History.Positions() == whole);
+        EXPECT_EQ(logic.match.LocalColour, held.Colour());
       } else {
-        ASSERT_TRUE(e2e::WaitUntil([&] { return StreamEndShown(app); }, 60000));
-        EXPECT_EQ(AnswersUntilMarker(program, peer), expected);
-        EXPECT_TRUE(e2e::IsLinked(app));
-        EXPECT_EQ(logic.resume.Agreeing(), c.outcome == Outcome::Waiting);
-        EXPECT_EQ(logic.resume.HeldFile().empty(), c.outcome != Outcome::Kept && c.outcome != Outcome::Waiting);
-        if (c.outcome == Outcome::GoesOn) {
-          std::vector<PositionSnapshot> whole = history;
-          whole.insert(whole.end(), more.begin() + static_cast<std::ptrdiff_t>(n), more.end());
-          EXPECT_TRUE(logic.board.History.Positions() == whole);
-          EXPECT_EQ(logic.match.LocalColour, held.Colour());
-        } else {
-          EXPECT_TRUE(logic.board.History.Empty()) << "the fresh game of the new link changed";
-          EXPECT_EQ(logic.board.BoardGrid.Size(), 9);
-        }
+        EXPECT_TRUE(logic.board.History.Empty()) << "the fresh game of the new link changed";
+        EXPECT_EQ(logic.board.BoardGrid.Size(), 9);
       }
-      ExpectNoBox(program);
     }
-  }
+    ExpectNoBox(program);
+  });
 }
 
 // The resignation names the link's game, the first one 0, and the history
 // size: the program's own, and the only one of the peer it takes, in both
 // roles. A resignation of another game of the link changes nothing.
 TEST(HostileExtensions, AResignationNamesTheFirstGameOfTheLinkZero) {
-  for (const bool peerResigns : {false, true}) {
-    for (const Role role : {Role::Server, Role::Client}) {
-      SCOPED_TRACE(RoleName(role));
-      SCOPED_TRACE(peerResigns ? "the peer resigns" : "the program's player resigns");
-      RawPeer listener;
-      RawPeer peer;
-      const std::unique_ptr<ProgramUnderAttack> program = LinkForAttack(role, listener, peer, true);
-      ASSERT_NE(program, nullptr);
-      TavikApp& app = program->App();
-      Program& logic = program->Logic();
-      ASSERT_TRUE(peer.SendRecord(kAnnouncement));
-      std::string held;
-      ASSERT_TRUE(NextRecord(peer, held));
-      ASSERT_EQ(held, "~HELD");
-      const std::string h = std::to_string(logic.board.History.Size());
-      if (peerResigns) {
-        ASSERT_TRUE(peer.SendText(RecordBytes("~RESIGN 1 " + h) + RecordBytes("&koniec")));
-        ASSERT_TRUE(e2e::WaitUntil([&] { return StreamEndShown(app); }, 60000));
-        EXPECT_FALSE(logic.match.GameEnded()) << "a resignation of the link's second game ended the first";
-        ASSERT_TRUE(peer.SendRecord("~RESIGN 0 " + h));
-        EXPECT_TRUE(e2e::WaitUntil([&] { return logic.match.GameEnded(); }, 60000));
-      } else {
-        logic.extensions.Resign();
-        std::string resign;
-        ASSERT_TRUE(NextRecord(peer, resign));
-        EXPECT_EQ(resign, "~RESIGN 0 " + h);
-        EXPECT_TRUE(logic.match.GameEnded());
-      }
+  struct Case {
+    const char* what;
+    bool peerResigns;
+    bool peerMovesFirst = true;
+  };
+  const Case cases[] = {{"the program's player resigns", false}, {"the peer resigns", true}};
+  AttackEachCase(cases, [&](const Case& c, ProgramUnderAttack& program, RawPeer& peer, Role) {
+    TavikApp& app = program.App();
+    Program& logic = program.Logic();
+    ASSERT_TRUE(AnnouncedAndNothingHeld(peer, kAnnouncement));
+    const std::string h = std::to_string(logic.board.History.Size());
+    if (c.peerResigns) {
+      ASSERT_TRUE(peer.SendText(RecordBytes("~RESIGN 1 " + h) + RecordBytes("&koniec")));
+      ASSERT_TRUE(e2e::WaitUntil([&] { return StreamEndShown(app); }, 60000));
+      EXPECT_FALSE(logic.match.GameEnded()) << "a resignation of the link's second game ended the first";
+      ASSERT_TRUE(peer.SendRecord("~RESIGN 0 " + h));
+      EXPECT_TRUE(e2e::WaitUntil([&] { return logic.match.GameEnded(); }, 60000));
+    } else {
+      logic.extensions.Resign();
+      std::string resign;
+      ASSERT_TRUE(NextRecord(peer, resign));
+      EXPECT_EQ(resign, "~RESIGN 0 " + h);
+      EXPECT_TRUE(logic.match.GameEnded());
     }
-  }
+  });
 }
 
 // A flood of 100,000 extension records from a thread of its own, in both
@@ -688,78 +676,56 @@ TEST(HostileExtensions, AFloodOfExtensionRecordsStaysWithinBoundedMemory) {
     const char* what;
     std::vector<std::string> cycle;
     std::string answer;  // what the program answers each record with; empty for nothing
+    bool peerMovesFirst = false;
   };
   const Case cases[] = {
       {"records that ask nothing", askingNothing, ""},
       {"take-back requests of no turn", {"~UNDO 0"}, "~UNDO- 0"},
   };
-  for (const Case& c : cases) {
-    for (const Role role : {Role::Server, Role::Client}) {
-      SCOPED_TRACE(RoleName(role));
-      SCOPED_TRACE(c.what);
-      RawPeer listener;
-      RawPeer peer;
-      const std::unique_ptr<ProgramUnderAttack> program = LinkForAttack(role, listener, peer, false);
-      ASSERT_NE(program, nullptr);
-      TavikApp& app = program->App();
-      Program& logic = program->Logic();
-      ASSERT_TRUE(peer.SendRecord(kAnnouncement));
-      std::string held;
-      ASSERT_TRUE(NextRecord(peer, held));
-      ASSERT_EQ(held, "~HELD");
-      const GameState before = StateOf(logic);
-      std::string bytes;
-      bytes.reserve(static_cast<std::size_t>(kFlood + 1) * kRecordBytes);
-      for (int i = 0; i < kFlood; ++i) bytes += RecordBytes(c.cycle[static_cast<std::size_t>(i) % c.cycle.size()]);
-      bytes += RecordBytes("&koniec");
+  AttackEachCase(cases, [&](const Case& c, ProgramUnderAttack& program, RawPeer& peer, Role role) {
+    TavikApp& app = program.App();
+    Program& logic = program.Logic();
+    ASSERT_TRUE(AnnouncedAndNothingHeld(peer, kAnnouncement));
+    const GameState before = StateOf(logic);
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(kFlood + 1) * kRecordBytes);
+    for (int i = 0; i < kFlood; ++i) bytes += RecordBytes(c.cycle[static_cast<std::size_t>(i) % c.cycle.size()]);
+    bytes += RecordBytes("&koniec");
 
-      PeakMemory memory;
-      std::atomic<bool> sent{false}, done{false}, readerDone{c.answer.empty()};
-      std::atomic<int> answered{0};
-      std::string stray;
-      std::thread sender([&] {
-        sent = peer.SendText(bytes, 300000);
-        done = true;
-      });
-      std::thread reader([&] {
-        std::string text;
-        while (!readerDone && answered < kFlood && peer.ReceiveRecord(text, 300000)) {
-          if (text != c.answer) {
-            stray = text;
-            break;
-          }
-          ++answered;
-        }
-        readerDone = true;
-      });
-      const bool arrived = e2e::WaitUntil(
-          [&] {
-            memory.Sample();
-            return done.load() && readerDone.load() && StreamEndShown(app);
-          },
-          400000);
-      if (!done || !readerDone) peer.Shutdown();
-      sender.join();
-      reader.join();
-      ASSERT_TRUE(sent);
-      ASSERT_TRUE(arrived);
-      memory.Sample();
+    PeakMemory memory;
+    std::atomic<bool> sent{false}, done{false};
+    std::thread sender([&] {
+      sent = peer.SendText(bytes, 300000);
+      done = true;
+    });
+    AnswerReader reader(peer, c.answer, c.answer.empty() ? 0 : kFlood);
+    const bool arrived = e2e::WaitUntil(
+        [&] {
+          memory.Sample();
+          return done.load() && reader.Done() && StreamEndShown(app);
+        },
+        400000);
+    if (!done || !reader.Done()) peer.Shutdown();
+    sender.join();
+    reader.Join();
+    ASSERT_TRUE(sent);
+    ASSERT_TRUE(arrived);
+    memory.Sample();
 
-      EXPECT_EQ(stray, "");
-      EXPECT_EQ(answered, c.answer.empty() ? 0 : kFlood);
-      EXPECT_EQ(AnswersUntilMarker(*program, peer), std::vector<std::string>{});
-      EXPECT_LT(memory.Growth(), kMemoryGrowthBound);
-      std::printf("%s, %s: resident memory %.1f -> +%.2f MiB\n", c.what, RoleName(role), memory.Base() / 1048576.0,
-                  memory.Growth() / 1048576.0);
-      EXPECT_TRUE(StateOf(logic) == before) << "the game changed";
-      EXPECT_TRUE(e2e::IsLinked(app));
-      EXPECT_EQ(EnabledOf(logic), kAllFeatures);
-      ExpectNoBox(*program);
-      // The game goes on after it.
-      ASSERT_TRUE(peer.SendRecord("*CC"));
-      EXPECT_TRUE(e2e::WaitUntil([&] { return logic.match.MyTurn(); }, 30000));
-    }
-  }
+    EXPECT_EQ(reader.Stray(), "");
+    EXPECT_EQ(reader.Answered(), c.answer.empty() ? 0 : kFlood);
+    EXPECT_EQ(AnswersUntilMarker(program, peer), std::vector<std::string>{});
+    EXPECT_LT(memory.Growth(), kMemoryGrowthBound);
+    std::printf("%s, %s: resident memory %.1f -> +%.2f MiB\n", c.what, RoleName(role), memory.Base() / 1048576.0,
+                memory.Growth() / 1048576.0);
+    EXPECT_TRUE(StateOf(logic) == before) << "the game changed";
+    EXPECT_TRUE(e2e::IsLinked(app));
+    EXPECT_EQ(EnabledOf(logic), kAllFeatures);
+    ExpectNoBox(program);
+    // The game goes on after it.
+    ASSERT_TRUE(peer.SendRecord("*CC"));
+    EXPECT_TRUE(e2e::WaitUntil([&] { return logic.match.MyTurn(); }, 30000));
+  });
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QString>
@@ -227,6 +229,86 @@ inline std::unique_ptr<ProgramUnderAttack> LinkInRole(Role role, RawPeer& listen
   std::string move;
   return peer.ReceiveRecord(move) && move == "*EE" ? std::move(program) : nullptr;
 }
+
+// Runs attack(program, peer, role) once in each role on a program linked to the
+// peer, the role in the trace. A fatal failure ends it, as it ends a test.
+template <class Attack>
+void AttackInBothRoles(Attack attack) {
+  for (const Role role : {Role::Server, Role::Client}) {
+    SCOPED_TRACE(RoleName(role));
+    RawPeer listener;
+    RawPeer peer;
+    const std::unique_ptr<ProgramUnderAttack> program = LinkInRole(role, listener, peer);
+    ASSERT_NE(program, nullptr);
+    attack(*program, peer, role);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+// Turns the event loop until n bytes from the program wait for the peer.
+inline bool BytesCame(RawPeer& peer, int n) {
+  return e2e::WaitUntil(
+      [&] {
+        int waiting = 0;
+        return ::ioctl(peer.Fd(), FIONREAD, &waiting) == 0 && waiting >= n;
+      },
+      60000);
+}
+// The next record from the program, the event loop turning until it came.
+inline bool NextRecord(RawPeer& peer, std::string& text) {
+  return BytesCame(peer, static_cast<int>(kRecordBytes)) && peer.ReceiveRecord(text);
+}
+
+// The peer announces itself with announcement, and the program, which holds
+// no game of a broken link, answers "~HELD".
+inline ::testing::AssertionResult AnnouncedAndNothingHeld(RawPeer& peer, const std::string& announcement) {
+  if (!peer.SendRecord(announcement)) return ::testing::AssertionFailure() << "the announcement did not go out";
+  std::string held;
+  if (!NextRecord(peer, held)) return ::testing::AssertionFailure() << "no answer to the announcement came";
+  if (held != "~HELD") return ::testing::AssertionFailure() << "the answer to the announcement: " << held;
+  return ::testing::AssertionSuccess();
+}
+
+// Reads records on a thread of its own until count of them, each the given
+// answer, have come; a record other than the answer ends it and is kept.
+class AnswerReader {
+ public:
+  AnswerReader(RawPeer& peer, std::string answer, int count)
+      : peer_(peer), answer_(std::move(answer)), count_(count) {
+    thread_ = std::thread([this] {
+      std::string text;
+      while (answered_ < count_ && peer_.ReceiveRecord(text, 300000)) {
+        if (text != answer_) {
+          stray_ = text;
+          break;
+        }
+        ++answered_;
+      }
+      done_ = true;
+    });
+  }
+  ~AnswerReader() { Join(); }
+  AnswerReader(const AnswerReader&) = delete;
+  AnswerReader& operator=(const AnswerReader&) = delete;
+
+  bool Done() const { return done_; }
+  void Join() {
+    if (thread_.joinable()) thread_.join();
+  }
+  int Answered() const { return answered_; }
+  // The record other than the answer, empty when none came; read it after
+  // Join.
+  const std::string& Stray() const { return stray_; }
+
+ private:
+  RawPeer& peer_;
+  const std::string answer_;
+  const int count_;
+  std::atomic<int> answered_{0};
+  std::atomic<bool> done_{false};
+  std::string stray_;
+  std::thread thread_;
+};
 
 // n positions of a 9 x 9 board, each with one black stone on a point of its
 // own turn by turn, so that every position differs from the one before.

@@ -38,20 +38,15 @@ constexpr int kTailRecords = 32768;
 // closed, every record the peer got through, and a long burst after them, is
 // taken whole and in order.
 TEST(HostileNetwork, AStreamWhileThePassNoticeIsOpenIsHeldBack) {
-  for (const Role role : {Role::Server, Role::Client}) {
-    SCOPED_TRACE(RoleName(role));
-    RawPeer listener;
-    RawPeer peer;
-    // As the caller the program, black, moves first; then the peer may pass.
-    const std::unique_ptr<ProgramUnderAttack> program = LinkInRole(role, listener, peer);
-    ASSERT_NE(program, nullptr);
-    TavikApp& app = program->App();
+  // As the caller the program, black, moves first; then the peer may pass.
+  AttackInBothRoles([&](ProgramUnderAttack& program, RawPeer& peer, Role) {
+    TavikApp& app = program.App();
     const std::uint64_t bound = HeldBackBound();
     RecordStream stream(peer, bound + (64u << 20), kTailRecords);
     PeakMemory memory;
     std::uint64_t pushedWhileOpen = 0;
     bool released = false;
-    program->Driver().Hold(&app.Window(), e2e::ModalKind::MessageBox, [&] { return released; }, 600000);
+    program.Driver().Hold(&app.Window(), e2e::ModalKind::MessageBox, [&] { return released; }, 600000);
     e2e::Script script;
     script
         .Then([&] { return app.Notices().OpenBox() != nullptr; }, [&] { stream.Start(); })
@@ -82,10 +77,10 @@ TEST(HostileNetwork, AStreamWhileThePassNoticeIsOpenIsHeldBack) {
     // The pass was counted when the notice closed; the link goes on.
     EXPECT_TRUE(e2e::IsLinked(app));
     EXPECT_EQ(app.Logic().board.History.Passes(), 1);
-    const auto boxes = program->Driver().AnsweredFor(&app.Window(), e2e::ModalKind::MessageBox);
+    const auto boxes = program.Driver().AnsweredFor(&app.Window(), e2e::ModalKind::MessageBox);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, QStringLiteral("Przeciwnik pasuje"));
-  }
+  });
 }
 
 // A game of many positions restored by the peer, and a record right after
@@ -94,13 +89,8 @@ TEST(HostileNetwork, AStreamWhileThePassNoticeIsOpenIsHeldBack) {
 TEST(HostileNetwork, ARestoredGameOfManyPositionsArrivesWhole) {
   constexpr int kPositions = 3000;
   const std::vector<PositionSnapshot> history = WanderingStone(kPositions);
-  for (const Role role : {Role::Server, Role::Client}) {
-    SCOPED_TRACE(RoleName(role));
-    RawPeer listener;
-    RawPeer peer;
-    const std::unique_ptr<ProgramUnderAttack> program = LinkInRole(role, listener, peer);
-    ASSERT_NE(program, nullptr);
-    TavikApp& app = program->App();
+  AttackInBothRoles([&](ProgramUnderAttack& program, RawPeer& peer, Role) {
+    TavikApp& app = program.App();
     Program& logic = app.Logic();
     std::atomic<bool> sent{false};
     std::thread restore([&] {
@@ -114,7 +104,7 @@ TEST(HostileNetwork, ARestoredGameOfManyPositionsArrivesWhole) {
     ASSERT_EQ(logic.board.History.Size(), history.size());
     EXPECT_TRUE(logic.board.History.Positions() == history) << "a position came through altered";
     EXPECT_TRUE(e2e::IsLinked(app));
-  }
+  });
 }
 
 // A game goes on while hundreds of callers are refused, each sending

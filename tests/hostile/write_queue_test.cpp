@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/ioctl.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -33,18 +31,6 @@ constexpr int kFlood = 100000;
 constexpr auto kHeldBack = std::chrono::milliseconds(500);
 
 const std::string kAnnouncement = "~TAVIK 1 0123456789abcdef resign takeback resume fastrestore";
-
-// Turns the event loop until a whole record from the program waits for the
-// peer, and reads it.
-bool NextRecord(RawPeer& peer, std::string& text) {
-  const bool came = e2e::WaitUntil(
-      [&] {
-        int waiting = 0;
-        return ::ioctl(peer.Fd(), FIONREAD, &waiting) == 0 && waiting >= static_cast<int>(kRecordBytes);
-      },
-      60000);
-  return came && peer.ReceiveRecord(text);
-}
 
 // Sends bytes from a thread of its own, counting what has gone out.
 class Flood {
@@ -102,18 +88,10 @@ class Flood {
 };
 
 TEST(HostileWriteQueue, APeerThatDoesNotReadItsAnswersIsHeldBackAndGetsThemAllLater) {
-  for (const Role role : {Role::Server, Role::Client}) {
-    SCOPED_TRACE(RoleName(role));
-    RawPeer listener;
-    RawPeer peer;
-    const std::unique_ptr<ProgramUnderAttack> program = LinkInRole(role, listener, peer);
-    ASSERT_NE(program, nullptr);
-    TavikApp& app = program->App();
-    Program& logic = program->Logic();
-    ASSERT_TRUE(peer.SendRecord(kAnnouncement));
-    std::string held;
-    ASSERT_TRUE(NextRecord(peer, held));
-    ASSERT_EQ(held, "~HELD");
+  AttackInBothRoles([&](ProgramUnderAttack& program, RawPeer& peer, Role role) {
+    TavikApp& app = program.App();
+    Program& logic = program.Logic();
+    ASSERT_TRUE(AnnouncedAndNothingHeld(peer, kAnnouncement));
 
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(kFlood + 1) * kRecordBytes);
@@ -156,32 +134,19 @@ TEST(HostileWriteQueue, APeerThatDoesNotReadItsAnswersIsHeldBackAndGetsThemAllLa
 
       // Now the peer reads: every answer, in order, and the rest of the flood
       // goes out meanwhile.
-      std::atomic<int> answered{0};
-      std::atomic<bool> readerDone{false};
-      std::string stray;
-      std::thread reader([&] {
-        std::string text;
-        while (answered < kFlood && peer.ReceiveRecord(text, 300000)) {
-          if (text != "~UNDO- 0") {
-            stray = text;
-            break;
-          }
-          ++answered;
-        }
-        readerDone = true;
-      });
+      AnswerReader reader(peer, "~UNDO- 0", kFlood);
       const bool finished = e2e::WaitUntil(
           [&] {
             sample();
-            return flood.Done() && readerDone.load() && StreamEndShown(app);
+            return flood.Done() && reader.Done() && StreamEndShown(app);
           },
           600000);
-      if (!readerDone) peer.Shutdown();
-      reader.join();
+      if (!reader.Done()) peer.Shutdown();
+      reader.Join();
       ASSERT_TRUE(finished);
       EXPECT_TRUE(flood.Ok());
-      EXPECT_EQ(stray, "");
-      EXPECT_EQ(answered, kFlood);
+      EXPECT_EQ(reader.Stray(), "");
+      EXPECT_EQ(reader.Answered(), kFlood);
       std::printf("%s: %.1f MiB of %.1f MiB pushed while not reading, at most %zu bytes unsent; resident memory "
                   "%.1f MiB, +%.2f MiB while not reading, +%.2f MiB in all\n",
                   RoleName(role), static_cast<double>(pushedWhileNotReading) / 1048576.0,
@@ -199,7 +164,7 @@ TEST(HostileWriteQueue, APeerThatDoesNotReadItsAnswersIsHeldBackAndGetsThemAllLa
     std::string line;
     ASSERT_TRUE(NextRecord(peer, line));
     EXPECT_EQ(line, "&po fali");
-  }
+  });
 }
 
 }  // namespace
