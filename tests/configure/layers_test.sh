@@ -60,7 +60,9 @@ check() {
   for header in "$@"; do
     if out=$(probe "$from" "$header"); then
       fail "$from can include $header, against the layers"
-    elif ! printf '%s\n' "$out" | grep -q -F -e "$header: No such file or directory"; then
+    # A here-string, not a pipe: grep -q stops at its first match, and under
+    # pipefail a writer cut off by that would count as a failure.
+    elif ! grep -q -F -e "$header: No such file or directory" <<<"$out"; then
       fail "$from including $header failed for another reason: $out"
     fi
   done

@@ -381,8 +381,11 @@ wait_for 20 "both boards and side panels to disappear" unlinked_screen
 check_alive
 alive "$pid_a" || fail "A stopped after the disconnect"
 alive "$pid_b" || fail "B stopped after the disconnect"
-pgrep -x "$(basename "$tavik")" | grep -qx "$pid_a" || fail "pgrep does not find A"
-pgrep -x "$(basename "$tavik")" | grep -qx "$pid_b" || fail "pgrep does not find B"
+# Here-strings, not pipes: under pipefail a pgrep cut off by grep -q's early
+# exit would count as not found.
+running=$(pgrep -x "$(basename "$tavik")")
+grep -qx "$pid_a" <<<"$running" || fail "pgrep does not find A"
+grep -qx "$pid_b" <<<"$running" || fail "pgrep does not find B"
 both_of_size 432 || fail "the archive files changed at the disconnect:$why"
 [ "$(the_file "$dir_a")" = "$file_a" ] && [ "$(the_file "$dir_b")" = "$file_b" ] ||
   fail "the disconnect replaced an archive file"
