@@ -159,9 +159,9 @@ void Extensions::Resign() {
 
 void Extensions::ResignArrived(const ExtensionRecord& r) {
   // A resignation of a game that this side has already left (a new game
-  // crossed it) changes nothing.
-  if (!link_.IsLinked() || network_.InTransfer() || board_.BoardGrid.Size() == 0 || r.game != GameOfLink())
-    return;
+  // crossed it) changes nothing. The link is up and no transfer runs: the
+  // dispatch has seen to that.
+  if (board_.BoardGrid.Size() == 0 || r.game != GameOfLink()) return;
   takeBackAsked_.reset();
   match_.OpponentResigned(r.count);
 }
@@ -170,7 +170,6 @@ void Extensions::AskTakeBack() {
   if (!TakeBackState().enabled) return;
   const auto count = static_cast<std::uint32_t>(board_.History.Size());
   takeBackAsked_ = count;
-  linkAt_ = link_.LinkChanges();
   Send({.kind = Kind::TakeBackAsk, .count = count});
 }
 
