@@ -7,14 +7,14 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFile>
 #include <QSettings>
-#include <QSoundEffect>
 #include <QStandardPaths>
-#include <QUrl>
 #include <QWidget>
 
+#include <cstdint>
 #include <cstring>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "app/opponent_attention.h"
@@ -148,11 +148,7 @@ unsigned LittleEndian(const QByteArray& data, int at, int n) {
 }
 
 TEST(Chime, TheEmbeddedWavIsShortMonoPcm) {
-  QtChime chime;
-  chime.Effect();  // the resource is registered with the effect
-  QFile wav(QStringLiteral(":/sounds/chime.wav"));
-  ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
-  const QByteArray data = wav.readAll();
+  const QByteArray data = QtChime::EmbeddedWav();
   ASSERT_GE(data.size(), 44);
   EXPECT_EQ(data.left(4), QByteArray("RIFF"));
   EXPECT_EQ(data.mid(8, 8), QByteArray("WAVEfmt "));
@@ -167,26 +163,105 @@ TEST(Chime, TheEmbeddedWavIsShortMonoPcm) {
   // It starts and ends in silence, so it never clicks.
   EXPECT_EQ(LittleEndian(data, 44, 2), 0u);
   EXPECT_EQ(LittleEndian(data, data.size() - 2, 2), 0u);
+
+  // What the chime plays is exactly its samples.
+  const std::optional<PcmSound> pcm = PcmFromWav(data);
+  ASSERT_TRUE(pcm.has_value());
+  EXPECT_EQ(pcm->sampleRate, 44100);
+  EXPECT_EQ(pcm->channels, 1);
+  EXPECT_EQ(pcm->bitsPerSample, 16);
+  EXPECT_EQ(pcm->samples, data.mid(44));
 }
 
-// The real effect plays the embedded WAV. On a machine without a sound
-// device it may end in an error status: playing is then harmless.
-TEST(Chime, TheEffectLoadsTheEmbeddedWav) {
+// A WAV file made of the given chunks, each an id and a body.
+QByteArray Wav(const std::vector<std::pair<QByteArray, QByteArray>>& chunks) {
+  QByteArray body("WAVE");
+  auto number = [](std::uint32_t v, int n) {
+    QByteArray b;
+    for (int i = 0; i < n; ++i) b.append(static_cast<char>((v >> (8 * i)) & 0xff));
+    return b;
+  };
+  for (const auto& [id, bytes] : chunks) {
+    body += id + number(static_cast<std::uint32_t>(bytes.size()), 4) + bytes;
+    if (bytes.size() % 2 == 1) body += '\0';
+  }
+  return "RIFF" + number(static_cast<std::uint32_t>(body.size()), 4) + body;
+}
+
+QByteArray Format(int encoding, int channels, int rate, int bits) {
+  QByteArray f;
+  auto put = [&f](std::uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) f.append(static_cast<char>((v >> (8 * i)) & 0xff));
+  };
+  put(static_cast<std::uint32_t>(encoding), 2);
+  put(static_cast<std::uint32_t>(channels), 2);
+  put(static_cast<std::uint32_t>(rate), 4);
+  put(static_cast<std::uint32_t>(rate * channels * bits / 8), 4);
+  put(static_cast<std::uint32_t>(channels * bits / 8), 2);
+  put(static_cast<std::uint32_t>(bits), 2);
+  return f;
+}
+
+// The reader takes PCM in its common forms, passes over chunks it does not
+// know (padded to an even length), and refuses anything it could misread.
+TEST(Chime, TheWavReaderTakesPcmAndRefusesTheRest) {
+  const QByteArray mono16 = Format(1, 1, 44100, 16);
+  const QByteArray four(4, '\x11');
+  struct Case {
+    const char* what;
+    QByteArray wav;
+    int samples;  // bytes of samples read; -1 for a refusal
+  };
+  const std::vector<Case> cases = {
+      {"mono, 16 bits", Wav({{"fmt ", mono16}, {"data", four}}), 4},
+      {"stereo, 8 bits", Wav({{"fmt ", Format(1, 2, 8000, 8)}, {"data", four}}), 4},
+      {"an odd chunk before", Wav({{"LIST", QByteArray(3, 'x')}, {"fmt ", mono16}, {"data", four}}), 4},
+      {"not RIFF", "RIFX" + Wav({{"fmt ", mono16}, {"data", four}}).mid(4), -1},
+      {"not WAVE", Wav({{"fmt ", mono16}, {"data", four}}).replace(8, 4, "AVI "), -1},
+      {"too short", QByteArray("RIFF"), -1},
+      {"no format", Wav({{"data", four}}), -1},
+      {"no data", Wav({{"fmt ", mono16}}), -1},
+      {"a short format", Wav({{"fmt ", mono16.left(14)}, {"data", four}}), -1},
+      {"floating point", Wav({{"fmt ", Format(3, 1, 44100, 32)}, {"data", four}}), -1},
+      {"24 bits", Wav({{"fmt ", Format(1, 1, 44100, 24)}, {"data", QByteArray(6, '\0')}}), -1},
+      {"six channels", Wav({{"fmt ", Format(1, 6, 44100, 16)}, {"data", QByteArray(12, '\0')}}), -1},
+      {"a rate of 0", Wav({{"fmt ", Format(1, 1, 0, 16)}, {"data", four}}), -1},
+      {"half a frame", Wav({{"fmt ", mono16}, {"data", QByteArray(3, '\0')}}), -1},
+      {"no samples", Wav({{"fmt ", mono16}, {"data", QByteArray()}}), -1},
+      {"data longer than the file", Wav({{"fmt ", mono16}, {"data", four}}).chopped(2), -1},
+      {"a chunk of 4 GiB", Wav({{"fmt ", mono16}}) + QByteArray("data\xff\xff\xff\xff", 8), -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::optional<PcmSound> pcm = PcmFromWav(c.wav);
+    EXPECT_EQ(pcm ? static_cast<int>(pcm->samples.size()) : -1, c.samples);
+  }
+}
+
+// A play is a request to the chime's own thread: the window's thread never
+// waits for the sound service. With a device the chime sounds; without one
+// (as on a machine with no sound server) it ends in silence. Either way the
+// request ends, and the chime plays again afterwards.
+TEST(Chime, EachPlayEndsAndTheNextOneIsTaken) {
   QtChime chime;
-  QSoundEffect& effect = chime.Effect();
-  EXPECT_EQ(effect.source(), QUrl(QStringLiteral("qrc:/sounds/chime.wav")));
-  EXPECT_EQ(&chime.Effect(), &effect);  // made once
-  ASSERT_TRUE(test::WaitUntil([&] {
-    return effect.status() == QSoundEffect::Ready || effect.status() == QSoundEffect::Error;
-  }));
-  EXPECT_EQ(effect.status(), QSoundEffect::Ready);
-  // Played twice in a row, the second waits for nothing; with or without a
-  // device the effect keeps its sound, and nothing opens.
-  chime.Play();
-  chime.Play();
-  EXPECT_EQ(effect.status(), QSoundEffect::Ready);
-  EXPECT_EQ(effect.source(), QUrl(QStringLiteral("qrc:/sounds/chime.wav")));
+  EXPECT_EQ(chime.PlaysEnded(), 0);
+  for (int i = 1; i <= 3; ++i) {
+    chime.Play();
+    ASSERT_TRUE(test::WaitUntil([&] { return chime.PlaysEnded() == i; })) << "play " << i;
+  }
   EXPECT_EQ(QApplication::topLevelWidgets().size(), 0);
+}
+
+// A chime that goes while its request is under way, or before the worker
+// has even begun it, takes its thread, its player and its sink with it: the
+// leak checker of the sanitizer build sees nothing left at the end.
+TEST(Chime, AChimeGoneWhilePlayingLeavesNothingBehind) {
+  for (int i = 0; i < 20; ++i) {
+    QtChime chime;
+    chime.Play();
+    if (i % 2 == 1) test::WaitUntil([&] { return chime.PlaysEnded() == 1; }, 1000);
+  }
+  QtChime unused;  // never played: no thread at all
 }
 
 }  // namespace

@@ -428,6 +428,11 @@ class RefusedCallers {
       }
       memory_.Sample();
     }
+    // The loop may have stopped at a write that met the program's close
+    // while its words still waited unread here (a slow caller on a busy
+    // machine): what arrived is heard all the same.
+    for (ssize_t r; (r = ::recv(caller.Fd(), buffer, sizeof buffer, MSG_DONTWAIT)) > 0;)
+      heard.append(buffer, static_cast<std::size_t>(r));
     pushed_ += sent;
     std::uint64_t most = mostDelivered_;
     while (delivered > most && !mostDelivered_.compare_exchange_weak(most, delivered)) {

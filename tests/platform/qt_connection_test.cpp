@@ -27,6 +27,7 @@
 #include "platform/qt_network.h"
 #include "loopback_socket.h"
 #include "wait_until.h"
+#include "left_behind.h"
 
 namespace tavik {
 namespace {
@@ -129,5 +130,5 @@ TEST(PeerLookup, ConnectionsThatGoAwayBeforeTheirNameIsKnownEndTheirLookups) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  return tavik::test::RunAllTestsCheckingLeftBehind();
 }

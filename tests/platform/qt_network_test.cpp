@@ -34,6 +34,7 @@
 #include "loopback_socket.h"
 #include "wait_until.h"
 #include "unprivileged.h"
+#include "left_behind.h"
 
 namespace tavik {
 namespace {
@@ -1074,5 +1075,5 @@ TEST(RefusalTimerTest, NoTickAfterTheTimerIsGone) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  return tavik::test::RunAllTestsCheckingLeftBehind();
 }

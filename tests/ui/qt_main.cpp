@@ -5,9 +5,11 @@
 
 #include <QApplication>
 
+#include "left_behind.h"
+
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
-  return RUN_ALL_TESTS();
+  return tavik::test::RunAllTestsCheckingLeftBehind();
 }
