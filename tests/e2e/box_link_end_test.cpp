@@ -1,28 +1,33 @@
 // Two whole programs in one process, one of them with an archive directory
-// that cannot be written: its real error box opens at a link-up or a new
+// taken away while it runs: its real error box opens at a link-up or a new
 // game, and while it is open the other side chooses "Rozłącz". When the box
 // is answered, the side that showed it is idle with nothing of the game left.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <QTest>
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <tuple>
+#include <vector>
 
+#include "archive/header.h"
 #include "e2e_modal_driver.h"
 #include "e2e_script.h"
 #include "linked_pair.h"
+#include "platform/posix_archive_storage.h"
 #include "platform/qt_notices.h"
+#include "rules/snapshot.h"
 #include "ui/tfczek.h"
 #include "ui/tforma.h"
 #include "ui/tfpods.h"
@@ -30,68 +35,51 @@
 namespace tavik::e2e {
 namespace {
 
-// A directory in which no file can be created: as root (whom permissions do
-// not stop) a read-only tmpfs mounted on it, otherwise mode 0555. It can be
-// made so at once or later, while files opened there before stay writable.
-// The mount goes with this object, whatever the test did.
-class UnwritableDirectory {
+// An archive directory that goes away while the program runs, as when its
+// owner deletes or renames the folder: from Remove() on its path names
+// nothing, so no file can be created there, for root (whom permissions do not
+// stop) and for any other user alike. A file opened there before stays open
+// and writable; it goes with the directory, which is kept under another name
+// for the test to look into. Both go with this object, whatever the test did.
+class VanishingDirectory {
  public:
-  explicit UnwritableDirectory(bool lockNow = true) {
+  VanishingDirectory() {
     if (!dir_.Ok()) return;
     path_ = dir_.File("archiwum");
-    if (::mkdir(path_.c_str(), 0755) != 0) {
-      error_ = std::string("mkdir: ") + std::strerror(errno);
-      return;
-    }
-    if (lockNow) Lock();
+    movedPath_ = dir_.File("przeniesione");
+    if (::mkdir(path_.c_str(), 0755) != 0) error_ = std::string("mkdir: ") + std::strerror(errno);
   }
-  ~UnwritableDirectory() {
-    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
-  }
-  UnwritableDirectory(const UnwritableDirectory&) = delete;
-  UnwritableDirectory& operator=(const UnwritableDirectory&) = delete;
+  VanishingDirectory(const VanishingDirectory&) = delete;
+  VanishingDirectory& operator=(const VanishingDirectory&) = delete;
 
-  // Makes the directory unwritable from now on; what Error() says.
-  std::string Lock() {
-    if (::geteuid() == 0) {
-      if (::mount("tmpfs", path_.c_str(), "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV, "size=64k") != 0) {
-        error_ = std::string("mount: ") + std::strerror(errno);
-        return Error();
-      }
-      mounted_ = true;
-    } else if (::chmod(path_.c_str(), 0555) != 0) {
-      error_ = std::string("chmod: ") + std::strerror(errno);
-      return Error();
-    }
-    // Proof that it holds: a file cannot be made there.
-    const std::string probe = path_ + "/probe";
-    std::ofstream out(probe);
-    if (out) {
-      error_ = "a file could still be created in " + path_;
-      ::unlink(probe.c_str());
-    }
+  // Takes the directory away from its path; what Error() says.
+  std::string Remove() {
+    if (Error().empty() && std::rename(path_.c_str(), movedPath_.c_str()) != 0)
+      error_ = std::string("rename: ") + std::strerror(errno);
     return Error();
   }
 
-  // Empty when the directory is in place; otherwise what went wrong.
+  // Empty when nothing went wrong so far; otherwise what did.
   std::string Error() const {
     if (!dir_.Ok()) return "no temporary directory";
-    if (path_.empty()) return "no directory";
     return error_;
   }
+  // The path the program is given.
   const std::string& Path() const { return path_; }
+  // Where the directory is once removed from Path().
+  const std::string& MovedPath() const { return movedPath_; }
 
  private:
   test::TempDir dir_;
   std::string path_;
+  std::string movedPath_;
   std::string error_;
-  bool mounted_ = false;
 };
 
-enum class Unwritable { Server, Client };
+enum class Vanishing { Server, Client };
 enum class Step { LinkUp, NewGameHere };
 
-class BoxWhileLinkEnds : public ::testing::TestWithParam<std::tuple<Unwritable, Step>> {
+class BoxWhileLinkEnds : public ::testing::TestWithParam<std::tuple<Vanishing, Step>> {
  protected:
   void TearDown() override {
     client_.reset();
@@ -99,7 +87,7 @@ class BoxWhileLinkEnds : public ::testing::TestWithParam<std::tuple<Unwritable, 
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
-  // Builds both programs; the unwritable one keeps its archive in dir.
+  // Builds both programs, each keeping its archive in its directory.
   void Build(const std::string& serverDirectory, const std::string& clientDirectory) {
     server_ = std::make_unique<TavikApp>(AppSettings{0, 997, serverDirectory});
     server_->Window().show();
@@ -117,14 +105,12 @@ class BoxWhileLinkEnds : public ::testing::TestWithParam<std::tuple<Unwritable, 
 };
 
 TEST_P(BoxWhileLinkEnds, TheSideThatShowedTheBoxEndsIdle) {
-  const auto [unwritable, step] = GetParam();
-  // A failure to start a file is reported once a link: for a new game's box
-  // the directory turns unwritable only after the link-up.
-  UnwritableDirectory ro(step == Step::LinkUp);
-  ASSERT_EQ(ro.Error(), "");
+  const auto [vanishing, step] = GetParam();
+  VanishingDirectory gone;
+  ASSERT_EQ(gone.Error(), "");
   ASSERT_TRUE(writable_.Ok());
-  const bool serverBox = unwritable == Unwritable::Server;
-  Build(serverBox ? ro.Path() : writable_.Path(), serverBox ? writable_.Path() : ro.Path());
+  const bool serverBox = vanishing == Vanishing::Server;
+  Build(serverBox ? gone.Path() : writable_.Path(), serverBox ? writable_.Path() : gone.Path());
   TavikApp& boxSide = serverBox ? *server_ : *client_;
   TavikApp& other = serverBox ? *client_ : *server_;
 
@@ -147,13 +133,19 @@ TEST_P(BoxWhileLinkEnds, TheSideThatShowedTheBoxEndsIdle) {
                 [&] { other.Window().Rozcz->trigger(); });
   };
 
+  // The first game's file, for a new game's box.
+  std::string firstGame;
+  std::size_t firstGamePositions = 0;
   if (step == Step::LinkUp) {
+    // The directory goes after the start, before the link-up's file.
+    ASSERT_EQ(gone.Remove(), "");
     holdUntilIdle();
     rozlaczWhileBoxOpen();
     client_->Window().Poczz->trigger();  // returns once the attempt has started
   } else {
-    // The link comes up and its game is recorded; then the directory turns
-    // unwritable, and the box side, on its turn, chooses a new game.
+    // The link comes up and its game is recorded; then the directory goes
+    // (the open file with it), and the box side, on its turn, chooses a new
+    // game.
     client_->Window().Poczz->trigger();
     ASSERT_TRUE(WaitUntil([&] { return IsLinked(*server_) && IsLinked(*client_); }));
     ASSERT_TRUE(boxSide.Logic().recorder.HasCurrentArchive());
@@ -161,9 +153,11 @@ TEST_P(BoxWhileLinkEnds, TheSideThatShowedTheBoxEndsIdle) {
       // Black (the client) moves first.
       QTest::mouseClick(client_->Window().Image, Qt::LeftButton, Qt::NoModifier, PixelOf(client_->Window(), 4, 4));
       ASSERT_TRUE(WaitUntil([&] { return server_->Logic().match.MyTurn(); }));
+      firstGamePositions = 1;
     }
     ASSERT_TRUE(boxSide.Logic().match.MyTurn());
-    ASSERT_EQ(ro.Lock(), "");
+    firstGame = boxSide.Logic().recorder.CurrentArchiveName();
+    ASSERT_EQ(gone.Remove(), "");
     driver_.Forget();
     holdUntilIdle();
     rozlaczWhileBoxOpen();
@@ -178,9 +172,16 @@ TEST_P(BoxWhileLinkEnds, TheSideThatShowedTheBoxEndsIdle) {
   const auto boxes = driver_.AnsweredFor(&boxSide.Window(), ModalKind::MessageBox);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, QStringLiteral("Error"));
-  EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Nie można utworzyć pliku archiwum ") +
-                                       QString::fromStdString(ro.Path())))
-      << boxes[0].text.toStdString();
+  // A randomly drawn name in the directory the program was given, which is
+  // not there.
+  const QRegularExpression createError(
+      QStringLiteral("^") +
+      QRegularExpression::escape(QStringLiteral("Nie można utworzyć pliku archiwum ") +
+                                 QString::fromStdString(gone.Path()) + QStringLiteral("/")) +
+      QStringLiteral("[1-9][0-9]{6}\\.tvk") +
+      QRegularExpression::escape(QStringLiteral(": ") + QString::fromUtf8(std::strerror(ENOENT))) +
+      QStringLiteral("$"));
+  EXPECT_TRUE(createError.match(boxes[0].text).hasMatch()) << boxes[0].text.toStdString();
   EXPECT_TRUE(driver_.AnsweredFor(&boxSide.Window(), ModalKind::Summary).empty());
   if (step == Step::LinkUp && serverBox) {
     // The greeting never went out: for the client the attempt failed.
@@ -204,14 +205,30 @@ TEST_P(BoxWhileLinkEnds, TheSideThatShowedTheBoxEndsIdle) {
     EXPECT_FALSE(w.Rozcz->isEnabled());
   }
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-  EXPECT_TRUE(ArchiveFilesIn(ro.Path()).empty());
+  // Nothing was made where the directory was: neither a file nor the
+  // directory again.
+  EXPECT_FALSE(std::filesystem::exists(gone.Path()));
+  // Where it went, nothing but the first game's file, let go by the program
+  // and holding what was played. One without a position would have been
+  // deleted, but the program deletes a file only by the path it was opened
+  // under, and that path names nothing now.
+  std::vector<std::string> expected;
+  if (!firstGame.empty()) expected.push_back(gone.MovedPath() + "/" + firstGame);
+  EXPECT_EQ(ArchiveFilesIn(gone.MovedPath()), expected);
+  if (!expected.empty()) {
+    std::error_code ec;
+    EXPECT_EQ(std::filesystem::file_size(expected[0], ec), kHeaderBytes + kSnapshotBytes * firstGamePositions);
+    int fd = -1;
+    EXPECT_TRUE(TryOpenShared(expected[0], fd)) << "the program still holds " << expected[0];
+    if (fd >= 0) ::close(fd);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, BoxWhileLinkEnds,
-                         ::testing::Combine(::testing::Values(Unwritable::Server, Unwritable::Client),
+                         ::testing::Combine(::testing::Values(Vanishing::Server, Vanishing::Client),
                                             ::testing::Values(Step::LinkUp, Step::NewGameHere)),
                          [](const auto& info) {
-                           return std::string(std::get<0>(info.param) == Unwritable::Server ? "Server" : "Client") +
+                           return std::string(std::get<0>(info.param) == Vanishing::Server ? "Server" : "Client") +
                                   (std::get<1>(info.param) == Step::LinkUp ? "LinkUp" : "NewGame");
                          });
 
