@@ -39,15 +39,32 @@ bool SgfHasControl(const std::string& sgf) {
   return false;
 }
 
-// One directory for the whole run, emptied for every input.
-const std::string& Directory() {
-  static const std::string dir = [] {
-    char pattern[] = "/tmp/tavik-fuzz-XXXXXX";
+// One directory for the whole run, in $TMPDIR (or /tmp), emptied for every
+// input and removed when the run ends.
+class RunDirectory {
+ public:
+  RunDirectory() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/tavik-fuzz-XXXXXX";
     // Every input empties this directory: without one of our own, stop.
-    if (::mkdtemp(pattern) == nullptr) std::abort();
-    return std::string(pattern);
-  }();
-  return dir;
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    path_ = pattern;
+  }
+  ~RunDirectory() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  RunDirectory(const RunDirectory&) = delete;
+  RunDirectory& operator=(const RunDirectory&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+const std::string& Directory() {
+  static const RunDirectory dir;
+  return dir.Path();
 }
 
 }  // namespace
