@@ -503,7 +503,7 @@ TEST_F(ServerTest, ConnectionOutlivesANestedLoopInWhichItIsRemoved) {
       if (handled) return;
       handled = true;
       if (how == How::PeerAborts) caller->abort();
-      if (how == How::CloseFromNestedLoop) QTimer::singleShot(0, [&c] { CloseNow(c); });
+      if (how == How::CloseFromNestedLoop) QTimer::singleShot(0, &server, [&c] { CloseNow(c); });
       if (how == How::CloseThenPeerSendsMore) {
         CloseNow(c);
         caller->write("more", 4);

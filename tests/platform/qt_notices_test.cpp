@@ -99,7 +99,7 @@ TEST(QtNoticesClose, ANoticeBeneathAnotherBoxClosesAndTheBoxAboveStays) {
     if (pass == nullptr) {
       pass = box;
       // From the pass notice's own loop, as a network event would open it.
-      QTimer::singleShot(0, [&] { notices.ShowError(Cp1250("Błąd zapisu")); });
+      QTimer::singleShot(0, &owner, [&] { notices.ShowError(Cp1250("Błąd zapisu")); });
       return;
     }
     notices.CloseNotice(Cp1250("Przeciwnik pasuje"));
