@@ -200,7 +200,10 @@ pick_port() {  # [port]: a free port, not the one given
 start_tavik() {  # side dir port: starts the program with dir as its working directory
   local side=$1 dir=$2 port=$3 log
   log=$work/$(echo "$side" | tr AB ab).log
-  (cd "$dir" && exec env QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" "$tavik" --port "$port") \
+  # The chime goes nowhere: never to the sound server of whoever runs the
+  # test, and no server is started for it.
+  (cd "$dir" && exec env QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" \
+      PULSE_SERVER=unix:/nonexistent/tavik-tests-have-no-sound-server "$tavik" --port "$port") \
     >>"$log" 2>&1 &
   if [ "$side" = A ]; then pid_a=$!; else pid_b=$!; fi
 }
