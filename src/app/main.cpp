@@ -14,6 +14,7 @@
 #include "app/tavik_app.h"
 #include "platform/file_size_signal.h"
 #include "ui/board_renderer.h"
+#include "ui/caret_rest.h"
 #include "ui/tforma.h"
 
 int main(int argc, char** argv) {
@@ -47,6 +48,9 @@ int main(int argc, char** argv) {
   for (const int size : {16, 32, 48, 64, 128})
     icon.addPixmap(QPixmap::fromImage(tavik::LoadResourceImage(QStringLiteral("icon_%1.png").arg(size))));
   QApplication::setWindowIcon(icon);
+  // The caret stops blinking a while after the last input, so that a program
+  // left waiting (for a caller, for the opponent's move) sleeps.
+  tavik::CaretRest caret(tavik::CaretRest::kBlinkingMs, &app);
 
   // The user's choices ("Gra › Dźwięk"): ~/.config/Quillmar/Tavik.conf, the
   // vendor of the window's title and of the package.
