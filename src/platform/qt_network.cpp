@@ -63,13 +63,14 @@ ConnectFailure ConnectFailureOf(QAbstractSocket::SocketError error) {
 // ---------------------------------------------------------------------------
 // QtConnection
 
-QtConnection::QtConnection(QTcpSocket* socket) : id_(NextConnectionId()), socket_(socket) {
+QtConnection::QtConnection(QTcpSocket* socket, ReverseLookup* names)
+    : id_(NextConnectionId()), socket_(socket), names_(names) {
   socket_->setParent(this);
   socket_->setReadBufferSize(kReadBufferBytes);
 }
 
 QtConnection::~QtConnection() {
-  if (lookupId_ != -1) QHostInfo::abortHostLookup(lookupId_);
+  CancelLookup();
   // Freeing the socket aborts a live connection, which would emit
   // disconnected to handlers that no longer expect this connection.
   socket_->disconnect();
@@ -152,23 +153,35 @@ void QtConnection::Close() {
 void QtConnection::Established(const QString& dottedAddress) {
   address_ = dottedAddress.toStdString();
   socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-  // In the background: the window goes on while the resolver works. The
-  // answer is connected by name: Qt frees the connection with the lookup when
-  // the lookup is aborted before it ran, whereas the slot object that the
-  // pointer-to-member form allocates is then never freed.
-  lookupId_ = QHostInfo::lookupHost(QString::fromStdString(address_), this, SLOT(onLookedUp(QHostInfo)));
+  // In the background: the window goes on while the resolver works.
+  CancelLookup();
+  if (names_ == nullptr) {
+    QMetaObject::invokeMethod(this, [this] { NameKnown({}); }, Qt::QueuedConnection);
+    return;
+  }
+  lookup_ = names_->Start(QString::fromStdString(address_), [this](const QString& name) {
+    lookup_ = 0;
+    NameKnown(name);
+  });
 }
 
 void QtConnection::Established() { Established(DottedAddress(socket_->peerAddress())); }
 
-void QtConnection::onLookedUp(const QHostInfo& info) {
-  lookupId_ = -1;
-  const QString name = info.error() == QHostInfo::NoError ? info.hostName() : QString();
+void QtConnection::NameKnown(const QString& name) {
   name_ = name.isEmpty() ? address_ : Cp1250FromQString(name);
   emit peerNameKnown();
 }
 
+void QtConnection::CancelLookup() {
+  if (lookup_ == 0) return;
+  names_->Cancel(lookup_);
+  lookup_ = 0;
+}
+
 void QtConnection::Release() {
+  // Nobody waits for the name any more, and the lookup service may go
+  // before this object does.
+  CancelLookup();
   released_ = true;
   if (delivering_ == 0) deleteLater();
 }
@@ -256,7 +269,7 @@ void QtServerComponent::onNewConnection() {
   while (ConnectionCount() < kMaxConnections && server_.hasPendingConnections()) {
     QTcpSocket* socket = server_.nextPendingConnection();
     if (!socket) break;
-    auto* c = new QtConnection(socket);
+    auto* c = new QtConnection(socket, &names_);
     connections_.push_back(c);
     if (ConnectionCount() >= kMaxConnections && !paused_) {
       paused_ = true;
@@ -343,8 +356,13 @@ void QtServerComponent::Remove(QtConnection* c) {
 // ---------------------------------------------------------------------------
 // QtClientComponent
 
-QtClientComponent::QtClientComponent(quint16 port, ClientEvents& events, QObject* parent)
-    : QObject(parent), port_(port), events_(events), conn_(new QtConnection(new QTcpSocket)) {
+QtClientComponent::QtClientComponent(quint16 port, ClientEvents& events, std::shared_ptr<ReverseLookup> names,
+                                     QObject* parent)
+    : QObject(parent),
+      port_(port),
+      events_(events),
+      names_(std::move(names)),
+      conn_(new QtConnection(new QTcpSocket, names_.get())) {
   QTcpSocket* socket = conn_->Socket();
   connect(socket, &QTcpSocket::connected, this, &QtClientComponent::onConnected);
   connect(socket, &QTcpSocket::disconnected, this, &QtClientComponent::onDisconnected);
@@ -472,7 +490,7 @@ void QtClientComponent::onPeerNameKnown() {
 }
 
 std::unique_ptr<ClientComponent> QtClientFactory::CreateClient(ClientEvents& events) {
-  return std::make_unique<QtClientComponent>(port_, events);
+  return std::make_unique<QtClientComponent>(port_, events, names_);
 }
 
 // ---------------------------------------------------------------------------

@@ -22,7 +22,6 @@
 // of its output is unsent, and each drain of the output while received bytes
 // wait reports them again, as their arrival did.
 
-#include <QHostInfo>
 #include <QObject>
 #include <QTimer>
 #include <QPointer>
@@ -38,6 +37,7 @@
 #include <vector>
 
 #include "net/ports.h"
+#include "platform/reverse_lookup.h"
 
 namespace tavik {
 
@@ -56,7 +56,9 @@ class QtConnection : public QObject, public Connection {
   // peer's bursts seldom wait for the logic, and ten connections hold little.
   static constexpr qint64 kReadBufferBytes = 64 * 1024;
 
-  explicit QtConnection(QTcpSocket* socket);
+  // names: where the peer's name is looked up; none leaves the name the
+  // address.
+  QtConnection(QTcpSocket* socket, ReverseLookup* names);
   ~QtConnection() override;
 
   std::uint64_t Id() const override { return id_; }
@@ -91,7 +93,8 @@ class QtConnection : public QObject, public Connection {
   std::size_t HeldBytes() const { return held_.size() - heldAt_; }
 
   // Takes the peer's dotted address as given, sets TCP_NODELAY and starts
-  // the reverse lookup, whose answer comes as peerNameKnown.
+  // the reverse lookup, whose answer comes as peerNameKnown (at once, from
+  // the event loop, without a lookup service).
   void Established(const QString& dottedAddress);
   // The same with the address of the socket's peer as it is now.
   void Established();
@@ -105,8 +108,8 @@ class QtConnection : public QObject, public Connection {
     handler();
     if (--delivering_ == 0 && released_) deleteLater();
   }
-  // The owner is done with this connection: it is freed once no delivery of
-  // its own is running, and never from inside this call.
+  // The owner is done with this connection: its lookup ends, and it is freed
+  // once no delivery of its own is running, and never from inside this call.
   void Release();
   // The owner itself is going away: freed at once when no delivery of its
   // own is running (so nothing is left behind at the end of the run),
@@ -119,12 +122,11 @@ class QtConnection : public QObject, public Connection {
   void closeCalled();
   void peerNameKnown();
 
- private slots:
-  void onLookedUp(const QHostInfo& info);
-
  private:
   // Moves all that Qt holds for the socket into held_.
   void TakeFromSocket();
+  void NameKnown(const QString& name);
+  void CancelLookup();
 
   const std::uint64_t id_;
   QTcpSocket* socket_;
@@ -135,7 +137,8 @@ class QtConnection : public QObject, public Connection {
   bool stopped_ = false;
   std::string address_;
   std::string name_;
-  int lookupId_ = -1;
+  ReverseLookup* names_;
+  ReverseLookup::Ticket lookup_ = 0;
   bool open_ = false;
   bool ended_ = false;
   int delivering_ = 0;
@@ -198,6 +201,8 @@ class QtServerComponent : public QObject, public ServerComponent {
 
   const quint16 port_;
   ServerEvents& events_;
+  // Before the listener and the connections, so that it goes after them.
+  ReverseLookup names_;
   QtListener server_;
   std::vector<QtConnection*> connections_;
   bool paused_ = false;
@@ -208,7 +213,10 @@ class QtClientComponent : public QObject, public ClientComponent {
   Q_OBJECT
 
  public:
-  QtClientComponent(quint16 port, ClientEvents& events, QObject* parent = nullptr);
+  // names: the lookup of the server's name, shared with the factory and the
+  // other components it made.
+  QtClientComponent(quint16 port, ClientEvents& events, std::shared_ptr<ReverseLookup> names,
+                    QObject* parent = nullptr);
   // Safe from inside the handling of this component's own event: nothing
   // more is reported, and the socket is freed later.
   ~QtClientComponent() override;
@@ -241,6 +249,8 @@ class QtClientComponent : public QObject, public ClientComponent {
 
   const quint16 port_;
   ClientEvents& events_;
+  // Goes after the connection, whose lookup it may still hold.
+  const std::shared_ptr<ReverseLookup> names_;
   QtConnection* conn_;
   Phase phase_ = Phase::Idle;
   Ending due_ = Ending::None;
@@ -248,13 +258,16 @@ class QtClientComponent : public QObject, public ClientComponent {
   bool connecting_ = false;  // inside connectToHost()
 };
 
+// Makes one client component for each attempt; they share one name lookup,
+// which goes with the last of them and the factory.
 class QtClientFactory : public ClientFactory {
  public:
-  explicit QtClientFactory(quint16 port) : port_(port) {}
+  explicit QtClientFactory(quint16 port) : port_(port), names_(std::make_shared<ReverseLookup>()) {}
   std::unique_ptr<ClientComponent> CreateClient(ClientEvents& events) override;
 
  private:
   const quint16 port_;
+  const std::shared_ptr<ReverseLookup> names_;
 };
 
 // The main window's 50 ms timer: every Start gives its own tick, so several

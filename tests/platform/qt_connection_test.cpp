@@ -1,6 +1,7 @@
 // One connection over a real socket on 127.0.0.1: what it writes is on its
 // way at once, and the reverse lookup of its peer ends cleanly when the
-// connection goes away while the lookup is still queued or running. The test
+// connection goes away while the lookup is still queued or running, and
+// with the lookup's owner. The test
 // binary runs under LeakSanitizer, which fails the run at exit for anything a
 // cancelled lookup left behind, and AddressSanitizer reports a late answer
 // delivered into a freed connection.
@@ -18,6 +19,8 @@
 #include <sys/socket.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -25,6 +28,7 @@
 #include <vector>
 
 #include "platform/qt_network.h"
+#include "platform/reverse_lookup.h"
 #include "loopback_socket.h"
 #include "wait_until.h"
 #include "left_behind.h"
@@ -64,7 +68,7 @@ TEST(ConnectionWrite, BytesLeaveWithoutTheEventLoopTurning) {
   const int peer = test::ConnectToLoopback(server.serverPort());
   ASSERT_GE(peer, 0);
   ASSERT_TRUE(WaitUntil([&] { return server.hasPendingConnections(); }));
-  auto* c = new QtConnection(server.nextPendingConnection());
+  auto* c = new QtConnection(server.nextPendingConnection(), nullptr);
   c->MarkOpen();
 
   const auto readInto = [&](std::string& got) {
@@ -95,33 +99,113 @@ TEST(ConnectionWrite, BytesLeaveWithoutTheEventLoopTurning) {
 }
 
 TEST(PeerLookup, ConnectionsThatGoAwayBeforeTheirNameIsKnownEndTheirLookups) {
-  // Lookups of one name run one after another, so all but the first still
-  // wait when the connections are freed, in the same turn of the loop.
+  // More connections than the lookup has threads: most lookups still wait
+  // when the connections are freed, in the same turn of the loop, and the
+  // others are under way.
   constexpr int kConnections = 40;
+  ReverseLookup names;
   AcceptedSockets sockets(kConnections);
   ASSERT_EQ(static_cast<int>(sockets.accepted.size()), kConnections);
   for (QTcpSocket* s : sockets.accepted) {
-    auto* c = new QtConnection(s);
+    auto* c = new QtConnection(s, &names);
     c->MarkOpen();
     c->Established();
     c->Discard();
   }
+  EXPECT_EQ(names.Pending(), 0);
+  EXPECT_LE(names.Threads(), ReverseLookup::kThreads);
 
-  // A connection that stays still learns its peer's name, and it is the last
-  // lookup asked for: once it has answered, the freed ones have had their
-  // chance to answer into freed memory.
+  // A connection that stays learns its peer's name, the one the system
+  // gives: once it has it, the freed ones have had their chance to answer
+  // into freed memory.
   sockets.clients.push_back(std::make_unique<QTcpSocket>());
   sockets.clients.back()->connectToHost(QHostAddress::LocalHost, sockets.server.serverPort());
   ASSERT_TRUE(WaitUntil([&] { return sockets.server.hasPendingConnections(); }));
-  auto* kept = new QtConnection(sockets.server.nextPendingConnection());
+  auto* kept = new QtConnection(sockets.server.nextPendingConnection(), &names);
   bool named = false;
   QObject::connect(kept, &QtConnection::peerNameKnown, [&] { named = true; });
   kept->MarkOpen();
   kept->Established();
+  EXPECT_FALSE(named) << "the name came from inside Established()";
   ASSERT_TRUE(WaitUntil([&] { return named; }));
-  EXPECT_FALSE(kept->PeerName().empty());
+  const QString system = ReverseLookup::NameOf(QStringLiteral("127.0.0.1"));
+  EXPECT_EQ(kept->PeerName(), system.isEmpty() ? std::string("127.0.0.1") : system.toStdString());
   EXPECT_EQ(kept->PeerAddress(), "127.0.0.1");
   kept->Discard();
+}
+
+// Without a lookup service the name is the address, told from the loop.
+TEST(PeerLookup, WithoutALookupTheNameIsTheAddress) {
+  AcceptedSockets sockets(1);
+  ASSERT_EQ(sockets.accepted.size(), 1u);
+  auto* c = new QtConnection(sockets.accepted[0], nullptr);
+  bool named = false;
+  QObject::connect(c, &QtConnection::peerNameKnown, [&] { named = true; });
+  c->MarkOpen();
+  c->Established();
+  EXPECT_FALSE(named);
+  ASSERT_TRUE(WaitUntil([&] { return named; }));
+  EXPECT_EQ(c->PeerName(), "127.0.0.1");
+  c->Discard();
+}
+
+// The threads of the process, counted by the system.
+int ThreadsOfThisProcess() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+// The lookups run on threads that their owner joins when it goes: none is
+// left running into the end of the process, where a thread that used the
+// resolver takes its resolver state with it (the leak checker saw that).
+TEST(PeerLookup, TheLookupsThreadsGoWithTheirOwner) {
+  const int before = ThreadsOfThisProcess();
+  {
+    ReverseLookup names;
+    int answered = 0;
+    const std::vector<QString> addresses = {QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2"),
+                                            QStringLiteral("::1"), QStringLiteral("127.0.0.3")};
+    for (const QString& a : addresses) names.Start(a, [&](const QString&) { ++answered; });
+    EXPECT_EQ(answered, 0) << "answered from inside Start()";
+    ASSERT_TRUE(WaitUntil([&] { return answered == static_cast<int>(addresses.size()); }));
+    EXPECT_GE(ThreadsOfThisProcess(), before + 1);
+    // Lookups still under way or waiting when the owner goes are never
+    // answered.
+    for (const QString& a : addresses) names.Start(a, [&](const QString&) { ++answered; });
+  }
+  EXPECT_EQ(ThreadsOfThisProcess(), before);
+}
+
+// Each answer is the system's own name for that address; a cancelled one
+// never comes, and what is not an address is answered empty.
+TEST(PeerLookup, AnswersAreTheSystemsNamesAndCancelledOnesNeverCome) {
+  ReverseLookup names;
+  struct Asked {
+    QString address;
+    bool cancel;
+    std::optional<QString> answer;
+  };
+  std::vector<Asked> asked = {{QStringLiteral("127.0.0.1"), false, {}},
+                              {QStringLiteral("::1"), false, {}},
+                              {QStringLiteral("127.0.0.1"), true, {}},
+                              {QStringLiteral("no address"), false, {}},
+                              {QStringLiteral("::ffff:127.0.0.1"), false, {}}};
+  std::vector<ReverseLookup::Ticket> tickets;
+  for (Asked& a : asked) tickets.push_back(names.Start(a.address, [&a](const QString& n) { a.answer = n; }));
+  for (std::size_t i = 0; i < asked.size(); ++i)
+    if (asked[i].cancel) names.Cancel(tickets[i]);
+  ASSERT_TRUE(WaitUntil([&] { return names.Pending() == 0; }));
+  for (const Asked& a : asked) {
+    SCOPED_TRACE(a.address.toStdString());
+    if (a.cancel) {
+      EXPECT_FALSE(a.answer.has_value());
+    } else {
+      ASSERT_TRUE(a.answer.has_value());
+      EXPECT_EQ(*a.answer, ReverseLookup::NameOf(a.address));
+    }
+  }
+  EXPECT_EQ(ReverseLookup::NameOf(QStringLiteral("no address")), QString());
 }
 
 }  // namespace
