@@ -98,16 +98,14 @@ bool UnpackSnapshot(const PositionSnapshot& s, Grid<std::uint8_t>& board) {
 std::uint8_t PassesAtEnd(const std::vector<PositionSnapshot>& history) {
   if (history.empty()) return 0;
   const PositionSnapshot& last = history.back();
-  int passes = 0;
-  std::size_t i = history.size() - 1;
-  while (i > 0 && history[i - 1] == last) {
-    ++passes;
-    --i;
-  }
-  // Every entry from i on is the same position. When that is the empty board
-  // even the first of them was a pass (a move always leaves a stone), so the
-  // game's first turn counts too: one all-zero entry is one pass, two are two.
-  if (i == 0 && last == PositionSnapshot{}) ++passes;
+  // One entry: the game's first turn, a pass when it left the board empty.
+  if (history.size() == 1) return last == PositionSnapshot{} ? 1 : 0;
+  // Every entry before the last that repeats it is one pass, back to the
+  // first that differs or to entry 0. The first of a run of empty boards is
+  // not counted: every peer counts so after a transfer, and both ends of a
+  // link must agree on whether the game has ended.
+  std::size_t passes = 0;
+  for (std::size_t i = history.size() - 1; i-- > 0 && history[i] == last;) ++passes;
   return static_cast<std::uint8_t>(passes > 255 ? 255 : passes);
 }
 

@@ -60,9 +60,11 @@ std::uint64_t PointKey(int x, int y, std::uint8_t v);
 std::optional<Point> PlacedStone(const PositionSnapshot& before, const PositionSnapshot& after, int n,
                                  std::uint8_t c);
 
-// The passes that ended a history: the entries before the last that repeat
-// it, counted back to the first that differs. When every entry is the empty
-// board the first was a pass too (a move always leaves a stone).
+// The passes that ended a history, as every peer works them out after a
+// transfer: the entries before the last that repeat it, counted back to the
+// first that differs or to entry 0; a history of one entry counts 1 when that
+// entry is the empty board (a pass as the first turn), else 0. So two passes
+// on an empty board count 1, three count 2 (at most 255).
 std::uint8_t PassesAtEnd(const std::vector<PositionSnapshot>& history);
 
 }  // namespace tavik

@@ -155,7 +155,10 @@ TEST(SgfExport, ReplayingTheRecordGivesBackEveryPositionOfTheFile) {
        ""},
       {"one pass at the end is no end", 9, {"cc", "gg", "cg", ""}, {}, nullptr, {}, ""},
       {"one pass on the empty board", 9, {""}, {}, nullptr, {}, ""},
-      {"two passes on the empty board", 9, {"", ""}, {}, nullptr, {}, "0"},
+      // Two empty boards count as one pass, as a restore of the file counts
+      // them: the game goes on, and a third pass ends it.
+      {"two passes on the empty board", 9, {"", ""}, {}, nullptr, {}, ""},
+      {"two passes on the empty board, restored, and a third", 9, {"", ""}, {""}, nullptr, {}, "0"},
       {"ended with two passes, black larger", 9, Then(Walls('e', 'f', 9), {"", ""}), {}, nullptr, {}, "B+9"},
       {"ended with two passes, white larger", 9, Then(Walls('f', 'e', 9), {"", ""}), {}, nullptr, {}, "W+9"},
       {"ended with two passes, equal areas", 9, Then(Walls('d', 'f', 9), {"", ""}), {}, nullptr, {}, "0"},

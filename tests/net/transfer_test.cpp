@@ -180,7 +180,12 @@ TEST(Transfer, PassesAtTheEndOfAHistory) {
       {"empty", {}, 0},
       {"one pass", {zero}, 1},
       {"one stone", {stone}, 0},
-      {"two passes on an empty board", {zero, zero}, 2},
+      // A pass repeats the entry before it; only the entries before the last
+      // are counted, so the first of a run of empty boards is not.
+      {"two passes on an empty board", {zero, zero}, 1},
+      {"three passes on an empty board", {zero, zero, zero}, 2},
+      {"four passes on an empty board", {zero, zero, zero, zero}, 3},
+      {"an emptied board, then a pass", {stone, zero, zero}, 1},
       {"a stone then a pass", {stone, stone}, 1},
       {"a stone then two passes", {stone, stone, stone}, 2},
       {"a pass then a stone", {zero, stone}, 0},

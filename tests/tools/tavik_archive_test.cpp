@@ -458,6 +458,13 @@ TEST_F(ToolFixture, CheckTellsAValidFileFromABrokenOneByItsExitCode) {
       {"three positions", Bytes(Black(), PlayedGame(9, {"cc", "gg", ""})), 0,
        "gra.tvk: poprawny, 3 pozycje, plansza 9 × 9, zapisany grając czarnymi przeciwko 10.0.0.7, gra rozpoczęta "
        "5.03.2024 10:00:00, niezakończona\n"},
+      // Counted as a restore counts them: two empty boards are one pass.
+      {"two passes on the empty board", Bytes(Black(), PlayedGame(9, {"", ""})), 0,
+       "gra.tvk: poprawny, 2 pozycje, plansza 9 × 9, zapisany grając czarnymi przeciwko 10.0.0.7, gra rozpoczęta "
+       "5.03.2024 10:00:00, niezakończona\n"},
+      {"three passes on the empty board", Bytes(Black(), PlayedGame(9, {"", "", ""})), 0,
+       "gra.tvk: poprawny, 3 pozycje, plansza 9 × 9, zapisany grając czarnymi przeciwko 10.0.0.7, gra rozpoczęta "
+       "5.03.2024 10:00:00, zakończona dwoma pasami\n"},
       {"black resigned", Bytes(blackResigned, PlayedGame(9, {"cc", "gg"})), 0,
        "gra.tvk: poprawny, 2 pozycje, plansza 9 × 9, zapisany grając czarnymi przeciwko 10.0.0.7, gra rozpoczęta "
        "5.03.2024 10:00:00, wygrały białe (poddanie)\n"},
