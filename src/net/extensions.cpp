@@ -55,6 +55,10 @@ void Extensions::AnnouncementWaitOver() {
   if (resume_ != nullptr) resume_->PeerSilent();
 }
 
+void Extensions::PeerTurnHandled() {
+  if (link_.IsLinked() && link_.LinkChanges() == linkAt_ && resume_ != nullptr) resume_->PeerTurnHandled();
+}
+
 bool Extensions::Enabled(Feature f) const {
   return link_.IsLinked() && peer_ && Has(peer_->features, f) && Has(kOwnFeatures, f);
 }

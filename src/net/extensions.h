@@ -41,6 +41,9 @@ class ResumeEndpoint {
   virtual void PeerSpeaksResume() = 0;
   // The peer has not announced in time: it speaks the common protocol only.
   virtual void PeerSilent() = 0;
+  // A move, pass or new game of the peer has been handled on the link of
+  // now.
+  virtual void PeerTurnHandled() = 0;
   // A ~HELD, ~RESUME, ~RESUME+, ~RESUME- or ~ENTRY record of the peer.
   virtual void ResumeRecordArrived(const ExtensionRecord& record) = 0;
 };
@@ -68,9 +71,14 @@ class Extensions : public ExtensionEndpoint {
   void LinkCameUp() override;
   void LinkEnding(bool byPlayer) override;
   void ExtensionRecordArrived(const std::string& text) override;
+  void PeerTurnHandled() override;
 
   // The wait for the announcement is over.
   void AnnouncementWaitOver();
+
+  // The game on the board among those of this link: 0 for the one the link
+  // began with, one more for each new game, transfer or resume since.
+  std::uint32_t GameOfLink() const { return match_.GamesBegun() - gameBase_; }
 
   // Whether the peer has announced on this link, and which features are on.
   bool PeerAnnounced() const { return peer_.has_value(); }
@@ -92,9 +100,6 @@ class Extensions : public ExtensionEndpoint {
  private:
   void AnnouncementArrived(const ExtensionRecord& r);
   void ResignArrived(const ExtensionRecord& r);
-  // The game on the board among those of this link: 0 for the one the link
-  // began with.
-  std::uint32_t GameOfLink() const { return match_.GamesBegun() - gameBase_; }
   void TakeBackAsked(std::uint32_t count);
   void TakeBackAnswered(std::uint32_t count, bool taken);
   void SendTakeBackAnswer(std::uint32_t count, bool taken);

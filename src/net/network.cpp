@@ -296,15 +296,20 @@ void Network::DispatchRecord(const std::string& text) {
       SignalOpponent();
       return;
     case '*':
-      if (text.size() == 1) {
+    case '!': {
+      const LinkWatch watch(link_);
+      if (text[0] == '!') {
+        if (text.size() >= 2) match_.OpponentNewGame(static_cast<unsigned char>(text[1]) - 65);
+      } else if (text.size() == 1) {
         match_.OpponentPass();
       } else if (text.size() >= 3) {
         match_.OpponentMove(static_cast<unsigned char>(text[1]) - 65, static_cast<unsigned char>(text[2]) - 65);
       }
+      // A box of the turn (the pass notice, an archive error) may have
+      // outlived the link.
+      if (extensions_ != nullptr && !watch.Changed()) extensions_->PeerTurnHandled();
       return;
-    case '!':
-      if (text.size() >= 2) match_.OpponentNewGame(static_cast<unsigned char>(text[1]) - 65);
-      return;
+    }
     case '+': {
       int colour = 0, size = 0;
       if (ParseTransferStart(text, colour, size) && transfer_ != nullptr) transfer_->TransferStartArrived(colour, size);

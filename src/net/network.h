@@ -85,6 +85,9 @@ class ExtensionEndpoint {
   virtual void LinkEnding(bool byPlayer) = 0;
   // A record whose text begins with "~".
   virtual void ExtensionRecordArrived(const std::string& text) = 0;
+  // A move, pass or new game of the peer has been handled, with the link
+  // still the one it came on: it may have made this side's turn.
+  virtual void PeerTurnHandled() = 0;
 };
 
 class Network : public ServerEvents, public ClientEvents, public MessageSender, public LinkEvents {

@@ -21,7 +21,7 @@ Program::Program(ProgramPorts ports)
       extensions(board, match, link, network, transfer, {ports.notices, ports.announcementTimer}),
       resume(board, match, link, network, extensions, recorder,
              {ports.storage, ports.notices, ports.transferDialog, ports.dates,
-              [this](const std::string& file) { RestoreFile(file); }}),
+              [this](const std::string& file) { RestoreGame(file); }}),
       ports_(ports) {}
 
 void Program::BoardClick(std::optional<Point> point) { match.BoardClick(point); }
@@ -124,12 +124,7 @@ bool Program::MayRemove(const std::string& file) {
 }
 
 void Program::RestoreGame(const std::string& name) {
-  if (!MayRestore()) return;
-  RestoreFile(name);
-}
-
-void Program::RestoreFile(const std::string& name) {
-  if (!link.IsLinked() || network.InTransfer()) return;
+  if (!MayRestore() || network.InTransfer()) return;
   // The whole file is read and checked before anything changes: a broken one
   // leaves the running game, its history and its archive file as they were.
   RestoredGame restored;

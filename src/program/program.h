@@ -104,11 +104,11 @@ class Program : public WindowActions {
   bool MayRestore() const;
   // Asks before the browser deletes the saved game of that file.
   bool MayRemove(const std::string& file);
-  // Loads the saved game of that file and sends it to the opponent; a file
-  // that fails its checks is reported and changes nothing.
+  // Loads the saved game of that file and sends it to the opponent, on the
+  // player's turn in a link (the archive browser's choice, and the broken
+  // game that a peer without resume is offered); a file that fails its
+  // checks is reported and changes nothing.
   void RestoreGame(const std::string& name);
-  // The same for a game this side is to go on with, whoever's turn it is.
-  void RestoreFile(const std::string& name);
 
   ProgramPorts ports_;
 };

@@ -97,6 +97,35 @@ void Resume::PeerSpeaksResume() {
 
 void Resume::PeerSilent() {
   if (!held_ || !link_.IsLinked()) return;
+  Drop(false);
+  linkAt_ = link_.LinkChanges();
+  offerAwaitsTurn_ = true;
+  OfferOnOwnTurn();
+}
+
+void Resume::PeerTurnHandled() { OfferOnOwnTurn(); }
+
+void Resume::OfferOnOwnTurn() {
+  if (!OfferAwaitsTurn() || !held_ || !link_.IsLinked()) return;
+  // A transfer runs, or the peer's pass is still shown: the turn is not
+  // settled yet, and the next of the peer's turns looks again.
+  if (network_.InTransfer() || match_.ShowingOpponentPass()) return;
+  // This side's first turn on the link's first game: black's on the empty
+  // board, white's after black's first move or pass.
+  const std::size_t entries = board_.History.Size();
+  const bool firstGame = extensions_.GameOfLink() == 0 && board_.BoardGrid.Size() > 0 && !match_.GameEnded();
+  if (firstGame && !match_.MyTurn() && entries == 0) return;  // the peer moves first
+  if (!firstGame || !match_.MyTurn() || entries > 1) {
+    // This side has played on the new link already, or its first game is
+    // gone: the moment to go on with the broken game has passed.
+    Drop(true);
+    return;
+  }
+  AskBeforeRestoring();
+}
+
+void Resume::AskBeforeRestoring() {
+  offerAwaitsTurn_ = false;
   const std::string file = held_->file;
   std::string error;
   RestoredGame game;
@@ -111,8 +140,19 @@ void Resume::PeerSilent() {
   loaded_ = RestoredGame{};
   held_.reset();
   const LinkWatch watch(link_);
+  const std::uint32_t gameOfLink = extensions_.GameOfLink();
+  const std::size_t entries = board_.History.Size();
   const bool yes = ports_.notices->Ask(Cp1250("Przerwana gra"), question);
   if (watch.Changed() || !yes) return;
+  // The question ran a nested event loop. A peer that keeps to the protocol
+  // does nothing on this side's turn but chat: a move or pass it sends now
+  // is out of its turn, and is ignored, whether it is read while the box is
+  // open or (when the question came with the peer's own move) only after
+  // it, where the restore's start drops it. Whatever did change the game
+  // meanwhile (a transfer of the peer's) keeps it as it now is.
+  if (!match_.MyTurn() || network_.InTransfer() || extensions_.GameOfLink() != gameOfLink ||
+      board_.History.Size() != entries)
+    return;
   if (ports_.restore) ports_.restore(file);
 }
 
@@ -270,6 +310,7 @@ void Resume::GoOn() {
 void Resume::Drop(bool forget) {
   const bool waiting = stage_ == Stage::Waiting || stage_ == Stage::Asked || stage_ == Stage::Receiving;
   stage_ = Stage::None;
+  offerAwaitsTurn_ = false;
   loaded_ = RestoredGame{};
   peerHeld_.reset();
   arrived_.clear();

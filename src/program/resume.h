@@ -8,8 +8,14 @@
 //   each recording on into its own file. Only the entries that one side
 //   lacks travel (~ENTRY); with equal histories nothing is sent but the
 //   question's answer;
-// - with any other copy, this side is asked, and "Tak" restores the file
-//   through the common transfer.
+// - with any other copy, this side is asked alone, on its own first turn of
+//   the new link (at once when the link begins with it, else after the
+//   peer's first move or pass), and "Tak" restores the file through the
+//   common transfer, as the archive browser does. Such a peer takes a
+//   transfer start only while its own player cannot act, so the question is
+//   never asked on its turn. When this side has played on the new link
+//   first, or a new game or a transfer has replaced the link's first game,
+//   the moment is gone and so is the game, as after "Nie".
 // While a resume is being agreed the wait dialog holds the window, also on
 // the side whose player is not asked, so that nothing is played on the new
 // link's board meanwhile; closing it ends the link, as with a transfer.
@@ -40,7 +46,8 @@ struct ResumePorts {
   TransferDialog* dialog;
   // The date in the question; none for the date as numbers.
   const DateTextFormatter* dates = nullptr;
-  // Restores a saved game through the common transfer, whoever's turn it is.
+  // Restores a saved game through the common transfer, as the archive
+  // browser does: only on this side's turn while linked.
   std::function<void(const std::string& file)> restore;
 };
 
@@ -54,12 +61,16 @@ class Resume : public ResumeEndpoint {
   void LinkEnding(std::optional<std::uint64_t> linkId, bool byPlayer) override;
   void PeerSpeaksResume() override;
   void PeerSilent() override;
+  void PeerTurnHandled() override;
   void ResumeRecordArrived(const ExtensionRecord& record) override;
 
   // The file of the broken game this side remembers; empty for none.
   std::string HeldFile() const { return held_ ? held_->file : std::string(); }
   // Whether a resume is being agreed on this link: the wait dialog is up.
   bool Agreeing() const;
+  // Whether the question for a peer that does not speak resume waits for
+  // this side's first turn on the link of now.
+  bool OfferAwaitsTurn() const { return offerAwaitsTurn_ && SameLink(); }
   // The wait dialog's close box while a resume is agreed: the link ends.
   void DialogClosed();
 
@@ -80,7 +91,10 @@ class Resume : public ResumeEndpoint {
   // Both ~HELD are known: whether they name one game, and who is asked.
   void Decide();
   void AskHere();
-  void AskLocally();
+  // The peer speaks no resume: asks on this side's first turn of the link,
+  // waits for it, or gives the game up when that turn has gone by.
+  void OfferOnOwnTurn();
+  void AskBeforeRestoring();
   // The entries the peer lacks, from index from on.
   void SendEntries(std::uint32_t from);
   void EntryArrived(const ExtensionRecord& r);
@@ -119,6 +133,8 @@ class Resume : public ResumeEndpoint {
   RestoredGame loaded_;  // this side's file, read and held while agreeing
   std::optional<ExtensionRecord> peerHeld_;
   std::vector<PositionSnapshot> arrived_;  // entries this side lacked
+  // The peer speaks no resume, and the question waits for this side's turn.
+  bool offerAwaitsTurn_ = false;
 };
 
 }  // namespace tavik

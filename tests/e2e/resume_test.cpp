@@ -23,11 +23,13 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "archive/header.h"
 #include "archive/listing.h"
 #include "archive/restore.h"
+#include "described_peer.h"
 #include "e2e_modal_driver.h"
 #include "linked_pair.h"
 #include "net/record.h"
@@ -61,6 +63,15 @@ FileGame ReadGame(const std::string& path) {
   std::string reason;
   g.ok = ParseSavedGame(FileBytes(path), g.game, reason);
   return g;
+}
+
+// The resume's question for the game of that file.
+QString QuestionFor(const std::string& path) {
+  const FileGame g = ReadGame(path);
+  EXPECT_TRUE(g.ok);
+  const QtDateTextFormatter dates;
+  return QStringLiteral("Kontynuować przerwaną grę z ") +
+         QString::fromStdString(Utf8FromCp1250(DateText(g.game.header.StartedAt, dates))) + QStringLiteral("?");
 }
 
 int PointOn(TavikApp& app, int x, int y) {
@@ -174,14 +185,6 @@ class Resuming : public ::testing::Test {
     ASSERT_EQ(a.HeldPath(), heldA);
     ASSERT_EQ(b.HeldPath(), heldB);
     driver.Forget();
-  }
-
-  QString QuestionFor(const std::string& path) {
-    const FileGame g = ReadGame(path);
-    EXPECT_TRUE(g.ok);
-    const QtDateTextFormatter dates;
-    return QStringLiteral("Kontynuować przerwaną grę z ") +
-           QString::fromStdString(Utf8FromCp1250(DateText(g.game.header.StartedAt, dates))) + QStringLiteral("?");
   }
 
   std::vector<AnsweredWindow> Questions(Side& s) { return driver.AnsweredFor(&s.App().Window(), ModalKind::Question); }
@@ -507,8 +510,10 @@ QByteArray Take(QTcpSocket& peer, qint64 n) {
   return peer.read(n);
 }
 
-// A peer that never announces: the side that holds the game is asked after
-// the wait, and "Tak" restores the file through the common lock step.
+// A peer that never announces: the side that holds the game is asked once
+// the wait is over and its own turn has come (white's, after black's first
+// move on the new board), and "Tak" restores the file through the common
+// lock step.
 TEST_F(Resuming, APeerThatNeverAnnouncesGetsTheCommonRestore) {
   ASSERT_NO_FATAL_FAILURE(BreakAGame());
   const FileGame saved = ReadGame(heldA);
@@ -524,8 +529,15 @@ TEST_F(Resuming, APeerThatNeverAnnouncesGetsTheCommonRestore) {
   const QByteArray announcement = TextOf(Take(peer, 256));
   EXPECT_TRUE(announcement.startsWith("~TAVIK 1 ")) << announcement.toStdString();
   EXPECT_TRUE(announcement.endsWith(" resign takeback resume fastrestore")) << announcement.toStdString();
-  // Nothing else until the question has been answered.
+  // The wait is over, and black is to move on the new board: no question,
+  // and nothing goes out, until black has moved.
+  ASSERT_TRUE(WaitUntil([&] { return a.App().Logic().resume.OfferAwaitsTurn(); }, 20000));
+  Settle();
+  EXPECT_TRUE(Questions(a).empty());
+  EXPECT_EQ(peer.bytesAvailable(), 0);
+  peer.write(RecordOf("*CC"));
   ASSERT_TRUE(WaitUntil([&] { return Questions(a).size() == 1; }, 20000));
+  EXPECT_EQ(PointOn(a.App(), 2, 2), 1);
   EXPECT_EQ(Questions(a)[0].caption, kCaption);
   EXPECT_EQ(Questions(a)[0].text, QuestionFor(heldA));
   // White, the colour a had, on the board size of the file.
@@ -546,6 +558,211 @@ TEST_F(Resuming, APeerThatNeverAnnouncesGetsTheCommonRestore) {
   peer.abort();
   ASSERT_TRUE(WaitUntil([&] { return IsIdle(a.App()); }));
 }
+
+// The broken game and the next link both with a peer that speaks the
+// described protocol only, in either role. The program is asked on its own
+// first turn of the new link only: at once when it calls (black), after the
+// peer's first move when it waits (white). A move that the peer sends while
+// the question is open is out of its turn and changes nothing; "Tak" sends
+// the held game in the common lock step, and the game goes on from it.
+enum class Role { ProgramWaits, ProgramCalls };
+
+class ResumingWithADescribedPeer : public ::testing::TestWithParam<Role> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.Ok());
+    const std::uint16_t port = Waits() ? 997 : callee.Listen();
+    ASSERT_NE(port, 0);
+    app = std::make_unique<TavikApp>(AppSettings{0, port, dir.Path()});
+    app->Window().show();
+  }
+  void TearDown() override {
+    if (peer != nullptr) peer->Close();
+    app.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  bool Waits() const { return GetParam() == Role::ProgramWaits; }
+
+  // A new link with a described peer, up to the program's announcement,
+  // which the peer passes over.
+  ::testing::AssertionResult LinkUp() {
+    if (Waits()) {
+      for (int i = 0; i < 2 && !app->Logic().link.ServerAccepting(); ++i) app->Window().Oczenapo->trigger();
+      if (app->ListeningPort() == 0) return ::testing::AssertionFailure() << "not listening";
+      caller = std::make_unique<DescribedPeer>();
+      peer = caller.get();
+      if (!caller->Call(app->ListeningPort())) return ::testing::AssertionFailure() << "no greeting";
+    } else {
+      driver.SetHost(QStringLiteral("127.0.0.1"));
+      app->Window().Poczz->trigger();
+      peer = &callee;
+      if (!callee.AcceptAndGreet()) return ::testing::AssertionFailure() << "the program did not call";
+    }
+    if (const std::string fault = peer->TakeAnnouncementFault(); !fault.empty())
+      return ::testing::AssertionFailure() << "announcement: " << fault;
+    if (!WaitUntil([&] { return IsLinked(*app); })) return ::testing::AssertionFailure() << "not linked";
+    return ::testing::AssertionSuccess();
+  }
+  ::testing::AssertionResult ProgramPlays(int x, int y) {
+    const std::size_t before = History();
+    QTest::mouseClick(app->Window().Image, Qt::LeftButton, Qt::NoModifier, PixelOf(app->Window(), x, y));
+    const QByteArray expected = QByteArray("*") + static_cast<char>('A' + x) + static_cast<char>('A' + y);
+    if (History() != before + 1) return ::testing::AssertionFailure() << "the program did not play " << x << "," << y;
+    if (peer->TakeRecord() != expected) return ::testing::AssertionFailure() << "the peer did not get the move";
+    return ::testing::AssertionSuccess();
+  }
+  ::testing::AssertionResult PeerPlays(int x, int y) {
+    const std::size_t before = History();
+    peer->Move(x, y);
+    if (!WaitUntil([&] { return History() == before + 1 && app->Logic().match.MyTurn(); }))
+      return ::testing::AssertionFailure() << "the program did not take the peer's move at " << x << "," << y;
+    return ::testing::AssertionSuccess();
+  }
+  std::size_t History() const { return app->Logic().board.History.Size(); }
+  std::vector<AnsweredWindow> Questions() const {
+    return driver.AnsweredFor(&app->Window(), ModalKind::Question);
+  }
+
+  // Three turns on a first link, then the peer is gone: white to move.
+  void BreakAGame() {
+    ASSERT_TRUE(LinkUp());
+    if (Waits()) {
+      ASSERT_TRUE(PeerPlays(2, 2));
+      ASSERT_TRUE(ProgramPlays(6, 6));
+      ASSERT_TRUE(PeerPlays(4, 4));
+    } else {
+      ASSERT_TRUE(ProgramPlays(2, 2));
+      ASSERT_TRUE(PeerPlays(6, 6));
+      ASSERT_TRUE(ProgramPlays(4, 4));
+    }
+    heldPath = (std::filesystem::path(dir.Path()) / app->Logic().recorder.CurrentArchiveName()).string();
+    peer->Close();
+    ASSERT_TRUE(WaitUntil([&] { return IsIdle(*app); }));
+    ASSERT_EQ((std::filesystem::path(dir.Path()) / app->Logic().resume.HeldFile()).string(), heldPath);
+    held = ReadGame(heldPath);
+    ASSERT_TRUE(held.ok);
+    ASSERT_EQ(held.game.history.size(), 3u);
+    ASSERT_EQ(held.game.header.LocalColour, Waits() ? 1 : 0);
+    driver.Forget();
+  }
+
+  ModalDriver driver;
+  test::TempDir dir;
+  DescribedPeer callee;  // the peer that waits, when the program calls
+  std::unique_ptr<DescribedPeer> caller;  // the peer that calls, one a link
+  DescribedPeer* peer = nullptr;  // the peer of the link of now
+  std::unique_ptr<TavikApp> app;
+  std::string heldPath;
+  FileGame held;
+};
+
+TEST_P(ResumingWithADescribedPeer, AskedOnItsOwnTurnTheProgramRestoresInTheCommonLockStep) {
+  ASSERT_NO_FATAL_FAILURE(BreakAGame());
+  Program& program = app->Logic();
+  const int colour = held.game.header.LocalColour;
+  // While the question is open the peer sends a move out of its turn and a
+  // chat line after it. Asked from the wait's end (the caller), the program
+  // reads them while the box is open; asked as the peer's move was handled
+  // (the waiting side), once it is closed, and the restore's start then
+  // takes them for records the peer sent before it knew of the transfer.
+  // Either way the move is dropped and the chat line shown.
+  bool sent = false;
+  std::size_t entriesWhenAsked = 0;
+  bool myTurnWhenAsked = false;
+  driver.Hold(&app->Window(), ModalKind::Question, [&] {
+    if (std::exchange(sent, true)) return true;
+    entriesWhenAsked = History();
+    myTurnWhenAsked = app->Logic().match.MyTurn();
+    peer->Move(6, 2);
+    peer->SendRecord("&czekam");
+    return false;
+  });
+  ASSERT_TRUE(LinkUp());
+  peer->Forget();
+  if (Waits()) {
+    // The wait for an announcement is over, and black is to move on the
+    // new board: no question yet, and nothing sent.
+    ASSERT_TRUE(WaitUntil([&] { return program.resume.OfferAwaitsTurn(); }, 20000));
+    Settle();
+    EXPECT_TRUE(Questions().empty());
+    EXPECT_EQ(peer->Waiting(), 0);
+    EXPECT_FALSE(sent);
+    // Black's first move: the program's turn, and the question with it.
+    peer->Move(2, 2);
+  }
+  ASSERT_TRUE(WaitUntil([&] { return Questions().size() == 1; }, 20000));
+  EXPECT_EQ(Questions()[0].caption, kCaption);
+  EXPECT_EQ(Questions()[0].text, QuestionFor(heldPath));
+  EXPECT_TRUE(sent);
+  EXPECT_TRUE(myTurnWhenAsked);
+  EXPECT_EQ(entriesWhenAsked, Waits() ? 1u : 0u);
+
+  // "Tak": the start record with the colour and size of the file, then one
+  // snapshot for each "." and "=" for the last.
+  const QByteArray start = QByteArray("+") + char('0' + colour) + "9";
+  ASSERT_EQ(peer->TakeRecord(), start);
+  ASSERT_TRUE(peer->ReceiveTransfer(colour));
+  EXPECT_TRUE(peer->history == held.game.history);
+  QByteArray expected = RecordOf(start.toStdString());
+  for (const PositionSnapshot& s : held.game.history) expected += SnapshotBytes(s);
+  EXPECT_EQ(peer->Seen(), expected + "=");
+  ASSERT_TRUE(WaitUntil([&] { return !program.network.InTransfer() && History() == 3; }));
+  if (app->WaitDialog().isVisible()) app->WaitDialog().close();
+  ASSERT_TRUE(WaitUntil([&] { return app->Window().isEnabled(); }));
+  EXPECT_EQ(program.board.History.Positions(), held.game.history);
+  EXPECT_EQ(PointOn(*app, 6, 2), 0) << "the move out of turn was taken";
+  ASSERT_TRUE(WaitUntil([&] {
+    return app->Window().Memo->toPlainText().contains(QStringLiteral("Przeciwnik> czekam"));
+  }));
+  EXPECT_EQ(program.match.LocalColour, colour);
+  EXPECT_EQ(program.resume.HeldFile(), "");
+  EXPECT_EQ(program.recorder.CurrentArchiveName(), std::filesystem::path(heldPath).filename().string());
+
+  // Three turns: white moves, and the other side takes it.
+  EXPECT_EQ(program.match.MyTurn(), Waits());
+  EXPECT_EQ(peer->MyTurn(), !Waits());
+  if (Waits()) {
+    ASSERT_TRUE(ProgramPlays(6, 2));
+  } else {
+    ASSERT_TRUE(PeerPlays(6, 2));
+    EXPECT_EQ(PointOn(*app, 6, 2), 2);
+  }
+  Settle();
+  EXPECT_EQ(peer->Waiting(), 0);
+  EXPECT_EQ(Questions().size(), 1u);
+  EXPECT_TRUE(driver.AnsweredFor(&app->Window(), ModalKind::MessageBox).empty());
+  EXPECT_EQ(ReadGame(heldPath).game.history.size(), 4u);
+  std::string transcript;
+  for (const std::string& unit : peer->Transcript()) transcript += (transcript.empty() ? "" : " | ") + unit;
+  RecordProperty("peer_saw_and_wrote", transcript);
+}
+
+// "Nie" gives the game up: nothing goes to the peer, and the new link's game
+// goes on; the next link offers nothing.
+TEST_P(ResumingWithADescribedPeer, NieKeepsTheNewGameAndGivesTheBrokenOneUp) {
+  ASSERT_NO_FATAL_FAILURE(BreakAGame());
+  Program& program = app->Logic();
+  driver.SetAnswer(false);
+  ASSERT_TRUE(LinkUp());
+  peer->Forget();
+  if (Waits()) {
+    ASSERT_TRUE(WaitUntil([&] { return program.resume.OfferAwaitsTurn(); }, 20000));
+    ASSERT_TRUE(PeerPlays(2, 2));
+  }
+  ASSERT_TRUE(WaitUntil([&] { return Questions().size() == 1; }, 20000));
+  Settle();
+  EXPECT_EQ(peer->Waiting(), 0);
+  EXPECT_EQ(program.resume.HeldFile(), "");
+  EXPECT_TRUE(program.match.MyTurn());
+  ASSERT_TRUE(ProgramPlays(6, 2));
+  ASSERT_TRUE(PeerPlays(2, 6));
+  EXPECT_EQ(ReadGame(heldPath).game.history.size(), 3u);
+  EXPECT_EQ(Questions().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothRoles, ResumingWithADescribedPeer,
+                         ::testing::Values(Role::ProgramWaits, Role::ProgramCalls),
+                         [](const auto& info) { return info.param == Role::ProgramWaits ? "ProgramWaits" : "ProgramCalls"; });
 
 }  // namespace
 }  // namespace tavik::e2e

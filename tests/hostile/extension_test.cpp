@@ -390,6 +390,7 @@ TEST(HostileExtensions, AStreamOtherThanItsCountEndsTheLink) {
 class HeldGame {
  public:
   bool Prepare(Role role) {
+    role_ = role;
     program_ = LinkInRole(role, listener_, first_);
     if (program_ == nullptr || !first_.SendRecord(kAnnouncement)) return Failed("the first link");
     std::string held;
@@ -423,6 +424,8 @@ class HeldGame {
     return false;
   }
   RawPeer& Peer() { return second_; }
+  // The program's role on both links.
+  Role LinkRole() const { return role_; }
   // The held game: its history, the program's colour in it, the link's id.
   const std::vector<PositionSnapshot>& History() const { return history_; }
   std::uint8_t Colour() const { return colour_; }
@@ -436,6 +439,7 @@ class HeldGame {
   std::vector<PositionSnapshot> history_;
   std::uint8_t colour_ = 0;
   std::uint64_t linkId_ = 0;
+  Role role_ = Role::Server;
 };
 
 // Runs run(c, held game, its second peer) for each case in each role, the
@@ -458,7 +462,8 @@ std::string HexPosition(const PositionSnapshot& s) {
 }
 
 // The program restores its held game to a peer that streams but does not
-// resume (it asks its player, who says "Tak"), and the peer answers with
+// resume (it asks its player on the program's first turn of the link, who
+// says "Tak"), and the peer answers with
 // acknowledgements that do not match, or with other records first: only the
 // acknowledgement of the whole history ends the transfer; a wrong one ends
 // the link; whatever comes before it is taken for nothing.
@@ -483,6 +488,12 @@ TEST(HostileExtensions, OnlyTheRightAcknowledgementEndsTheProgramsStream) {
     TavikApp& app = program.App();
     Program& logic = program.Logic();
     const std::vector<PositionSnapshot>& history = held.History();
+    // The waiting program plays white: its first turn comes after the
+    // peer's first move, and only then is it asked.
+    if (held.LinkRole() == Role::Server) {
+      ASSERT_TRUE(e2e::WaitUntil([&] { return logic.resume.OfferAwaitsTurn(); }, 30000));
+      ASSERT_TRUE(peer.SendRecord("*CC"));
+    }
 
     // The stream: its count, the start, every position and the end at once.
     const std::string n = std::to_string(history.size());

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -105,6 +106,27 @@ class FakeTimer : public RefusalTimer {
  public:
   void Start() override { ++starts; }
   int starts = 0;
+};
+
+// The wait for the peer's announcement: armed and disarmed as the program
+// says; Fire is its tick, once armed.
+class FakeWaitTimer : public WaitTimer {
+ public:
+  void Start(int ms) override {
+    armed = true;
+    startedMs = ms;
+  }
+  void Stop() override { armed = false; }
+  // The time is up: false when the timer was not armed.
+  bool Fire() {
+    if (!armed) return false;
+    armed = false;
+    if (onTick) onTick();
+    return true;
+  }
+  std::function<void()> onTick;
+  bool armed = false;
+  int startedMs = 0;
 };
 
 class FakePrompt : public HostPrompt {

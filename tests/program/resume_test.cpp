@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -203,6 +206,273 @@ TEST_F(ResumeOverAFakedLink, ClosingTheWaitDialogWhileEntriesAreAwaitedEndsTheLi
   ExpectStillHeld();
   EXPECT_TRUE(side.window->isEnabled());
 }
+
+// The next link is with a peer that never announces. The held game (two
+// turns: black to move) is offered on the program's own first turn of that
+// link only: at once when it calls and plays black, after the peer's first
+// move when it waits and plays white; "Tak" restores it through the common
+// transfer, as the archive browser does.
+enum class Role { Calls, Waits };
+
+class ResumeWithASilentPeer : public ResumeOverAFakedLink, public ::testing::WithParamInterface<Role> {
+ protected:
+  // The next link, the greeting at most: the peer announces nothing.
+  void LinkSilently() {
+    if (GetParam() == Role::Calls) {
+      side.program->PoczzClick();
+      side.Receive(std::string(kGreetingText));
+      conn = &side.Conn();
+    } else {
+      if (!side.program->link.ServerAccepting()) side.program->OczenapoClick();
+      waiting = std::make_unique<FakeConnection>(77, "10.0.0.9");
+      side.server.open[77] = waiting.get();
+      side.program->network.ServClientActive(*waiting);
+      conn = waiting.get();
+    }
+    ASSERT_TRUE(side.program->link.IsLinked());
+    ASSERT_TRUE(side.waitTimer.armed);
+    EXPECT_EQ(side.waitTimer.startedMs, 2000);
+    conn->written.clear();
+  }
+  void Receive(const std::string& text) { Arrive(RecordBytes(text)); }
+  void Arrive(const std::string& bytes) {
+    conn->Arrive(bytes);
+    if (GetParam() == Role::Calls) {
+      side.program->network.SockDataAvailable();
+    } else {
+      side.program->network.ServDataAvailable(*conn);
+    }
+  }
+  void Leave() {
+    if (GetParam() == Role::Calls) {
+      side.PeerLeaves();
+    } else {
+      side.program->network.ServClientRemoved(*waiting);
+      side.server.open.clear();
+    }
+  }
+  // Black's first move on the new board when the peer plays black: after
+  // it, it is the program's turn in either role.
+  void PeerMovesFirstWhenBlack() {
+    if (GetParam() == Role::Waits) Receive("*CC");
+  }
+  // The records the program wrote on this link, in order.
+  std::vector<std::string> Records() const {
+    std::vector<std::string> texts;
+    for (std::size_t at = 0; at + kRecordBytes <= conn->written.size(); at += kRecordBytes) {
+      MessageRecord r{};
+      std::copy_n(conn->written.begin() + static_cast<long>(at), kRecordBytes, r.begin());
+      texts.push_back(RecordText(r));
+    }
+    return texts;
+  }
+  std::vector<std::string> Questions() const { return side.notices.asked; }
+  std::string Question() const { return Cp1250("Przerwana gra: Kontynuować przerwaną grę z "); }
+  // The held file's two positions.
+  std::vector<PositionSnapshot> HeldHistory() const {
+    std::vector<PositionSnapshot> h(2);
+    std::copy_n(heldBytes.begin() + 32, 100, h[0].begin());
+    std::copy_n(heldBytes.begin() + 132, 100, h[1].begin());
+    return h;
+  }
+  // The lock step as the peer, the receiver, makes it: a "." for each
+  // position and one more; true when the program sent exactly the held
+  // positions and "=".
+  bool TakeTheLockStep() {
+    conn->written.clear();
+    for (int i = 0; i < 3; ++i) Arrive(".");
+    std::string expected;
+    for (const PositionSnapshot& p : HeldHistory()) expected.append(p.begin(), p.end());
+    return conn->written == expected + "=";
+  }
+
+  FakeConnection* conn = nullptr;
+  std::unique_ptr<FakeConnection> waiting;
+};
+
+TEST_P(ResumeWithASilentPeer, ItIsAskedOnItsFirstTurnAndTakRestoresInLockStep) {
+  LinkSilently();
+  ASSERT_TRUE(side.waitTimer.Fire());
+  if (GetParam() == Role::Waits) {
+    // Black is to move on the new board: nothing yet.
+    EXPECT_TRUE(Questions().empty());
+    EXPECT_TRUE(side.program->resume.OfferAwaitsTurn());
+    EXPECT_TRUE(conn->written.empty());
+    EXPECT_EQ(side.program->resume.HeldFile(), held);
+    Receive("*CC");
+    EXPECT_EQ(side.program->board.BoardGrid.At(2, 2), 1);
+  }
+  ASSERT_EQ(Questions().size(), 1u);
+  EXPECT_EQ(Questions()[0].rfind(Question(), 0), 0u) << Questions()[0];
+  EXPECT_FALSE(side.program->resume.OfferAwaitsTurn());
+  // The common restore: the start record with the held game's colour
+  // (black) and size, then the lock step.
+  EXPECT_EQ(Records(), std::vector<std::string>{"+09"});
+  EXPECT_TRUE(side.program->network.InTransfer());
+  ASSERT_TRUE(TakeTheLockStep());
+  EXPECT_FALSE(side.program->network.InTransfer());
+  EXPECT_EQ(side.program->board.History.Positions(), HeldHistory());
+  EXPECT_EQ(side.program->match.LocalColour, 0);
+  EXPECT_TRUE(side.program->match.MyTurn());  // two turns: black's
+  EXPECT_EQ(side.program->recorder.CurrentArchiveName(), held);
+  EXPECT_EQ(side.program->resume.HeldFile(), "");
+  // The game goes on from the file, once the player has closed the wait
+  // dialog.
+  side.czek->close();
+  EXPECT_FALSE(side.czek->isVisible());
+  conn->written.clear();
+  side.Click(4, 4);
+  EXPECT_EQ(Records(), std::vector<std::string>{"*EE"});
+  EXPECT_EQ(side.storage.files[held].bytes.size(), heldBytes.size() + 100);
+}
+
+// What the peer does while the question is open. It is the program's turn:
+// a move, a pass or a new game of the peer's is out of its turn and
+// ignored, as every one out of turn is, and "Tak" restores; a transfer of
+// the peer's own replaces the board, and then nothing of the program's
+// starts.
+TEST_P(ResumeWithASilentPeer, WhatThePeerSendsWhileTheQuestionIsOpen) {
+  struct Case {
+    const char* what;
+    std::string record;
+    bool restored;
+  };
+  const Case cases[] = {
+      {"a move", "*GG", true},
+      {"a pass", "*", true},
+      {"a new game", "!N", true},
+      {"a transfer start", "+19", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LinkSilently();
+    PeerMovesFirstWhenBlack();
+    const std::vector<PositionSnapshot> before = side.program->board.History.Positions();
+    bool askedOnItsTurn = false;
+    bool sent = false;
+    side.notices.whileAsked = [&] {
+      if (std::exchange(sent, true)) return;
+      askedOnItsTurn = side.program->match.MyTurn();
+      Receive(c.record);
+      if (c.restored) {
+        // Nothing of it was taken.
+        EXPECT_EQ(side.program->board.History.Positions(), before);
+        EXPECT_EQ(side.program->board.BoardGrid.Size(), 9);
+        EXPECT_TRUE(side.program->match.MyTurn());
+      }
+    };
+    ASSERT_TRUE(side.waitTimer.Fire());
+    side.notices.whileAsked = nullptr;
+    ASSERT_EQ(Questions().size(), 1u);
+    EXPECT_TRUE(sent);
+    EXPECT_TRUE(askedOnItsTurn);
+    if (c.restored) {
+      EXPECT_EQ(Records(), std::vector<std::string>{"+09"});
+      ASSERT_TRUE(TakeTheLockStep());
+      EXPECT_EQ(side.program->board.History.Positions(), HeldHistory());
+      EXPECT_TRUE(side.program->match.MyTurn());
+    } else {
+      // The peer's transfer runs: the program took the first step of a
+      // receiver and sent nothing of its own.
+      EXPECT_TRUE(Records().empty());
+      EXPECT_EQ(conn->written, ".");
+      EXPECT_TRUE(side.program->network.InTransfer());
+      EXPECT_EQ(side.program->match.LocalColour, 0);
+      EXPECT_NE(side.program->recorder.CurrentArchiveName(), held);
+    }
+    EXPECT_TRUE(side.notices.shown.empty());
+    side.notices.asked.clear();
+    Leave();
+    SetUp();
+  }
+}
+
+// The question belongs to the program's first turn of the link: when that
+// turn has gone by without it, or was answered "Nie", the game is given up
+// and not offered again on the link.
+TEST_P(ResumeWithASilentPeer, TheMomentGoneTheGameIsGone) {
+  using Step = std::function<void()>;
+  struct Case {
+    const char* what;
+    Step before;  // before the wait is over
+    Step after;   // after it
+    bool asked;
+  };
+  const Case cases[] = {
+      {"Nie",
+       [this] { side.notices.answer = false; },
+       [this] { PeerMovesFirstWhenBlack(); }, true},
+      {"the program played first",
+       [this] {
+         PeerMovesFirstWhenBlack();
+         side.Click(4, 4);
+       },
+       [this] { Receive("*GG"); }, false},
+      {"a new game before the program's first turn",
+       [this] {
+         if (GetParam() == Role::Calls) side.program->N9x91Click(13);
+       },
+       [this] {
+         if (GetParam() == Role::Waits) Receive("!N");
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LinkSilently();
+    c.before();
+    ASSERT_TRUE(side.waitTimer.Fire());
+    c.after();
+    EXPECT_EQ(Questions().size(), c.asked ? 1u : 0u);
+    EXPECT_EQ(side.program->resume.HeldFile(), "");
+    EXPECT_FALSE(side.program->resume.OfferAwaitsTurn());
+    EXPECT_FALSE(side.program->network.InTransfer());
+    EXPECT_NE(side.program->recorder.CurrentArchiveName(), held);
+    for (const std::string& r : Records()) EXPECT_NE(r.substr(0, 1), "+") << r;
+    EXPECT_EQ(side.storage.files[held].bytes, heldBytes);
+    // A round more on the link asks nothing.
+    if (!side.program->match.MyTurn()) Receive("*HB");
+    ASSERT_TRUE(side.program->match.MyTurn());
+    const std::size_t entries = side.History();
+    side.Click(1, 7);
+    Receive("*HH");
+    EXPECT_EQ(side.History(), entries + 2);
+    EXPECT_TRUE(side.program->match.MyTurn());
+    EXPECT_EQ(Questions().size(), c.asked ? 1u : 0u);
+    side.notices.answer = true;
+    side.notices.asked.clear();
+    Leave();
+    SetUp();
+  }
+}
+
+// A link that ends before the program's turn has come has asked nothing:
+// the game is still held, and the next link offers it.
+TEST_P(ResumeWithASilentPeer, ALinkEndedBeforeTheTurnCameKeepsTheGameHeld) {
+  // Before the wait is over.
+  LinkSilently();
+  Leave();
+  EXPECT_EQ(side.program->resume.HeldFile(), held);
+  if (GetParam() == Role::Waits) {
+    // After it, with black yet to move.
+    LinkSilently();
+    ASSERT_TRUE(side.waitTimer.Fire());
+    EXPECT_TRUE(side.program->resume.OfferAwaitsTurn());
+    Leave();
+    EXPECT_FALSE(side.program->resume.OfferAwaitsTurn());
+    EXPECT_EQ(side.program->resume.HeldFile(), held);
+  }
+  EXPECT_TRUE(Questions().empty());
+  LinkSilently();
+  ASSERT_TRUE(side.waitTimer.Fire());
+  PeerMovesFirstWhenBlack();
+  EXPECT_EQ(Questions().size(), 1u);
+  EXPECT_EQ(Records(), std::vector<std::string>{"+09"});
+  ASSERT_TRUE(TakeTheLockStep());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothRoles, ResumeWithASilentPeer, ::testing::Values(Role::Calls, Role::Waits),
+                         [](const auto& info) { return info.param == Role::Calls ? "ItCalls" : "ItWaits"; });
 
 }  // namespace
 }  // namespace tavik::test

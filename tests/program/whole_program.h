@@ -37,7 +37,9 @@ class WholeProgram {
     summary = std::make_unique<CountingSummary>(pods.get());
     program = std::make_unique<Program>(ProgramPorts{&renderer, &pause, &notices, window.get(), summary.get(),
                                                      window.get(), &storage, &clock, &random, &server, &clients,
-                                                     &timer, &prompt, czek.get(), browser});
+                                                     &timer, &prompt, czek.get(), browser, nullptr,
+                                                     &waitTimer});
+    waitTimer.onTick = [this] { program->extensions.AnnouncementWaitOver(); };
     window->SetActions(program.get());
   }
 
@@ -48,6 +50,7 @@ class WholeProgram {
     if (!program) return;
     window->SetActions(nullptr);
     czek->closeRequested = nullptr;
+    waitTimer.onTick = nullptr;
     program.reset();
   }
 
@@ -68,6 +71,7 @@ class WholeProgram {
   FakeServer server;
   FakeClients clients;
   FakeTimer timer;
+  FakeWaitTimer waitTimer;
   FakePrompt prompt;
   std::unique_ptr<TForma> window;
   std::unique_ptr<TFPods> pods;
