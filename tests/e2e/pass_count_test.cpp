@@ -234,8 +234,12 @@ TEST_P(AllPassHistories, BothEndsCountThePassesAlikeAndTheSideToMovePlays) {
         for (const std::string& unit : peer->Transcript()) transcript += (transcript.empty() ? "" : " | ") + unit;
         RecordProperty("colour" + std::to_string(senderColour), transcript);
       }
-      EXPECT_TRUE(driver.AnsweredFor(&app->Window(), ModalKind::MessageBox).size() == (ended ? 1u : 0u))
-          << "only the refused pass of an ended game opens a box";
+      // Only the refused pass of an ended game opens a box.
+      const std::vector<AnsweredWindow> boxes = driver.AnsweredFor(&app->Window(), ModalKind::MessageBox);
+      ASSERT_EQ(boxes.size(), ended ? 1u : 0u);
+      if (ended) {
+        EXPECT_EQ(boxes[0].text, QStringLiteral("Nie możesz pasować. Gra jest skończona."));
+      }
       TearDown();
     }
   }
