@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "archive/header.h"
@@ -16,8 +17,8 @@ std::vector<std::uint8_t> FileOf(std::size_t positions) {
   ArchiveHeader header;
   header.BoardSize = 9;
   const HeaderBytes h = EncodeHeader(header);
-  std::vector<std::uint8_t> bytes(h.begin(), h.end());
-  bytes.resize(kHeaderBytes + positions * kSnapshotBytes, 0);  // empty boards
+  std::vector<std::uint8_t> bytes(kHeaderBytes + positions * kSnapshotBytes, 0);  // empty boards
+  std::copy(h.begin(), h.end(), bytes.begin());
   return bytes;
 }
 

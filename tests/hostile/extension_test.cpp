@@ -164,7 +164,6 @@ void AttackEachCase(const Cases& cases, Run run) {
 }
 
 constexpr FeatureSet kNone = 0;
-constexpr FeatureSet kResign = static_cast<FeatureSet>(Feature::Resign);
 constexpr FeatureSet kTakeBack = static_cast<FeatureSet>(Feature::TakeBack);
 
 struct Attack {

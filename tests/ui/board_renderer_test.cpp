@@ -518,7 +518,7 @@ int PixelsNotBlocks(const QImage& screen, const QImage& picture, int ratio, Filt
 TEST(BoardRenderer, ScreenPictureAtAHigherRatio) {
   for (int ratio : {2, 3}) {
     SCOPED_TRACE(ratio);
-    const int n = 9, size = 200;
+    constexpr int n = 9, size = 200;
     Fixture plain(0), fine(0);
     fine.r.SetPixelRatio(ratio);
     EXPECT_EQ(fine.r.PixelRatio(), ratio);
@@ -538,7 +538,7 @@ TEST(BoardRenderer, ScreenPictureAtAHigherRatio) {
     const QImage& picture = fine.r.Picture();
     // Texture, lines, dots, the emptied point and the shading are blocks.
     EXPECT_EQ(PixelsNotBlocks(screen, picture, ratio,
-                              [n](int x, int y) { return !InStoneCell(x, y) && !InLabelBox(x, y, n); }),
+                              [](int x, int y) { return !InStoneCell(x, y) && !InLabelBox(x, y, n); }),
               0);
     // The stones are drawn finer: some block of a stone's edge is not one
     // colour, and the stones are where the picture has them.
@@ -560,7 +560,7 @@ TEST(BoardRenderer, ScreenPictureAtAHigherRatio) {
         << "the black stone's middle";
     // The labels are drawn again at the finer resolution: black in each box,
     // not the blocks of the picture's.
-    EXPECT_GT(PixelsNotBlocks(screen, picture, ratio, [n](int x, int y) { return InLabelBox(x, y, n); }),
+    EXPECT_GT(PixelsNotBlocks(screen, picture, ratio, [](int x, int y) { return InLabelBox(x, y, n); }),
               0);
     for (int k = 0; k < n; ++k) {
       const Box b = LetterBox(k);
