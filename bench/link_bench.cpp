@@ -25,11 +25,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -39,11 +34,10 @@
 #include <vector>
 
 #include "e2e_modal_driver.h"
+#include "hostile_peer.h"
 #include "linked_pair.h"
-#include "net/record.h"
 #include "rules/snapshot.h"
 #include "socket_pair.h"
-#include "temp_dir.h"
 
 namespace tavik::e2e {
 namespace {
@@ -140,53 +134,6 @@ void BM_MoveToPeerBoard(benchmark::State& state) {
 }
 BENCHMARK(BM_MoveToPeerBoard)->UseManualTime()->Iterations(kSamples)->Unit(benchmark::kMicrosecond);
 
-// The peer's side of the capture benchmark: blocking POSIX calls, each with
-// a time limit, so that a program that stops answering ends the run instead
-// of hanging it.
-class ThreadPeer {
- public:
-  ~ThreadPeer() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool Connect(std::uint16_t port) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  }
-  bool Send(const std::uint8_t* p, std::size_t n) {
-    while (n > 0) {
-      const ssize_t w = ::send(fd_, p, n, MSG_NOSIGNAL);
-      if (w <= 0) return false;
-      p += w;
-      n -= static_cast<std::size_t>(w);
-    }
-    return true;
-  }
-  bool Receive(std::uint8_t* p, std::size_t n) {
-    while (n > 0) {
-      pollfd pfd{fd_, POLLIN, 0};
-      if (::poll(&pfd, 1, 20000) <= 0) return false;
-      const ssize_t r = ::recv(fd_, p, n, 0);
-      if (r <= 0) return false;
-      p += r;
-      n -= static_cast<std::size_t>(r);
-    }
-    return true;
-  }
-  // Wakes a call that waits: it fails at once.
-  void Shutdown() { ::shutdown(fd_, SHUT_RDWR); }
-  bool SendRecord(const std::string& text) {
-    const MessageRecord r = BuildRecord(text);
-    return Send(r.data(), r.size());
-  }
-
- private:
-  int fd_ = -1;
-};
-
 // Black's 30 stones in columns 0 and 1 with one liberty left at (2, 0);
 // white's stones around them. White to play (2, 0) takes all 30.
 constexpr Point kCapturingMove{2, 0};
@@ -207,15 +154,14 @@ PositionSnapshot ThirtyStonesInAtari() {
 // Per iteration: the peer sends the position as a one-entry game (it plays
 // black, so the program plays white and is to move); the program clicks;
 // the time runs from the click to the record's arrival on the peer's socket.
+// The peer speaks only the common protocol: after the greeting it takes the
+// program's announcement, checks it and answers nothing.
 void BM_MoveRecordReachesPeer(benchmark::State& state) {
   const bool capture = state.range(0) != 0;
-  test::TempDir dir;
-  TavikApp app(AppSettings{0, 997, dir.Path()});
-  app.Window().show();
-  app.Window().Oczenapo->trigger();
-  ThreadPeer peer;
-  if (app.ListeningPort() == 0 || !peer.Connect(app.ListeningPort())) {
-    state.SkipWithError("no connection");
+  test::ProgramUnderAttack program;
+  test::RawPeer peer;
+  if (!program.Link(peer)) {
+    state.SkipWithError("no link, or not the greeting and the announcement after it");
     return;
   }
   const PositionSnapshot position = ThirtyStonesInAtari();
@@ -227,22 +173,15 @@ void BM_MoveRecordReachesPeer(benchmark::State& state) {
   std::atomic<std::int64_t> arrivedNs{0};
   const int iterations = static_cast<int>(state.max_iterations);
   std::thread script([&] {
-    MessageRecord r;
-    if (!peer.Receive(r.data(), r.size())) {  // the greeting
-      failed = true;
-      return;
-    }
     for (int i = 0; i < iterations; ++i) {
-      std::uint8_t unit = 0;
-      const bool sent = peer.SendRecord("+019") && peer.Receive(&unit, 1) && unit == '.' &&
-                        peer.Send(position.data(), position.size()) && peer.Receive(&unit, 1) &&
-                        unit == '.' && peer.Send(reinterpret_cast<const std::uint8_t*>("="), 1);
-      if (!sent || !peer.Receive(r.data(), r.size())) {
+      std::string text;
+      if (!test::RestoreGameByPeer(peer, 0, kBoard, {position}) || !peer.ReceiveRecord(text, 20000)) {
         failed = true;
         return;
       }
       arrivedNs = std::chrono::steady_clock::now().time_since_epoch().count();
-      if (RecordText(r) != expected) {
+      if (text != expected) {
+        std::fprintf(stderr, "the peer got \"%s\" instead of the move \"%s\"\n", text.c_str(), expected.c_str());
         failed = true;
         return;
       }
@@ -250,7 +189,7 @@ void BM_MoveRecordReachesPeer(benchmark::State& state) {
     }
   });
 
-  Program& logic = app.Logic();
+  Program& logic = program.Logic();
   std::vector<double> us;
   for (auto _ : state) {
     const int done = rounds;
