@@ -23,12 +23,15 @@
 #include "archive/listing.h"
 #include "hostile_peer.h"
 #include "platform/posix_archive_directory.h"
+#include "runs.h"
 #include "socket_pair.h"
 
 namespace tavik::test {
 namespace {
 
-constexpr int kNewGames = 10000;
+// 100 when the test run only checks that the benchmark runs: more than one
+// game's file, far fewer than the 10,000 files of the measure.
+const int kNewGames = bench::Amount(10000, 100);
 
 std::int64_t NowNs() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
 
@@ -118,7 +121,7 @@ BENCHMARK(BM_NewGameFlood)
     ->Arg(0)
     ->Arg(1)
     ->UseManualTime()
-    ->Iterations(3)
+    ->Iterations(bench::Runs(3))
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

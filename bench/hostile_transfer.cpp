@@ -14,6 +14,7 @@
 
 #include "hostile_peer.h"
 #include "process_memory.h"
+#include "runs.h"
 #include "socket_pair.h"
 
 namespace tavik::test {
@@ -59,7 +60,10 @@ void BM_PositionsStreamedPastTheLongestHistory(benchmark::State& state) {
     state.counters["positions_sent"] = static_cast<double>(sent.load());
   }
 }
-BENCHMARK(BM_PositionsStreamedPastTheLongestHistory)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PositionsStreamedPastTheLongestHistory)
+    ->UseManualTime()
+    ->Iterations(bench::Runs(3))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tavik::test

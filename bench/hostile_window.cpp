@@ -27,6 +27,7 @@
 
 #include "hostile_peer.h"
 #include "process_memory.h"
+#include "runs.h"
 #include "socket_pair.h"
 #include "ui/board_renderer.h"
 #include "ui/tforma.h"
@@ -86,7 +87,10 @@ void BM_WholeBoardCaptureHoldsTheThread(benchmark::State& state) {
   if (!ms.empty()) state.counters["max_ms"] = *std::max_element(ms.begin(), ms.end());
   state.SetLabel("360 stones taken, the thread held");
 }
-BENCHMARK(BM_WholeBoardCaptureHoldsTheThread)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeBoardCaptureHoldsTheThread)
+    ->UseManualTime()
+    ->Iterations(bench::Runs(10))
+    ->Unit(benchmark::kMillisecond);
 
 // The same move from the socket, with a 10 ms timer running: the longest
 // time between two of its ticks from the move's sending until the tick after
@@ -136,7 +140,10 @@ void BM_TimerGapDuringWholeBoardCapture(benchmark::State& state) {
   if (!gaps.empty()) state.counters["max_gap_ms"] = *std::max_element(gaps.begin(), gaps.end());
   state.SetLabel("longest gap of a 10 ms timer, 360 stones taken");
 }
-BENCHMARK(BM_TimerGapDuringWholeBoardCapture)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TimerGapDuringWholeBoardCapture)
+    ->UseManualTime()
+    ->Iterations(bench::Runs(10))
+    ->Unit(benchmark::kMillisecond);
 
 // A chat line when the chat area already holds all it keeps: a thousand
 // lines of 255 characters appended, then the window painted once.
@@ -163,7 +170,9 @@ BENCHMARK(BM_ChatLineWhenFull)->Unit(benchmark::kMillisecond);
 // 300,000 chat lines, then a move: the time from the last line's sending to
 // the move on the board, and the memory the flood leaves.
 void BM_ChatFloodThenMove(benchmark::State& state) {
-  constexpr int kLines = 300000;
+  // 3,000 when the test run only checks that the benchmark runs: still more
+  // than the chat area keeps.
+  const int kLines = bench::Amount(300000, 3 * TForma::kChatLinesKept);
   for (auto _ : state) {
     ProgramUnderAttack program;
     RawPeer peer;

@@ -37,6 +37,7 @@
 #include "hostile_peer.h"
 #include "linked_pair.h"
 #include "rules/snapshot.h"
+#include "runs.h"
 #include "socket_pair.h"
 
 namespace tavik::e2e {
@@ -132,7 +133,7 @@ void BM_MoveToPeerBoard(benchmark::State& state) {
   Report(state, us, "click to the peer's board");
   g_moveMedianUs = Percentile(us, 0.5);
 }
-BENCHMARK(BM_MoveToPeerBoard)->UseManualTime()->Iterations(kSamples)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MoveToPeerBoard)->UseManualTime()->Iterations(bench::Runs(kSamples))->Unit(benchmark::kMicrosecond);
 
 // Black's 30 stones in columns 0 and 1 with one liberty left at (2, 0);
 // white's stones around them. White to play (2, 0) takes all 30.
@@ -224,7 +225,7 @@ BENCHMARK(BM_MoveRecordReachesPeer)
     ->Arg(0)
     ->Arg(30)
     ->UseManualTime()
-    ->Iterations(20)
+    ->Iterations(bench::Runs(20))
     ->Unit(benchmark::kMicrosecond);
 
 void BM_LoopbackRoundTrip256(benchmark::State& state) {
@@ -259,7 +260,7 @@ void BM_LoopbackRoundTrip256(benchmark::State& state) {
   Report(state, us, "256 bytes there and back");
   g_roundTripMedianUs = Percentile(us, 0.5);
 }
-BENCHMARK(BM_LoopbackRoundTrip256)->UseManualTime()->Iterations(kSamples)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoopbackRoundTrip256)->UseManualTime()->Iterations(bench::Runs(kSamples))->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace tavik::e2e

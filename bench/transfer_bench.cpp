@@ -23,6 +23,7 @@
 #include "e2e_modal_driver.h"
 #include "linked_pair.h"
 #include "long_game.h"
+#include "runs.h"
 #include "socket_pair.h"
 #include "thread_relay.h"
 #include "rules/board.h"
@@ -202,14 +203,19 @@ void RestoreOverSlowLink(benchmark::State& state, bool announcing) {
 void BM_Restore300LockStep20ms(benchmark::State& state) { RestoreOverSlowLink(state, false); }
 void BM_Restore300Stream20ms(benchmark::State& state) { RestoreOverSlowLink(state, true); }
 
-BENCHMARK(BM_Restore300LockStep20ms)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Restore300Stream20ms)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Restore300LockStep20ms)->UseManualTime()->Iterations(bench::Runs(2))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Restore300Stream20ms)->UseManualTime()->Iterations(bench::Runs(10))->Unit(benchmark::kMillisecond);
 
 void BM_Transfer300(benchmark::State& state) { TransferOnce(state, static_cast<int>(state.range(0))); }
 void BM_Floor301RoundTrips(benchmark::State& state) { UnitRoundTrips(state, static_cast<int>(state.range(0))); }
 
-BENCHMARK(BM_Transfer300)->Arg(0)->Arg(2)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Floor301RoundTrips)->Arg(0)->Arg(2)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Transfer300)->Arg(0)->Arg(2)->UseManualTime()->Iterations(bench::Runs(5))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Floor301RoundTrips)
+    ->Arg(0)
+    ->Arg(2)
+    ->UseManualTime()
+    ->Iterations(bench::Runs(5))
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tavik::e2e
