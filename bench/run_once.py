@@ -24,6 +24,9 @@ def main(argv):
     program = argv[1]
     env = dict(os.environ, TAVIK_BENCH_ONCE="1")
     env.setdefault("QT_QPA_PLATFORM", "offscreen")
+    # As in the tests, the programs' chime never reaches the sound server of
+    # whoever runs them, nor starts one.
+    env["PULSE_SERVER"] = "unix:/nonexistent/tavik-tests-have-no-sound-server"
 
     listed = subprocess.run([program, "--benchmark_list_tests=true"], env=env,
                             stdout=subprocess.PIPE, text=True, check=False)
