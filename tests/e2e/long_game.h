@@ -28,13 +28,15 @@ inline std::vector<PositionSnapshot> RandomHistory(std::size_t positions, unsign
   return board.History.Positions();
 }
 
-// The bytes of an archive file of that game: its header, then each position.
-inline std::string SavedGameBytes(const std::vector<PositionSnapshot>& history, std::uint8_t colour) {
+// The bytes of an archive file of a game on a size x size board: its
+// header, then each position.
+inline std::string SavedGameBytes(const std::vector<PositionSnapshot>& history, std::uint8_t colour,
+                                  std::uint8_t size = 19) {
   ArchiveHeader header;
   header.StartedAt = 46000.5;
   header.OpponentAddress = "127.0.0.1";
   header.LocalColour = colour;
-  header.BoardSize = 19;
+  header.BoardSize = size;
   const HeaderBytes h = EncodeHeader(header);
   std::string bytes(h.begin(), h.end());
   for (const PositionSnapshot& s : history) bytes.append(s.begin(), s.end());

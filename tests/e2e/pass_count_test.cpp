@@ -19,9 +19,11 @@
 #include <vector>
 
 #include "archive/header.h"
+#include "browser_restore.h"
 #include "described_peer.h"
 #include "e2e_modal_driver.h"
 #include "linked_pair.h"
+#include "long_game.h"
 #include "temp_dir.h"
 #include "ui/tfarch.h"
 #include "ui/tfczek.h"
@@ -36,13 +38,7 @@ enum class Sender { Program, Peer };
 // The archive file of a 9 x 9 game of `entries` passes on the empty board,
 // saved by the player of colour: the header and that many empty positions.
 std::string AllPassFile(std::size_t entries, std::uint8_t colour) {
-  ArchiveHeader header;
-  header.StartedAt = 45000.25;
-  header.OpponentAddress = "127.0.0.1";
-  header.LocalColour = colour;
-  header.BoardSize = 9;
-  const HeaderBytes h = EncodeHeader(header);
-  return std::string(h.begin(), h.end()) + std::string(entries * kSnapshotBytes, '\0');
+  return SavedGameBytes(std::vector<PositionSnapshot>(entries), colour, 9);
 }
 
 class AllPassHistories : public ::testing::TestWithParam<std::tuple<Link, Sender>> {
@@ -89,29 +85,7 @@ class AllPassHistories : public ::testing::TestWithParam<std::tuple<Link, Sender
     return ::testing::AssertionSuccess();
   }
 
-  // The player opens "Archiwum gier...", marks the file and chooses
-  // "Przywróć zaznaczoną"; true once the browser has closed with it.
-  bool RestoreThroughTheBrowser(const std::string& name) {
-    bool chosen = false;
-    driver.Hold(&app->Window(), ModalKind::Other, [&] { return chosen; }, 60000);
-    QTimer picker;
-    QObject::connect(&picker, &QTimer::timeout, [&] {
-      auto* browser = qobject_cast<TFArch*>(QApplication::activeModalWidget());
-      if (browser == nullptr || chosen) return;
-      for (int row = 0; row < browser->ListBox->count(); ++row) {
-        QListWidgetItem* item = browser->ListBox->item(row);
-        if (item->data(Qt::UserRole).toByteArray().toStdString() != name) continue;
-        item->setSelected(true);
-        if (!browser->BitBtn1->isEnabled()) return;
-        chosen = true;
-        browser->BitBtn1->click();
-        return;
-      }
-    });
-    picker.start(5);
-    app->Window().Archiwumgier1->trigger();
-    return chosen;
-  }
+  bool RestoreThroughTheBrowser(const std::string& name) { return e2e::RestoreThroughTheBrowser(driver, *app, name); }
 
   void TearDown() override {
     if (peer) peer->Close();

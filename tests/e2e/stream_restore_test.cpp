@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "archive/restore.h"
+#include "browser_restore.h"
 #include "e2e_modal_driver.h"
 #include "linked_pair.h"
 #include "long_game.h"
@@ -112,30 +113,8 @@ class StreamRestore : public ::testing::TestWithParam<Restorer> {
   std::string SentSinceRestore() { return relay->Forwarded(SenderWay()).substr(sentBefore); }
   std::string ReceivedSinceRestore() { return relay->Forwarded(ReceiverWay()).substr(receivedBefore); }
 
-  // The player opens "Archiwum gier", marks the saved game and chooses
-  // "Przywróć zaznaczoną"; true once the browser has closed with it.
-  bool RestoreThroughTheBrowser() {
-    TavikApp& sender = Sender();
-    bool chosen = false;
-    driver.Hold(&sender.Window(), ModalKind::Other, [&] { return chosen; }, 60000);
-    QTimer picker;
-    QObject::connect(&picker, &QTimer::timeout, [&] {
-      auto* browser = qobject_cast<TFArch*>(QApplication::activeModalWidget());
-      if (browser == nullptr || chosen) return;
-      for (int row = 0; row < browser->ListBox->count(); ++row) {
-        QListWidgetItem* item = browser->ListBox->item(row);
-        if (item->data(Qt::UserRole).toByteArray().toStdString() != kSavedName) continue;
-        item->setSelected(true);
-        if (!browser->BitBtn1->isEnabled()) return;
-        chosen = true;
-        browser->BitBtn1->click();
-        return;
-      }
-    });
-    picker.start(5);
-    sender.Window().Archiwumgier1->trigger();
-    return chosen;
-  }
+  // The sender's player restores the saved game through the archive browser.
+  bool RestoreThroughTheBrowser() { return e2e::RestoreThroughTheBrowser(driver, Sender(), kSavedName); }
 
   ModalDriver driver;
   std::unique_ptr<LinkedPair> pair;

@@ -19,7 +19,6 @@
 #include <sys/socket.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <algorithm>
 #include <functional>
@@ -32,6 +31,7 @@
 #include "loopback_socket.h"
 #include "wait_until.h"
 #include "left_behind.h"
+#include "process_threads.h"
 
 namespace tavik {
 namespace {
@@ -149,18 +149,11 @@ TEST(PeerLookup, WithoutALookupTheNameIsTheAddress) {
   c->Discard();
 }
 
-// The threads of the process, counted by the system.
-int ThreadsOfThisProcess() {
-  int n = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
-  return n;
-}
-
 // The lookups run on threads that their owner joins when it goes: none is
 // left running into the end of the process, where a thread that used the
 // resolver takes its resolver state with it (the leak checker saw that).
 TEST(PeerLookup, TheLookupsThreadsGoWithTheirOwner) {
-  const int before = ThreadsOfThisProcess();
+  const int before = test::ThreadsOfThisProcess();
   {
     ReverseLookup names;
     int answered = 0;
@@ -169,12 +162,12 @@ TEST(PeerLookup, TheLookupsThreadsGoWithTheirOwner) {
     for (const QString& a : addresses) names.Start(a, [&](const QString&) { ++answered; });
     EXPECT_EQ(answered, 0) << "answered from inside Start()";
     ASSERT_TRUE(WaitUntil([&] { return answered == static_cast<int>(addresses.size()); }));
-    EXPECT_GE(ThreadsOfThisProcess(), before + 1);
+    EXPECT_GE(test::ThreadsOfThisProcess(), before + 1);
     // Lookups still under way or waiting when the owner goes are never
     // answered.
     for (const QString& a : addresses) names.Start(a, [&](const QString&) { ++answered; });
   }
-  EXPECT_EQ(ThreadsOfThisProcess(), before);
+  EXPECT_EQ(test::ThreadsOfThisProcess(), before);
 }
 
 // Each answer is the system's own name for that address; a cancelled one

@@ -21,7 +21,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <functional>
@@ -36,6 +35,7 @@
 #include "wait_until.h"
 #include "unprivileged.h"
 #include "left_behind.h"
+#include "process_threads.h"
 
 namespace tavik {
 namespace {
@@ -698,18 +698,11 @@ TEST(ListenerTest, TheAddressOfAnAcceptedSocketOutlivesItsReset) {
   EXPECT_EQ(accepted->readBufferSize(), QtConnection::kReadBufferBytes);
 }
 
-// The threads of the process, counted by the system.
-int ThreadsOfThisProcess() {
-  int n = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
-  return n;
-}
-
 // Each caller's name is looked up in the background; when the server goes,
 // so do the threads that looked the names up, whatever they were doing:
 // none runs on into the end of the process.
 TEST(ServerLifetimeTest, TheNameLookupsGoWithTheServer) {
-  const int before = ThreadsOfThisProcess();
+  const int before = test::ThreadsOfThisProcess();
   {
     ServerLog log;
     QtServerComponent server(0, log);
@@ -718,12 +711,12 @@ TEST(ServerLifetimeTest, TheNameLookupsGoWithTheServer) {
     std::vector<std::unique_ptr<QTcpSocket>> callers;
     for (int i = 0; i < 3; ++i) callers.push_back(Caller(server.ServerPort()));
     ASSERT_TRUE(WaitUntil([&] { return log.Count(Ev::Name) == 3; }));
-    EXPECT_GT(ThreadsOfThisProcess(), before);
+    EXPECT_GT(test::ThreadsOfThisProcess(), before);
     // And two more whose names are still being looked up as the server goes.
     for (int i = 0; i < 2; ++i) callers.push_back(Caller(server.ServerPort()));
     ASSERT_TRUE(WaitUntil([&] { return log.Count(Ev::Active) == 5; }));
   }
-  EXPECT_EQ(ThreadsOfThisProcess(), before);
+  EXPECT_EQ(test::ThreadsOfThisProcess(), before);
 }
 
 TEST(ServerListenTest, APortInUseIsRefusedWithAReason) {
