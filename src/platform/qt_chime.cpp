@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <utility>
+#include <vector>
 
 // The resource file is compiled into this static library; the initialiser
 // keeps it in every program that links the library.
@@ -164,9 +165,12 @@ QtChime::~QtChime() {
   thread_->quit();
   if (thread_->wait(QDeadlineTimer(kShutdownWaitMs))) return;
   // The worker is still inside the sound service, which has not answered for
-  // all this time. A running thread cannot be freed; it is left to the end of
-  // the process, with the player and the state it shares.
-  (void)thread_.release();
+  // all this time. A running thread cannot be freed: it is kept, with the
+  // player and the state it shares, among the threads the process had to
+  // leave to its end. The list itself is never freed either, so no running
+  // thread is destroyed as the process ends.
+  static auto* const left = new std::vector<std::unique_ptr<QThread>>;
+  left->push_back(std::move(thread_));
 }
 
 void QtChime::Play() {
