@@ -3,13 +3,13 @@
 #include <QApplication>
 #include <QIcon>
 #include <QPixmap>
-#include <QSettings>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/preferences.h"
 #include "app/qt_translations.h"
 #include "app/tavik_app.h"
 #include "platform/file_size_signal.h"
@@ -52,12 +52,13 @@ int main(int argc, char** argv) {
   // left waiting (for a caller, for the opponent's move) sleeps.
   tavik::CaretRest caret(tavik::CaretRest::kBlinkingMs, &app);
 
-  // The user's choices ("Gra › Dźwięk"): ~/.config/Quillmar/Tavik.conf, the
-  // vendor of the window's title and of the package.
-  QSettings preferences(QStringLiteral("Quillmar"), QApplication::applicationName());
+  // The user's choices ("Gra › Dźwięk"): ~/.config/Quillmar/Tavik.conf when
+  // a regular file or nothing stands there, else the defaults and a note.
+  const QString preferencesPath = tavik::PreferencesPath();
+  const tavik::Preferences preferences = tavik::OpenPreferences(preferencesPath);
 
   tavik::AppSettings settings;
-  settings.preferences = &preferences;
+  tavik::UsePreferences(preferences, preferencesPath, settings);
   settings.serverPort = line.port;
   settings.clientPort = line.port;
   tavik::TavikApp tavik(settings);

@@ -23,9 +23,11 @@ void OpponentAttention::OpponentActed() {
   if (sound_.isChecked()) outputs_.Play();
 }
 
-void RememberSoundChoice(QAction& item, QSettings& settings) {
+void RememberSoundChoice(QAction& item, QSettings& settings, std::function<bool()> maySave) {
   item.setChecked(settings.value(QLatin1String(kSoundSettingKey), true).toBool());
-  QObject::connect(&item, &QAction::toggled, &item, [&settings](bool on) {
+  QObject::connect(&item, &QAction::toggled, &item, [&settings, maySave = std::move(maySave)](bool on) {
+    // Nothing set either: QSettings writes what it holds when it goes.
+    if (maySave && !maySave()) return;
     settings.setValue(QLatin1String(kSoundSettingKey), on);
     settings.sync();
   });

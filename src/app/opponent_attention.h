@@ -4,6 +4,7 @@
 // urgency hint), and the chime plays while "Gra › Dźwięk" is ticked. The
 // choice of "Dźwięk" is kept in the program's settings.
 
+#include <functional>
 #include <memory>
 
 #include "match/ports.h"
@@ -54,7 +55,8 @@ class OpponentAttention : public OpponentSignal {
 inline constexpr char kSoundSettingKey[] = "sound";
 
 // Ticks the item as the settings say (ticked when they hold nothing) and
-// writes every later change of it back. The settings must outlive the item.
-void RememberSoundChoice(QAction& item, QSettings& settings);
+// writes every later change of it back, each only when maySave (if given)
+// says the file may still be written. The settings must outlive the item.
+void RememberSoundChoice(QAction& item, QSettings& settings, std::function<bool()> maySave = {});
 
 }  // namespace tavik

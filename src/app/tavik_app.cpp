@@ -80,7 +80,12 @@ TavikApp::TavikApp(const AppSettings& settings)
       announcementTimer_(std::make_unique<QtWaitTimer>()),
       dates_(std::make_unique<QtDateTextFormatter>()),
       prompt_(std::make_unique<DialogHostPrompt>(window_.get())) {
-  if (settings.preferences != nullptr) RememberSoundChoice(*window_->Dzwiek, *settings.preferences);
+  if (settings.preferences != nullptr)
+    RememberSoundChoice(*window_->Dzwiek, *settings.preferences, settings.preferencesMaySave);
+  if (!settings.preferencesNote.isEmpty()) {
+    window_->StatusPanel[1]->setText(settings.preferencesNote);
+    window_->StatusPanel[1]->setToolTip(settings.preferencesDetail);
+  }
   AttentionOutputs* outputs = settings.attentionOutputs;
   if (outputs == nullptr) {
     desktopAttention_ = std::make_unique<DesktopAttention>();

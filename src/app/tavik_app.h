@@ -8,6 +8,7 @@
 class QSettings;
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -42,6 +43,13 @@ struct AppSettings {
   // What the opponent's actions do on the desktop; none: the real alert and
   // chime.
   AttentionOutputs* attentionOutputs = nullptr;
+  // Asked before each write to the preferences; none: always written.
+  std::function<bool()> preferencesMaySave = {};
+  // Why the preferences are the defaults (preferences.h), for the status
+  // bar, until the first text of a link takes its place; the tool tip says
+  // it in full.
+  QString preferencesNote = {};
+  QString preferencesDetail = {};
 };
 
 class TavikApp {
