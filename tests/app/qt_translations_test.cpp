@@ -2,6 +2,8 @@
 // Polish, and a program that still works without the translation file.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -19,6 +21,7 @@
 
 #include "app/qt_translations.h"
 #include "app/tavik_app.h"
+#include "fifo_watch.h"
 #include "temp_dir.h"
 #include "ui/tforma.h"
 #include "wait_until.h"
@@ -77,9 +80,16 @@ TEST(QtTranslations, TheStartUpTranslatorMakesQtsOwnTextsPolish) {
 }
 
 TEST(QtTranslations, WithoutTheTranslationFileTheProgramStillWorks) {
-  test::TempDir empty, broken;
-  ASSERT_TRUE(empty.Ok() && broken.Ok());
+  test::TempDir empty, broken, fifo, linked, folder;
+  ASSERT_TRUE(empty.Ok() && broken.Ok() && fifo.Ok() && linked.Ok() && folder.Ok());
   std::ofstream(broken.File("qtbase_pl.qm")) << "not a translation";
+  // Qt's own fallback names beside it: only qtbase_pl.qm is ever read.
+  std::ofstream(fifo.File("qtbase.qm")) << "not a translation";
+  const test::FifoWatch watched(fifo.File("qtbase_pl.qm"));
+  const test::FifoWatch watchedThroughLink(linked.File("elsewhere"));
+  ASSERT_TRUE(watched.Made() && watchedThroughLink.Made());
+  ASSERT_EQ(::symlink("elsewhere", linked.File("qtbase_pl.qm").c_str()), 0);
+  ASSERT_EQ(::mkdir(folder.File("qtbase_pl.qm").c_str(), 0700), 0);
   struct Case {
     const char* what;
     QString directory;
@@ -88,6 +98,9 @@ TEST(QtTranslations, WithoutTheTranslationFileTheProgramStillWorks) {
       {"no such directory", QStringLiteral("/nonexistent/tavik-translations")},
       {"a directory without the file", QString::fromStdString(empty.Path())},
       {"a file that is no translation", QString::fromStdString(broken.Path())},
+      {"a FIFO", QString::fromStdString(fifo.Path())},
+      {"a link to a FIFO", QString::fromStdString(linked.Path())},
+      {"a folder", QString::fromStdString(folder.Path())},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -104,6 +117,8 @@ TEST(QtTranslations, WithoutTheTranslationFileTheProgramStillWorks) {
     EXPECT_EQ(app.Window().StatusPanel[0]->text(), QStringLiteral("serwer nasłuchuje"));
     EXPECT_NE(app.ListeningPort(), 0);
   }
+  EXPECT_FALSE(watched.Opened()) << "the FIFO was opened";
+  EXPECT_FALSE(watchedThroughLink.Opened()) << "the FIFO behind the link was opened";
 }
 
 }  // namespace

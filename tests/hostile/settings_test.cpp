@@ -5,73 +5,27 @@
 // that waits to write into it, so a program that opened one is seen doing so
 // (and let go on, the FIFO removed) instead of hanging the test.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <QAction>
 #include <QLabel>
 #include <QSettings>
 
-#include <atomic>
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/preferences.h"
 #include "app/tavik_app.h"
+#include "fifo_watch.h"
 #include "temp_dir.h"
 #include "ui/tforma.h"
 
 namespace tavik::test {
 namespace {
-
-// A FIFO at path and a thread blocked in opening it for writing: that open
-// returns only once someone opens the FIFO for reading. Opened() tells
-// whether anyone but the watch itself did; the FIFO is removed then.
-class FifoWatch {
- public:
-  explicit FifoWatch(std::string path) : path_(std::move(path)) {
-    made_ = ::mkfifo(path_.c_str(), 0600) == 0;
-    if (!made_) return;
-    writer_ = std::thread([this] {
-      int fd;
-      do {
-        fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
-      } while (fd < 0 && errno == EINTR);
-      if (!releasing_.load()) {
-        opened_.store(true);
-        // Gone, so that a program that would open it again and again (a
-        // lock it waits for) gets on, and the test fails instead of hanging.
-        ::unlink(path_.c_str());
-      }
-      // Closed at once: a reader then sees the end of an empty file.
-      if (fd >= 0) ::close(fd);
-    });
-  }
-  ~FifoWatch() {
-    if (!made_) return;
-    releasing_.store(true);
-    // A reader of its own lets the writer's open return, if nobody did.
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    writer_.join();
-    if (fd >= 0) ::close(fd);
-  }
-  bool Made() const { return made_; }
-  bool Opened() const { return opened_.load(); }
-
- private:
-  std::string path_;
-  bool made_ = false;
-  std::atomic<bool> releasing_{false};
-  std::atomic<bool> opened_{false};
-  std::thread writer_;
-};
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 

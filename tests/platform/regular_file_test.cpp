@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "fifo_watch.h"
 #include "temp_dir.h"
 
 namespace tavik {
@@ -64,6 +65,43 @@ TEST(KindOfPath, TellsRegularFilesFromEverythingElse) {
     EXPECT_EQ(KindOfPath(c.path), c.kind) << c.path;
   }
   ::close(sock);
+}
+
+TEST(ReadRegularFile, ReadsOnlyARegularFileWithinTheLimit) {
+  test::TempDir dir;
+  std::ofstream(dir.File("file")) << "qm bytes";
+  std::ofstream(dir.File("empty"));
+  ASSERT_EQ(::symlink("file", dir.File("to_file").c_str()), 0);
+  ASSERT_EQ(::mkdir(dir.File("folder").c_str(), 0700), 0);
+  const test::FifoWatch fifo(dir.File("fifo"));
+  ASSERT_TRUE(fifo.Made());
+  ASSERT_EQ(::symlink("fifo", dir.File("to_fifo").c_str()), 0);
+
+  struct Case {
+    std::string path;
+    std::size_t limit;
+    bool read;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {dir.File("file"), 100, true, "qm bytes"},
+      {dir.File("file"), 8, true, "qm bytes"},
+      {dir.File("file"), 7, false, ""},
+      {dir.File("empty"), 100, true, ""},
+      {dir.File("to_file"), 100, true, "qm bytes"},
+      {dir.File("missing"), 100, false, ""},
+      {dir.File("folder"), 100, false, ""},
+      {dir.File("fifo"), 100, false, ""},
+      {dir.File("to_fifo"), 100, false, ""},
+      {"/dev/zero", 100, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + " limit " + std::to_string(c.limit));
+    std::vector<char> out = {'o', 'l', 'd'};
+    EXPECT_EQ(ReadRegularFile(c.path, c.limit, out), c.read);
+    EXPECT_EQ(std::string(out.begin(), out.end()), c.bytes);
+  }
+  EXPECT_FALSE(fifo.Opened()) << "the FIFO was opened";
 }
 
 }  // namespace
