@@ -48,7 +48,7 @@ for case in conf link vendor; do
   started=${EPOCHREALTIME/./}
   (cd "$home" && exec env HOME="$home" XDG_CONFIG_HOME="$config" QT_QPA_PLATFORM=xcb \
       XDG_RUNTIME_DIR="$work/runtime" PULSE_SERVER=unix:/nonexistent/tavik-tests-have-no-sound-server \
-      "$tavik" --port "$(pick_port)") >>"$log" 2>&1 &
+      "$tavik" --port "$(pick_port "")") >>"$log" 2>&1 &
   pid_a=$!
   # A program blocked in opening the FIFO never shows its window: the wait
   # ends in a failure, with the process's state in the message.
