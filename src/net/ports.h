@@ -2,12 +2,24 @@
 // What the network logic needs of the TCP components, the timer and the host
 // prompt. The platform implements these over Qt Network.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tavik {
+
+// HMAC-SHA-256 of a message under a key (RFC 2104 over SHA-256): the proof a
+// peer gives that it was on the link a held game broke on.
+using MacDigest = std::array<std::uint8_t, 32>;
+class MessageAuthenticator {
+ public:
+  virtual ~MessageAuthenticator() = default;
+  virtual MacDigest HmacSha256(const std::vector<std::uint8_t>& key,
+                               const std::vector<std::uint8_t>& message) const = 0;
+};
 
 // One TCP connection.
 class Connection {
