@@ -44,7 +44,7 @@ std::string TemplateRecord(FuzzedDataProvider& in) {
   const std::uint32_t n = in.ConsumeBool() ? in.ConsumeIntegralInRange<std::uint32_t>(0, 8)
                                            : in.ConsumeIntegral<std::uint32_t>() % 100'002;
   const std::string count = std::to_string(n);
-  switch (in.ConsumeIntegralInRange<int>(0, 15)) {
+  switch (in.ConsumeIntegralInRange<int>(0, 16)) {
     case 0: return "~RESIGN " + std::to_string(in.ConsumeIntegralInRange<int>(0, 2)) + " " + count;
     case 1: return "~UNDO " + count;
     case 2: return "~UNDO+ " + count;
@@ -54,7 +54,7 @@ std::string TemplateRecord(FuzzedDataProvider& in) {
     case 6: return "~HELD";
     case 7: return "~RESUME 0123456789abcdef " + count;
     case 8: return "~ENTRY " + count + " " + std::string(200, '0');
-    case 9: return "~TAVIK " + count + " fedcba9876543210 resign takeback resume fastrestore";
+    case 9: return "~TAVIK " + count + " fedcba9876543210 resign takeback resume2 fastrestore";
     case 10: return "+" + std::to_string(n % 2) + (in.ConsumeBool() ? "9" : "19");
     case 11: return "*";
     case 12: {
@@ -65,6 +65,12 @@ std::string TemplateRecord(FuzzedDataProvider& in) {
     }
     case 13: return "&" + in.ConsumeBytesAsString(8);
     case 14: return "!" + std::string(1, static_cast<char>('A' + in.ConsumeIntegralInRange<int>(0, 20)));
+    case 15: {
+      static constexpr char kDigits[] = "0123456789abcdef";
+      std::string proof = "~PROOF ";
+      for (int i = 0; i < 64; ++i) proof += kDigits[in.ConsumeIntegralInRange<int>(0, 15)];
+      return proof;
+    }
     default: return "~" + in.ConsumeRandomLengthString(tavik::kMaxRecordText - 1);
   }
 }

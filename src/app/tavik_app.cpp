@@ -5,6 +5,7 @@
 #include "platform/posix_archive_directory.h"
 #include "platform/posix_archive_storage.h"
 #include "platform/qt_date_text.h"
+#include "platform/qt_mac.h"
 #include "platform/qt_network.h"
 #include "platform/qt_notices.h"
 #include "platform/system_clock.h"
@@ -79,6 +80,7 @@ TavikApp::TavikApp(const AppSettings& settings)
       timer_(std::make_unique<QtRefusalTimer>()),
       announcementTimer_(std::make_unique<QtWaitTimer>()),
       dates_(std::make_unique<QtDateTextFormatter>()),
+      authenticator_(std::make_unique<QtMessageAuthenticator>()),
       prompt_(std::make_unique<DialogHostPrompt>(window_.get())) {
   if (settings.preferences != nullptr)
     RememberSoundChoice(*window_->Dzwiek, *settings.preferences, settings.preferencesMaySave);
@@ -96,7 +98,7 @@ TavikApp::TavikApp(const AppSettings& settings)
       renderer_.get(), pause_.get(), notices_.get(), window_.get(), summary_.get(), window_.get(),
       storage_.get(), clock_.get(), random_.get(), server_.get(), clients_.get(), timer_.get(),
       prompt_.get(), transfer_.get(), new DialogArchiveBrowser(window_.get(), settings.archiveDirectory),
-      attention_.get(), announcementTimer_.get(), dates_.get()});
+      attention_.get(), announcementTimer_.get(), dates_.get(), authenticator_.get()});
   relay_->to = &program_->network;
   timer_->SetTick([this] { program_->network.TimerTimer(); });
   announcementTimer_->SetTick([this] { program_->extensions.AnnouncementWaitOver(); });

@@ -31,6 +31,7 @@ class QtClientFactory;
 class QtRefusalTimer;
 class QtWaitTimer;
 class QtDateTextFormatter;
+class QtMessageAuthenticator;
 class AttentionOutputs;
 class OpponentAttention;
 
@@ -84,6 +85,7 @@ class TavikApp {
   std::unique_ptr<QtRefusalTimer> timer_;
   std::unique_ptr<QtWaitTimer> announcementTimer_;
   std::unique_ptr<QtDateTextFormatter> dates_;
+  std::unique_ptr<QtMessageAuthenticator> authenticator_;
   std::unique_ptr<HostPrompt> prompt_;
   std::unique_ptr<AttentionOutputs> desktopAttention_;  // when the settings name no outputs
   std::unique_ptr<OpponentAttention> attention_;

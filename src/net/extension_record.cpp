@@ -16,7 +16,7 @@ struct NamedFeature {
 constexpr std::array<NamedFeature, 4> kFeatureNames = {{
     {"resign", Feature::Resign},
     {"takeback", Feature::TakeBack},
-    {"resume", Feature::Resume},
+    {"resume2", Feature::Resume},
     {"fastrestore", Feature::FastRestore},
 }};
 
@@ -24,12 +24,13 @@ struct WordKind {
   std::string_view word;
   ExtensionRecord::Kind kind;
 };
-constexpr std::array<WordKind, 12> kWords = {{
+constexpr std::array<WordKind, 13> kWords = {{
     {"TAVIK", ExtensionRecord::Kind::Announcement},
     {"RESIGN", ExtensionRecord::Kind::Resign},
     {"UNDO", ExtensionRecord::Kind::TakeBackAsk},
     {"UNDO+", ExtensionRecord::Kind::TakeBackYes},
     {"UNDO-", ExtensionRecord::Kind::TakeBackNo},
+    {"PROOF", ExtensionRecord::Kind::Proof},
     {"HELD", ExtensionRecord::Kind::Held},
     {"RESUME", ExtensionRecord::Kind::ResumeAsk},
     {"RESUME+", ExtensionRecord::Kind::ResumeYes},
@@ -85,9 +86,9 @@ bool ParseHex64(std::string_view s, std::uint64_t& out) {
   return true;
 }
 
-bool ParsePosition(std::string_view s, PositionSnapshot& out) {
-  if (s.size() != 2 * out.size()) return false;
-  for (std::size_t i = 0; i < out.size(); ++i) {
+bool ParseBytes(std::string_view s, std::uint8_t* out, std::size_t n) {
+  if (s.size() != 2 * n) return false;
+  for (std::size_t i = 0; i < n; ++i) {
     const int high = HexDigit(s[2 * i]);
     const int low = HexDigit(s[2 * i + 1]);
     if (high < 0 || low < 0) return false;
@@ -103,11 +104,12 @@ std::string Hex64(std::uint64_t v) {
   return s;
 }
 
-std::string HexPosition(const PositionSnapshot& p) {
+std::string HexBytes(const std::uint8_t* p, std::size_t n) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string s;
-  s.reserve(2 * p.size());
-  for (const std::uint8_t b : p) {
+  s.reserve(2 * n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t b = p[i];
     s += kDigits[b >> 4];
     s += kDigits[b & 15];
   }
@@ -172,8 +174,10 @@ bool ParseBody(ExtensionRecord& r, const std::vector<std::string_view>& f) {
     }
     case Kind::ResumeAsk:
       return n == 3 && ParseHex64(f[1], r.id) && count(2);
+    case Kind::Proof:
+      return n == 2 && ParseBytes(f[1], r.proof.data(), r.proof.size());
     case Kind::Entry:
-      return n == 3 && count(1) && r.count < kLargestHistory && ParsePosition(f[2], r.position);
+      return n == 3 && count(1) && r.count < kLargestHistory && ParseBytes(f[2], r.position.data(), r.position.size());
     case Kind::Ack:
       return n == 3 && count(1) && ParseHex64(f[2], r.checksum);
   }
@@ -234,12 +238,13 @@ std::string ExtensionText(const ExtensionRecord& r) {
       break;
     case Kind::Entry:
       add(std::to_string(r.count));
-      add(HexPosition(r.position));
+      add(HexBytes(r.position.data(), r.position.size()));
       break;
     case Kind::Ack:
       add(std::to_string(r.count));
       add(Hex64(r.checksum));
       break;
+    case Kind::Proof: add(HexBytes(r.proof.data(), r.proof.size())); break;
   }
   return text;
 }

@@ -11,14 +11,19 @@
 //                                            of the link at <count> entries
 //   ~UNDO <count>                            asks to take back entry <count>
 //   ~UNDO+ <count> / ~UNDO- <count>          the answer: taken back / refused
+//   ~PROOF <mac>                             the sender was on the link its
+//                                            held game broke on (64 hex digits)
 //   ~HELD [<id> <colour> <size> <count> <checksum>]
-//                                            the broken game this side holds
+//                                            the broken game this side holds,
+//                                            told only to a peer whose proof
+//                                            held
 //   ~RESUME <id> <count>                     asks to go on with that game
 //   ~RESUME+ <count> / ~RESUME-              the answer: going on / not
 //   ~ENTRY <index> <position>                an entry the other side lacks
 //   ~FAST <count>                            the next transfer streams
 //   ~ACK <count> <checksum>                  a streamed transfer has come
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -49,6 +54,7 @@ struct ExtensionRecord {
     TakeBackAsk,
     TakeBackYes,
     TakeBackNo,
+    Proof,
     Held,
     ResumeAsk,
     ResumeYes,
@@ -69,6 +75,7 @@ struct ExtensionRecord {
   std::uint32_t count = 0;      // entries: Resign, TakeBack*, Held, Resume*, Fast, Ack; Entry's index
   std::uint64_t checksum = 0;   // Held, Ack
   PositionSnapshot position{};  // Entry
+  std::array<std::uint8_t, 32> proof{};  // Proof
 };
 
 // The record a text stands for; none for a text that is not one (no "~",

@@ -12,6 +12,16 @@ std::string NotOfferedText(Feature f) {
                                      : "Program przeciwnika nie oferuje cofania ruchów");
 }
 
+// A generator seeded with 256 bits of the system's randomness: a single
+// 32-bit seed could be found again from one nonce the peer sees, and with
+// it the nonces of this side's other links, which key the proof of a held
+// game.
+std::mt19937_64 SeededGenerator() {
+  std::random_device device;
+  std::seed_seq seeds{device(), device(), device(), device(), device(), device(), device(), device()};
+  return std::mt19937_64(seeds);
+}
+
 }  // namespace
 
 Extensions::Extensions(Board& board, Match& match, Link& link, Network& network, Transfer& transfer,
@@ -22,7 +32,7 @@ Extensions::Extensions(Board& board, Match& match, Link& link, Network& network,
       network_(network),
       transfer_(transfer),
       ports_(ports),
-      nonces_(std::random_device{}()) {
+      nonces_(SeededGenerator()) {
   network_.AttachExtensions(this);
 }
 
@@ -37,13 +47,13 @@ void Extensions::LinkCameUp() {
   gameBase_ = match_.GamesBegun();
   transfer_.SetStreamingPeer(false);
   ownNonce_ = nonces_();
-  network_.SendRecord(AnnouncementText(ownNonce_, kOwnFeatures));
+  network_.SendRecord(AnnouncementText(ownNonce_, ports_.features));
   if (ports_.timer != nullptr) ports_.timer->Start(kAnnouncementWaitMs);
 }
 
 void Extensions::LinkEnding(bool byPlayer) {
   if (ports_.timer != nullptr) ports_.timer->Stop();
-  if (resume_ != nullptr) resume_->LinkEnding(LinkId(), byPlayer);
+  if (resume_ != nullptr) resume_->LinkEnding(Nonces(), byPlayer);
   peer_.reset();
   takeBackAsked_.reset();
   answeringTakeBack_ = false;
@@ -60,13 +70,18 @@ void Extensions::PeerTurnHandled() {
 }
 
 bool Extensions::Enabled(Feature f) const {
-  return link_.IsLinked() && peer_ && Has(peer_->features, f) && Has(kOwnFeatures, f);
+  return link_.IsLinked() && peer_ && Has(peer_->features, f) && Has(ports_.features, f);
 }
 
 std::optional<std::uint64_t> Extensions::LinkId() const {
   if (!peer_) return std::nullopt;
   // Symmetric in the two nonces, so both sides find the same number.
   return ownNonce_ ^ peer_->nonce;
+}
+
+std::optional<LinkNonces> Extensions::Nonces() const {
+  if (!peer_) return std::nullopt;
+  return LinkNonces{ownNonce_, peer_->nonce};
 }
 
 void Extensions::Send(const ExtensionRecord& record) { network_.SendRecord(ExtensionText(record)); }
@@ -102,6 +117,7 @@ void Extensions::ExtensionRecordArrived(const std::string& text) {
     case Kind::Fast:
       if (Enabled(Feature::FastRestore)) transfer_.StreamAnnounced(r->count);
       return;
+    case Kind::Proof:
     case Kind::Held:
     case Kind::ResumeAsk:
     case Kind::ResumeYes:

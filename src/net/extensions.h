@@ -23,20 +23,31 @@
 
 namespace tavik {
 
-// What this copy speaks.
+// What this copy speaks when it can prove its links (resume needs the
+// keyed hash); without one it speaks the rest.
 inline constexpr FeatureSet kOwnFeatures = kAllFeatures;
+inline constexpr FeatureSet kFeaturesWithoutResume = kAllFeatures & ~static_cast<FeatureSet>(Feature::Resume);
 // How long after the link comes up a peer that has not announced is taken
 // for one that never will.
 inline constexpr int kAnnouncementWaitMs = 2000;
+
+// The two nonces of one link, as one side saw them.
+struct LinkNonces {
+  std::uint64_t own = 0;
+  std::uint64_t peer = 0;
+  // The link's id: the same number on both sides, whatever the roles.
+  std::uint64_t Id() const { return own ^ peer; }
+};
 
 // The resume of a broken game, done by the program's root, which holds the
 // archive files.
 class ResumeEndpoint {
  public:
   virtual ~ResumeEndpoint() = default;
-  // The link is ending with the game still on the board. linkId names the
-  // link when both copies announced; byPlayer: this side's player ended it.
-  virtual void LinkEnding(std::optional<std::uint64_t> linkId, bool byPlayer) = 0;
+  // The link is ending with the game still on the board. nonces are the
+  // link's when both copies announced; byPlayer: this side's player ended
+  // it.
+  virtual void LinkEnding(std::optional<LinkNonces> nonces, bool byPlayer) = 0;
   // The peer speaks resume: this side tells what it holds.
   virtual void PeerSpeaksResume() = 0;
   // The peer has not announced in time: it speaks the common protocol only.
@@ -44,7 +55,7 @@ class ResumeEndpoint {
   // A move, pass or new game of the peer has been handled on the link of
   // now.
   virtual void PeerTurnHandled() = 0;
-  // A ~HELD, ~RESUME, ~RESUME+, ~RESUME- or ~ENTRY record of the peer.
+  // A ~PROOF, ~HELD, ~RESUME, ~RESUME+, ~RESUME- or ~ENTRY record of the peer.
   virtual void ResumeRecordArrived(const ExtensionRecord& record) = 0;
 };
 
@@ -58,6 +69,8 @@ struct ExtensionPorts {
   Notices* notices;
   // The wait for the peer's announcement; none for no wait.
   WaitTimer* timer = nullptr;
+  // What this copy announces.
+  FeatureSet features = kOwnFeatures;
 };
 
 class Extensions : public ExtensionEndpoint {
@@ -86,6 +99,8 @@ class Extensions : public ExtensionEndpoint {
   // Both nonces of this link, once the peer has announced: the same number
   // on both sides, whatever the roles.
   std::optional<std::uint64_t> LinkId() const;
+  // Both nonces of this link, once the peer has announced.
+  std::optional<LinkNonces> Nonces() const;
 
   // "Gra › Poddaj grę" and "Gra › Cofnij ruch": whether they can be chosen.
   ItemState ResignState() const;

@@ -18,9 +18,11 @@ Program::Program(ProgramPorts ports)
       network(link, match, {ports.server, ports.clients, ports.timer, ports.prompt, ports.window, ports.notices,
                              ports.opponent}),
       transfer(board, match, network, {ports.transferDialog, ports.notices, &recorderPort}),
-      extensions(board, match, link, network, transfer, {ports.notices, ports.announcementTimer}),
+      extensions(board, match, link, network, transfer, {ports.notices, ports.announcementTimer,
+                                                   ports.authenticator != nullptr ? kOwnFeatures
+                                                                                  : kFeaturesWithoutResume}),
       resume(board, match, link, network, extensions, recorder,
-             {ports.storage, ports.notices, ports.transferDialog, ports.dates,
+             {ports.storage, ports.notices, ports.transferDialog, ports.dates, ports.authenticator,
               [this](const std::string& file) { RestoreGame(file); }}),
       ports_(ports) {}
 

@@ -51,6 +51,10 @@ struct ProgramPorts {
   WaitTimer* announcementTimer = nullptr;
   // The system's date formats for the resume question; none for numbers.
   const DateTextFormatter* dates = nullptr;
+  // The keyed hash that proves a held game's link; without one the program
+  // does not speak resume with another copy, and a broken game is offered
+  // to its player alone, as to a peer that speaks only the common protocol.
+  const MessageAuthenticator* authenticator = nullptr;
 };
 
 // The recorder as the match and the link record through it.

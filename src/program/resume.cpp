@@ -1,6 +1,8 @@
 #include "program/resume.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <random>
 #include <utility>
 
 #include "text/cp1250.h"
@@ -24,6 +26,34 @@ class NumericDates : public DateTextFormatter {
     return text;
   }
 };
+
+// Tells the proof of this protocol apart from any other use of the key.
+constexpr char kProofLabel[] = "tavik resume2 proof";
+
+void AppendBigEndian(std::vector<std::uint8_t>& out, std::uint64_t v) {
+  for (int shift = 56; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
+// Equal digests, compared in the same time whatever bytes differ.
+bool SameDigest(const MacDigest& a, const MacDigest& b) {
+  std::uint8_t diff = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) diff = static_cast<std::uint8_t>(diff | (a[i] ^ b[i]));
+  return diff == 0;
+}
+
+MacDigest RandomDigest() {
+  std::random_device device;
+  MacDigest d{};
+  for (std::uint8_t& b : d) b = static_cast<std::uint8_t>(device());
+  return d;
+}
+
+// "1 ruch", "2 ruchy", "5 ruchów", "22 ruchy".
+std::string MovesText(std::uint32_t n) {
+  const std::uint32_t tens = n % 100, units = n % 10;
+  const char* word = n == 1 ? "ruch" : (units >= 2 && units <= 4 && (tens < 12 || tens > 14)) ? "ruchy" : "ruchów";
+  return std::to_string(n) + " " + Cp1250(word);
+}
 
 }  // namespace
 
@@ -60,7 +90,36 @@ std::string Resume::QuestionText() const {
   return Cp1250("Kontynuować przerwaną grę z ") + DateText(loaded_.game.header.StartedAt, dates) + "?";
 }
 
-void Resume::LinkEnding(std::optional<std::uint64_t> linkId, bool byPlayer) {
+std::string Resume::WaitingQuestionText() const {
+  static const NumericDates numeric;
+  const DateTextFormatter& dates = ports_.dates != nullptr ? *ports_.dates : numeric;
+  const ArchiveHeader& header = loaded_.game.header;
+  return Cp1250("Przeciwnik chce kontynuować przerwaną grę z ") + DateText(header.StartedAt, dates) + " (" +
+         header.OpponentAddress + ", " + MovesText(Total()) + Cp1250("). Kontynuować?");
+}
+
+MacDigest Resume::ProofFor(const LinkNonces& old, bool byThisSide) const {
+  // The key: both nonces of the broken link, the smaller first, so that
+  // both of its sides find it; only they ever knew both.
+  std::vector<std::uint8_t> key;
+  AppendBigEndian(key, std::min(old.own, old.peer));
+  AppendBigEndian(key, std::max(old.own, old.peer));
+  // The message: the label, the prover's role on the new link and its
+  // nonce, then the verifier's. A proof is good for one link and one
+  // direction: replayed on another link, or sent back to its maker, it
+  // fails.
+  const std::optional<LinkNonces> now = extensions_.Nonces();
+  const LinkNonces fresh = now ? *now : LinkNonces{};
+  const bool waiting = link_.State() == ConnectionState::LinkedAsServer;
+  const bool proverWaits = byThisSide ? waiting : !waiting;
+  std::vector<std::uint8_t> message(kProofLabel, kProofLabel + sizeof kProofLabel - 1);
+  message.push_back(proverWaits ? 'W' : 'C');
+  AppendBigEndian(message, byThisSide ? fresh.own : fresh.peer);
+  AppendBigEndian(message, byThisSide ? fresh.peer : fresh.own);
+  return ports_.authenticator->HmacSha256(key, message);
+}
+
+void Resume::LinkEnding(std::optional<LinkNonces> nonces, bool byPlayer) {
   Drop(false);
   // A game in the middle of a transfer is no game yet, and one the player
   // left with "Rozłącz" is one they chose to end.
@@ -68,29 +127,43 @@ void Resume::LinkEnding(std::optional<std::uint64_t> linkId, bool byPlayer) {
       match_.GameEnded() || !recorder_.HasCurrentArchive())
     return;
   const std::string file = recorder_.CurrentArchiveName();
-  held_ = Held{file, resumed_ && resumed_->file == file ? resumed_->linkId : linkId};
+  held_ = Held{file, resumed_ && resumed_->file == file ? resumed_->link : nonces};
 }
 
 void Resume::PeerSpeaksResume() {
   Drop(false);
+  if (ports_.authenticator == nullptr) return;
   linkAt_ = link_.LinkChanges();
-  stage_ = Stage::Told;
-  ExtensionRecord told{.kind = Kind::Held};
-  if (held_ && held_->linkId) {
+  stage_ = Stage::Proving;
+  ExtensionRecord proof{.kind = Kind::Proof, .proof = RandomDigest()};
+  if (held_ && held_->link) {
     std::string error;
     // A file that is gone or no longer a whole game holds nothing to go on
     // with.
     if (LoadSavedGame(*ports_.storage, held_->file, loaded_, error)) {
-      const ArchiveHeader& header = loaded_.game.header;
-      told.holds = true;
-      told.id = *held_->linkId;
-      told.colour = header.LocalColour;
-      told.size = header.BoardSize;
-      told.count = OwnCount();
-      told.checksum = HistoryChecksum(loaded_.game.history.data(), OwnCount());
+      proof.proof = ProofFor(*held_->link, true);
     } else {
       held_.reset();
     }
+  }
+  extensions_.Send(proof);
+}
+
+void Resume::ProofArrived(const ExtensionRecord& r) {
+  if (stage_ != Stage::Proving) return;
+  stage_ = Stage::Told;
+  ExtensionRecord told{.kind = Kind::Held};
+  // Nothing of the game, not even its id, goes to a peer that was not on
+  // its link.
+  peerProven_ = loaded_.file && held_ && held_->link && SameDigest(r.proof, ProofFor(*held_->link, false));
+  if (peerProven_) {
+    const ArchiveHeader& header = loaded_.game.header;
+    told.holds = true;
+    told.id = held_->link->Id();
+    told.colour = header.LocalColour;
+    told.size = header.BoardSize;
+    told.count = OwnCount();
+    told.checksum = HistoryChecksum(loaded_.game.history.data(), OwnCount());
   }
   extensions_.Send(told);
 }
@@ -159,6 +232,9 @@ void Resume::AskBeforeRestoring() {
 void Resume::ResumeRecordArrived(const ExtensionRecord& r) {
   if (!SameLink() || !link_.IsLinked()) return;
   switch (r.kind) {
+    case Kind::Proof:
+      ProofArrived(r);
+      return;
     case Kind::Held:
       if (stage_ != Stage::Told || peerHeld_) return;
       peerHeld_ = r;
@@ -173,7 +249,7 @@ void Resume::ResumeRecordArrived(const ExtensionRecord& r) {
     case Kind::ResumeNo:
       if (stage_ == Stage::Asked) {
         PeerAnswered(r);
-      } else if (stage_ == Stage::Matched || stage_ == Stage::Waiting) {
+      } else if (stage_ == Stage::Matched || stage_ == Stage::Waiting || stage_ == Stage::Consenting) {
         Drop(true);  // the side that was asked said "Nie"
       }
       return;
@@ -187,12 +263,13 @@ void Resume::ResumeRecordArrived(const ExtensionRecord& r) {
 
 void Resume::Decide() {
   const ExtensionRecord& peer = *peerHeld_;
-  if (!loaded_.file || !peer.holds) {
+  if (!loaded_.file || !peer.holds || !peerProven_) {
     Drop(false);
     return;
   }
   const ArchiveHeader& header = loaded_.game.header;
-  bool same = peer.id == held_->linkId && peer.size == header.BoardSize && peer.colour != header.LocalColour;
+  const std::uint64_t id = held_->link->Id();
+  bool same = peer.id == id && peer.size == header.BoardSize && peer.colour != header.LocalColour;
   // The longer side checks that the shorter history is its own beginning;
   // the shorter one checks the entries it is sent.
   if (same && OwnCount() >= peer.count)
@@ -201,7 +278,7 @@ void Resume::Decide() {
   if (!same) {
     // Histories of one link that part: the other side, when it is not the
     // one asked, waits for a word.
-    if (peer.id == held_->linkId && asked) {
+    if (peer.id == id && asked) {
       extensions_.Send({.kind = Kind::ResumeNo});
       Drop(true);
       return;
@@ -231,7 +308,7 @@ void Resume::AskHere() {
     Drop(true);
     return;
   }
-  extensions_.Send({.kind = Kind::ResumeAsk, .id = *held_->linkId, .count = Total()});
+  extensions_.Send({.kind = Kind::ResumeAsk, .id = held_->link->Id(), .count = Total()});
   stage_ = Stage::Asked;
   if (OwnCount() > peerHeld_->count) SendEntries(peerHeld_->count);
   ports_.dialog->ShowInProgress();
@@ -245,7 +322,7 @@ void Resume::SendEntries(std::uint32_t from) {
 void Resume::PeerAsked(const ExtensionRecord& r) {
   // Only the side whose player is not asked takes a question's answer.
   const bool matched = stage_ == Stage::Matched || stage_ == Stage::Waiting;
-  if (stage_ != Stage::Waiting || r.id != held_->linkId || r.count != Total() || !FreshGame()) {
+  if (stage_ != Stage::Waiting || r.id != held_->link->Id() || r.count != Total() || !FreshGame()) {
     extensions_.Send({.kind = Kind::ResumeNo});
     Drop(matched);
     return;
@@ -255,24 +332,61 @@ void Resume::PeerAsked(const ExtensionRecord& r) {
     ports_.dialog->ShowInProgress();
     return;
   }
+  AskWaiting();
+}
+
+void Resume::AskWaiting() {
+  stage_ = Stage::Consenting;
+  if (ports_.dialog->IsVisible()) ports_.dialog->Close();
+  const LinkWatch watch(link_);
+  const bool yes = ports_.notices->Ask(Cp1250("Przerwana gra"), WaitingQuestionText());
+  // The question ran a nested event loop: the link may have ended, or the
+  // peer may have given up meanwhile.
+  if (watch.Changed() || stage_ != Stage::Consenting) return;
+  if (!yes || !FreshGame()) {
+    extensions_.Send({.kind = Kind::ResumeNo});
+    Drop(true);
+    return;
+  }
   SendEntries(peerHeld_->count);
   extensions_.Send({.kind = Kind::ResumeYes, .count = Total()});
   GoOn();
+}
+
+bool Resume::LegalTurn(const PositionSnapshot& after) {
+  if (arrived_.empty()) {
+    // The last common position: this side's own file, which it played.
+    check_.BoardSize = loaded_.game.header.BoardSize;
+    check_.History.Assign(loaded_.game.history);
+    if (!check_.SetUpFromHistory()) return false;
+  }
+  // No turn follows two passes.
+  if (check_.History.Ended()) return false;
+  // Black plays the first turn, and the turns alternate.
+  const std::uint8_t colour = check_.History.Size() % 2 == 0 ? 1 : 2;
+  const PositionSnapshot before = check_.History.Empty() ? PositionSnapshot{} : check_.History.Last();
+  if (after == before) {
+    check_.History.RecordPass();
+    return true;
+  }
+  const std::optional<Point> p = PlacedStone(before, after, check_.BoardSize, colour);
+  if (!p || check_.CheckMove(p->x, p->y, colour) != MoveVerdict::Legal) return false;
+  check_.PlayMove(p->x, p->y, colour);
+  // What the move takes is the rules' to say: any other change is a lie.
+  return check_.History.Last() == after;
 }
 
 void Resume::EntryArrived(const ExtensionRecord& r) {
   const bool awaited = stage_ == Stage::Receiving || (stage_ == Stage::Asked && OwnCount() < Total());
   if (!awaited) return;
   const std::size_t next = OwnCount() + arrived_.size();
-  if (r.count != next || next >= Total() || !IsValidSnapshot(r.position, loaded_.game.header.BoardSize)) {
+  if (r.count != next || next >= Total() || !IsValidSnapshot(r.position, loaded_.game.header.BoardSize) ||
+      !LegalTurn(r.position)) {
     Fail();
     return;
   }
   arrived_.push_back(r.position);
-  if (stage_ == Stage::Receiving && next + 1 == Total()) {
-    extensions_.Send({.kind = Kind::ResumeYes, .count = Total()});
-    GoOn();
-  }
+  if (stage_ == Stage::Receiving && next + 1 == Total()) AskWaiting();
 }
 
 void Resume::PeerAnswered(const ExtensionRecord& r) {
@@ -313,7 +427,9 @@ void Resume::Drop(bool forget) {
   offerAwaitsTurn_ = false;
   loaded_ = RestoredGame{};
   peerHeld_.reset();
+  peerProven_ = false;
   arrived_.clear();
+  check_.History.Clear();
   if (forget) held_.reset();
   if (waiting && ports_.dialog->IsVisible()) ports_.dialog->Close();
 }

@@ -2,12 +2,19 @@
 // Going on with a game whose link broke. When the link ends during an
 // unfinished game other than by this side's "Rozłącz", its archive file is
 // remembered. When the next link comes up:
-// - with a copy that speaks resume, both sides tell what they hold
-//   (~HELD); when both hold the game of the same broken link, the side to
-//   move in it is asked, and on "Tak" both go on from its last position,
-//   each recording on into its own file. Only the entries that one side
-//   lacks travel (~ENTRY); with equal histories nothing is sent but the
-//   question's answer;
+// - with a copy that speaks resume, each side first proves that it was on
+//   the link its held game broke on (~PROOF: HMAC-SHA-256 keyed by both
+//   nonces of that link, over both nonces of the new one and the prover's
+//   role in it), and tells what it holds (~HELD) only to a peer whose proof
+//   holds; a side that holds nothing sends a proof of random bytes, so a
+//   stranger learns nothing. When both hold the game of the same broken
+//   link, the side to move in it is asked; on its "Tak" the other side's
+//   player is asked too, told the game's date, opponent and number of moves,
+//   and only on both "Tak" do both go on from its last position, each
+//   recording on into its own file. Only the entries that one side lacks
+//   travel (~ENTRY), each one checked as a legal turn of the side to play
+//   before it is taken; with equal histories nothing is sent but the
+//   answers;
 // - with any other copy, this side is asked alone, on its own first turn of
 //   the new link (at once when the link begins with it, else after the
 //   peer's first move or pass), and "Tak" restores the file through the
@@ -46,6 +53,9 @@ struct ResumePorts {
   TransferDialog* dialog;
   // The date in the question; none for the date as numbers.
   const DateTextFormatter* dates = nullptr;
+  // The proof of a held game's link; without one this copy does not speak
+  // resume (and its owner announces no resume).
+  const MessageAuthenticator* authenticator = nullptr;
   // Restores a saved game through the common transfer, as the archive
   // browser does: only on this side's turn while linked.
   std::function<void(const std::string& file)> restore;
@@ -58,7 +68,7 @@ class Resume : public ResumeEndpoint {
   ~Resume() override;
 
   // ResumeEndpoint
-  void LinkEnding(std::optional<std::uint64_t> linkId, bool byPlayer) override;
+  void LinkEnding(std::optional<LinkNonces> nonces, bool byPlayer) override;
   void PeerSpeaksResume() override;
   void PeerSilent() override;
   void PeerTurnHandled() override;
@@ -77,17 +87,25 @@ class Resume : public ResumeEndpoint {
  private:
   struct Held {
     std::string file;
-    std::optional<std::uint64_t> linkId;
+    // The nonces of the link the game broke on: they key the proof, and
+    // their id names the game.
+    std::optional<LinkNonces> link;
   };
   enum class Stage : std::uint8_t {
-    None,       // nothing told on this link yet, or nothing to do
-    Told,       // this side's ~HELD is out; the peer's is awaited
-    Matched,    // both hold the game; this side's player is being asked
-    Waiting,    // both hold the game; the peer's player is being asked
-    Asked,      // this side's ~RESUME is out; the answer is awaited
-    Receiving,  // the peer asked; its missing entries are awaited
+    None,        // nothing told on this link yet, or nothing to do
+    Proving,     // this side's ~PROOF is out; the peer's is awaited
+    Told,        // this side's ~HELD is out; the peer's is awaited
+    Matched,     // both hold the game; this side's player is being asked
+    Waiting,     // both hold the game; the peer's player is being asked
+    Asked,       // this side's ~RESUME is out; the answer is awaited
+    Receiving,   // the peer asked; its missing entries are awaited
+    Consenting,  // the peer's player said "Tak"; this side's is being asked
   };
 
+  // The proof this side gives on the link of now (byThisSide), or the one
+  // it expects of the peer, for a game that broke on the link of old.
+  MacDigest ProofFor(const LinkNonces& old, bool byThisSide) const;
+  void ProofArrived(const ExtensionRecord& r);
   // Both ~HELD are known: whether they name one game, and who is asked.
   void Decide();
   void AskHere();
@@ -98,6 +116,13 @@ class Resume : public ResumeEndpoint {
   // The entries the peer lacks, from index from on.
   void SendEntries(std::uint32_t from);
   void EntryArrived(const ExtensionRecord& r);
+  // Whether the position is the one a legal turn of the side to play makes
+  // of the last one checked (a move with its captures that repeats no
+  // earlier position, or a pass); if so it is played on check_.
+  bool LegalTurn(const PositionSnapshot& after);
+  // The peer's player said "Tak" and every entry this side lacked has come:
+  // this side's player is asked too.
+  void AskWaiting();
   // The peer asked to go on with the game.
   void PeerAsked(const ExtensionRecord& r);
   void PeerAnswered(const ExtensionRecord& r);
@@ -113,6 +138,7 @@ class Resume : public ResumeEndpoint {
   // The fresh game of the new link is still untouched.
   bool FreshGame() const;
   std::string QuestionText() const;
+  std::string WaitingQuestionText() const;
 
   Board& board_;
   Match& match_;
@@ -124,7 +150,7 @@ class Resume : public ResumeEndpoint {
   std::optional<Held> held_;
   // The game this side went on with: its file and the id of the link that
   // broke it. When the link it goes on over breaks too, the game is held
-  // under that first id, which the peer still holds when the break came
+  // under that first link's nonces, which the peer still holds when the break came
   // before its own part of the resume was done.
   std::optional<Held> resumed_;
   // For the link of now (its count of changes linkAt_):
@@ -132,6 +158,8 @@ class Resume : public ResumeEndpoint {
   Stage stage_ = Stage::None;
   RestoredGame loaded_;  // this side's file, read and held while agreeing
   std::optional<ExtensionRecord> peerHeld_;
+  bool peerProven_ = false;  // the peer's ~PROOF held for this side's game
+  Board check_;              // the held game and the entries checked so far
   std::vector<PositionSnapshot> arrived_;  // entries this side lacked
   // The peer speaks no resume, and the question waits for this side's turn.
   bool offerAwaitsTurn_ = false;

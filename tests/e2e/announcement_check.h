@@ -2,7 +2,7 @@
 // The one record every copy sends right after a link comes up (a server
 // right after its greeting, a client right after the greeting arrived), as a
 // peer that speaks only the common protocol sees it on the wire:
-// "~TAVIK 1 " + 16 lowercase hexadecimal digits + " resign takeback resume
+// "~TAVIK 1 " + 16 lowercase hexadecimal digits + " resign takeback resume2
 // fastrestore", its length byte, and zero filler. Shared by every hand-written
 // peer, so all of them hold the same bytes against it.
 
@@ -14,7 +14,7 @@
 namespace tavik::test {
 
 inline constexpr std::string_view kAnnouncementHead = "~TAVIK 1 ";
-inline constexpr std::string_view kAnnouncementTail = " resign takeback resume fastrestore";
+inline constexpr std::string_view kAnnouncementTail = " resign takeback resume2 fastrestore";
 inline constexpr std::size_t kAnnouncementLength = kAnnouncementHead.size() + 16 + kAnnouncementTail.size();
 
 // What is wrong with n bytes taken for the announcement record; empty when

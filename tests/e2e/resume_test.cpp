@@ -74,6 +74,18 @@ QString QuestionFor(const std::string& path) {
          QString::fromStdString(Utf8FromCp1250(DateText(g.game.header.StartedAt, dates))) + QStringLiteral("?");
 }
 
+// The question of the side that waits for the other's "Tak": the game's
+// date, its opponent and its moves (given with their Polish ending).
+QString WaitingQuestionFor(const std::string& path, const QString& moves) {
+  const FileGame g = ReadGame(path);
+  EXPECT_TRUE(g.ok);
+  const QtDateTextFormatter dates;
+  return QStringLiteral("Przeciwnik chce kontynuować przerwaną grę z ") +
+         QString::fromStdString(Utf8FromCp1250(DateText(g.game.header.StartedAt, dates))) + QStringLiteral(" (") +
+         QString::fromStdString(Utf8FromCp1250(g.game.header.OpponentAddress)) + QStringLiteral(", ") + moves +
+         QStringLiteral("). Kontynuować?");
+}
+
 int PointOn(TavikApp& app, int x, int y) {
   const Board& b = app.Logic().board;
   return b.BoardGrid.OnBoard(x, y) ? b.BoardGrid.At(x, y) : 255;
@@ -240,6 +252,7 @@ TEST_P(EqualHistories, TheSideToMoveIsAskedAndBothGoOnInTheirOwnFiles) {
   ASSERT_NO_FATAL_FAILURE(BreakAGame());
   ASSERT_EQ(ReadGame(heldA).game.header.BoardSize, size);
   const QString question = QuestionFor(heldA);
+  const QString waiting = WaitingQuestionFor(heldB, QStringLiteral("3 ruchy"));
   a.relay.ForgetRecords();
   b.relay.ForgetRecords();
   ASSERT_TRUE(swapped ? Link(b, a) : Link(a, b));
@@ -249,7 +262,11 @@ TEST_P(EqualHistories, TheSideToMoveIsAskedAndBothGoOnInTheirOwnFiles) {
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].caption, kCaption);
   EXPECT_EQ(asked[0].text, question);
-  EXPECT_TRUE(Questions(b).empty());
+  // b is asked too, after a's "Tak".
+  ASSERT_EQ(Questions(b).size(), 1u);
+  EXPECT_EQ(Questions(b)[0].caption, kCaption);
+  EXPECT_EQ(Questions(b)[0].text, waiting);
+  EXPECT_EQ(relay.Count("~PROOF "), 2);
   EXPECT_EQ(relay.Count("~HELD "), 2);
   EXPECT_EQ(relay.Count("~RESUME "), 1);
   EXPECT_EQ(relay.Count("~RESUME+"), 1);
@@ -289,10 +306,11 @@ TEST_P(UnequalHistories, TheLongerWinsAndOnlyTheMissingEntryTravels) {
 
   ASSERT_TRUE(swapped ? Link(b, a) : Link(a, b));
   ExpectGoingOn(4);
-  // Black is to move after four turns: b is asked.
-  EXPECT_TRUE(Questions(a).empty());
+  // Black is to move after four turns: b is asked, then a.
   ASSERT_EQ(Questions(b).size(), 1u);
   EXPECT_EQ(Questions(b)[0].text, QuestionFor(heldB));
+  ASSERT_EQ(Questions(a).size(), 1u);
+  EXPECT_EQ(Questions(a)[0].text, WaitingQuestionFor(heldA, QStringLiteral("4 ruchy")));
   const RecordRelay& relay = swapped ? b.relay : a.relay;
   const Way fromA = swapped ? Way::ToWaiting : Way::ToCaller;
   EXPECT_EQ(relay.Count("~ENTRY"), 1);
@@ -319,6 +337,41 @@ TEST_P(UnequalHistories, TheLongerWinsAndOnlyTheMissingEntryTravels) {
 
 INSTANTIATE_TEST_SUITE_P(RoleOrders, UnequalHistories, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "RolesSwapped" : "SameRoles"; });
+
+// The side that waits says "Nie" after the side to move said "Tak": the
+// resume ends for both, as after a "Nie" of the side to move, and nothing of
+// it reaches either file.
+TEST_F(Resuming, NieOfTheWaitingSideEndsTheResumeForBoth) {
+  ASSERT_NO_FATAL_FAILURE(BreakAGame(4));  // black (b) is to move, a waits
+  driver.Hold(&a.App().Window(), ModalKind::Question, [&] {
+    if (Questions(b).size() != 1) return false;
+    driver.SetAnswer(false);
+    return true;
+  });
+  ASSERT_TRUE(Link(a, b));
+  ASSERT_TRUE(WaitUntil([&] { return Questions(a).size() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return b.relay.Count("~RESUME-") + a.relay.Count("~RESUME-") >= 1; }));
+  Settle();
+  EXPECT_EQ(Questions(a)[0].text, WaitingQuestionFor(heldA, QStringLiteral("4 ruchy")));
+  EXPECT_EQ(Questions(b).size(), 1u);
+  for (Side* s : {&a, &b}) {
+    SCOPED_TRACE(s->name);
+    EXPECT_TRUE(IsLinked(s->App()));
+    EXPECT_EQ(s->History(), 0u);
+    EXPECT_EQ(s->App().Logic().resume.HeldFile(), "");
+    EXPECT_FALSE(s->App().WaitDialog().isVisible());
+    EXPECT_FALSE(s->App().Logic().resume.Agreeing());
+  }
+  // b is told that the opponent does not go on.
+  const auto told = driver.AnsweredFor(&b.App().Window(), ModalKind::MessageBox);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].text, QStringLiteral("Przeciwnik nie kontynuuje przerwanej gry."));
+  EXPECT_EQ(ReadGame(heldA).game.history.size(), 4u);
+  EXPECT_EQ(ReadGame(heldB).game.history.size(), 4u);
+  // The fresh game is played.
+  driver.SetAnswer(true);
+  ASSERT_TRUE(Play(b, a, 1, 1));
+}
 
 TEST_F(Resuming, NieKeepsTheFreshGameAndIsNotAskedAgain) {
   ASSERT_NO_FATAL_FAILURE(BreakAGame());
@@ -528,7 +581,7 @@ TEST_F(Resuming, APeerThatNeverAnnouncesGetsTheCommonRestore) {
   EXPECT_EQ(TextOf(Take(peer, 256)), QByteArray(kGreetingText.data(), kGreetingText.size()));
   const QByteArray announcement = TextOf(Take(peer, 256));
   EXPECT_TRUE(announcement.startsWith("~TAVIK 1 ")) << announcement.toStdString();
-  EXPECT_TRUE(announcement.endsWith(" resign takeback resume fastrestore")) << announcement.toStdString();
+  EXPECT_TRUE(announcement.endsWith(" resign takeback resume2 fastrestore")) << announcement.toStdString();
   // The wait is over, and black is to move on the new board: no question,
   // and nothing goes out, until black has moved.
   ASSERT_TRUE(WaitUntil([&] { return a.App().Logic().resume.OfferAwaitsTurn(); }, 20000));

@@ -394,8 +394,9 @@ kill_relay() {  # the link breaks under both programs; neither chose "Rozłącz"
   wait_for 30 "both programs to let go of their files after the relay's end" no_archive_open
 }
 
-# Relinks after a break, answers the resume question on the side to move and
-# has it play: both go on in their earlier files.
+# Relinks after a break, answers the resume question on the side to move,
+# then the other side's own question (with the game's date, opponent and
+# moves), and has the side to move play: both go on in their earlier files.
 resume_game() {  # side-to-move size-before x y shot
   local side=$1 before=$2 x=$3 y=$4 shot=$5 other
   other=$(other_side "$side")
@@ -405,8 +406,9 @@ resume_game() {  # side-to-move size-before x y shot
   link_up
   local empty_a=$new_a empty_b=$new_b
   answer "$side" '^Przerwana gra$' Tak "$shot"
+  answer "$other" '^Przerwana gra$' Tak "${shot}_waiting"
   wait_for 30 "both to take up game 3's files again" both_hold_open "$game3_a" "$game3_b"
-  dialog_open "$(side_pid "$other")" '^Przerwana gra$' && fail "$other was asked too, not being the side to move"
+  [ "$(grep -c "record '~PROOF [0-9a-f]\{64\}'" "$relay_log")" -ge 2 ] || fail "not both proved the broken link"
   grep -q "c>s record '~HELD [0-9a-f]* 0 9 " "$relay_log" || fail "B did not tell it holds game 3"
   grep -q "s>c record '~HELD [0-9a-f]* 1 9 " "$relay_log" || fail "A did not tell it holds game 3"
   grep -q "record '~RESUME [0-9a-f]* " "$relay_log" || fail "no ~RESUME through the relay"

@@ -15,12 +15,16 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "net/extension_record.h"
 #include "network_attacks.h"
+#include "resume_proof.h"
+#include "rules/board.h"
 
 namespace tavik::test {
 namespace {
@@ -32,7 +36,7 @@ constexpr std::uint64_t kMemoryGrowthBound = 16u << 20;
 constexpr int kFlood = 100000;
 
 const std::string kNonce = "0123456789abcdef";
-const std::string kAnnouncement = "~TAVIK 1 " + kNonce + " resign takeback resume fastrestore";
+const std::string kAnnouncement = "~TAVIK 1 " + kNonce + " resign takeback resume2 fastrestore";
 const std::string kZeroPosition(200, '0');
 
 std::string RecordBytes(const std::string& text) {
@@ -102,6 +106,10 @@ FeatureSet EnabledOf(const Program& logic) {
   return on;
 }
 
+// A record as the tables name it: a proof, whose bytes are random or keyed,
+// as "~PROOF <mac>".
+std::string Named(const std::string& text) { return IsProof(text) ? "~PROOF <mac>" : text; }
+
 // Every record the program sends from now on until the chat line it is made
 // to send last: its answers to what came before, in order.
 std::vector<std::string> AnswersUntilMarker(ProgramUnderAttack& program, RawPeer& peer) {
@@ -110,7 +118,7 @@ std::vector<std::string> AnswersUntilMarker(ProgramUnderAttack& program, RawPeer
   std::string text;
   while (NextRecord(peer, text)) {
     if (text == "&koniec") return got;
-    got.push_back(text);
+    got.push_back(Named(text));
   }
   got.push_back("<the link ended or went silent>");
   return got;
@@ -120,7 +128,7 @@ std::vector<std::string> AnswersUntilMarker(ProgramUnderAttack& program, RawPeer
 std::vector<std::string> RecordsUntilClose(RawPeer& peer) {
   std::vector<std::string> got;
   std::string text;
-  while (peer.ReceiveRecord(text)) got.push_back(text);
+  while (peer.ReceiveRecord(text)) got.push_back(Named(text));
   return got;
 }
 
@@ -197,12 +205,18 @@ std::vector<Attack> Attacks() {
        kTakeBack},
       {"a later version with more features",
        true,
-       {"~TAVIK 9 " + kNonce + " resign takeback resume fastrestore hologram", "~UNDO <h+1>"},
-       {"~HELD", "~UNDO- <h+1>"},
+       {"~TAVIK 9 " + kNonce + " resign takeback resume2 fastrestore hologram", "~UNDO <h+1>"},
+       {"~PROOF <mac>", "~UNDO- <h+1>"},
        kAllFeatures},
+      {"an announcement of the resume of older copies",
+       true,
+       {"~TAVIK 1 " + kNonce + " resign takeback resume fastrestore", "~HELD", "~PROOF " + std::string(64, '0'),
+        "~HELD " + kNonce + " 0 9 3 " + kNonce, "~RESUME " + kNonce + " <h>"},
+       {},
+       kAllFeatures & ~static_cast<FeatureSet>(Feature::Resume)},
       {"a second announcement",
        true,
-       {"~TAVIK 1 1111111111111111 takeback", "~TAVIK 1 2222222222222222 resign takeback resume fastrestore",
+       {"~TAVIK 1 1111111111111111 takeback", "~TAVIK 1 2222222222222222 resign takeback resume2 fastrestore",
         "~TAVIK 9 3333333333333333 resign", "~RESIGN 0 <h>", "~UNDO <h+1>"},
        {"~UNDO- <h+1>"},
        kTakeBack},
@@ -259,40 +273,40 @@ std::vector<Attack> Attacks() {
         std::string("~\0\xff\x80\x7f\x01 \x1b[2J", 11),
         std::string("~UNDO \xff", 7),
         std::string("~TAVIK 1 " + kNonce + " resign\0takeback", 31)},
-       {"~HELD"},
+       {"~PROOF <mac>"},
        kAllFeatures},
       {"take-back requests of counts other than the history's",
        true,
        {kAnnouncement, "~UNDO 0", "~UNDO <h-1>", "~UNDO <h+1>", "~UNDO 100000", "~UNDO 100001"},
-       {"~HELD", "~UNDO- 0", "~UNDO- <h-1>", "~UNDO- <h+1>", "~UNDO- 100000"},
+       {"~PROOF <mac>", "~UNDO- 0", "~UNDO- <h-1>", "~UNDO- <h+1>", "~UNDO- 100000"},
        kAllFeatures},
       {"a take-back request while the program's player has the last turn",
        false,
        {kAnnouncement, "~UNDO <h>"},
-       {"~HELD", "~UNDO- <h>"},
+       {"~PROOF <mac>", "~UNDO- <h>"},
        kAllFeatures},
       {"take-back answers never asked for",
        true,
        {kAnnouncement, "~UNDO+ <h>", "~UNDO- <h>", "~UNDO+ <h-1>", "~UNDO- 0", "~UNDO+ 100000"},
-       {"~HELD"},
+       {"~PROOF <mac>"},
        kAllFeatures},
       {"resume records of a game the program does not hold",
        true,
        {kAnnouncement, "~HELD " + kNonce + " 0 9 5 " + kNonce, "~HELD", "~HELD " + kNonce + " 1 19 100000 " + kNonce,
         "~ENTRY 0 " + kZeroPosition, "~ENTRY 99999 " + kZeroPosition, "~RESUME+ 5", "~RESUME-",
         "~RESUME " + kNonce + " 100000", "~ENTRY 0 " + kZeroPosition, "~RESUME+ 100000"},
-       {"~HELD", "~RESUME-"},
+       {"~PROOF <mac>", "~RESUME-"},
        kAllFeatures},
       {"an acknowledgement and a stream count without a transfer",
        true,
        {kAnnouncement, "~ACK <h> " + kNonce, "~ACK 0 cbf29ce484222325", "~FAST 100000", "~FAST 0"},
-       {"~HELD"},
+       {"~PROOF <mac>"},
        kAllFeatures},
       {"resignations of other games of the link, one of this game, and another after the end",
        false,
        {kAnnouncement, "~RESIGN 1 <h>", "~RESIGN 7 <h>", "~RESIGN 0 <h>", "~RESIGN 0 <h>", "~UNDO <h>", "~UNDO+ <h>",
         "~TAVIK 1 " + kNonce + " resign"},
-       {"~HELD", "~UNDO- <h>"},
+       {"~PROOF <mac>", "~UNDO- <h>"},
        kAllFeatures,
        true},
   };
@@ -368,12 +382,12 @@ TEST(HostileExtensions, AStreamOtherThanItsCountEndsTheLink) {
       const std::string ack = ExtensionText({.kind = ExtensionRecord::Kind::Ack,
                                              .count = c.announced,
                                              .checksum = HistoryChecksum(history.data(), history.size())});
-      EXPECT_EQ(AnswersUntilMarker(program, peer), (std::vector<std::string>{"~HELD", ack}));
+      EXPECT_EQ(AnswersUntilMarker(program, peer), (std::vector<std::string>{"~PROOF <mac>", ack}));
       EXPECT_TRUE(e2e::IsLinked(app));
       EXPECT_TRUE(logic.board.History.Positions() == history);
     } else {
       ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::IsIdle(app); }, 60000));
-      EXPECT_EQ(RecordsUntilClose(peer), std::vector<std::string>{"~HELD"});
+      EXPECT_EQ(RecordsUntilClose(peer), std::vector<std::string>{"~PROOF <mac>"});
       // What came of the stream is no game: the link ended with the board.
       EXPECT_EQ(logic.board.BoardGrid.Size(), 0);
       EXPECT_TRUE(logic.resume.HeldFile().empty()) << "a broken transfer is held as a game";
@@ -382,6 +396,23 @@ TEST(HostileExtensions, AStreamOtherThanItsCountEndsTheLink) {
     ExpectNoBox(program);
   });
 }
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The nonce of an announcement's text.
+std::uint64_t NonceOf(const std::string& announcement) {
+  std::uint64_t v = 0;
+  if (announcement.size() < 25) return 0;
+  for (const char c : announcement.substr(9, 16))
+    v = v << 4 | static_cast<std::uint64_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+  return v;
+}
+
+// The nonce every later peer of a held game announces.
+constexpr std::uint64_t kLaterNonce = 0xfedcba9876543210ULL;
 
 // One program that holds the game of a link that broke, linked again in the
 // same role to a second peer. On the first link the peer announced with
@@ -392,29 +423,30 @@ class HeldGame {
     role_ = role;
     program_ = LinkInRole(role, listener_, first_);
     if (program_ == nullptr || !first_.SendRecord(kAnnouncement)) return Failed("the first link");
-    std::string held;
-    if (!NextRecord(first_, held) || held != "~HELD" || !first_.SendRecord("*CC")) return Failed("held: " + held);
+    // The program holds nothing yet: its proof is of random bytes.
+    std::string proof;
+    if (!NextRecord(first_, proof) || !IsProof(proof) || !first_.SendRecord("*CC")) return Failed("proof: " + proof);
     Program& logic = program_->Logic();
     if (!e2e::WaitUntil([&] { return logic.match.MyTurn(); }, 30000)) return Failed("the move");
     history_ = logic.board.History.Positions();
     colour_ = logic.match.LocalColour;
-    std::uint64_t own = 0;
-    if (program_->Announcement().size() < 25) return false;
-    for (const char c : program_->Announcement().substr(9, 16))
-      own = own << 4 | static_cast<std::uint64_t>(c <= '9' ? c - '0' : c - 'a' + 10);
-    linkId_ = own ^ 0x0123456789abcdefULL;
+    firstNonce_ = NonceOf(program_->Announcement());
+    linkId_ = firstNonce_ ^ 0x0123456789abcdefULL;
     first_.Reset();
     TavikApp& app = program_->App();
     if (!e2e::WaitUntil([&] { return e2e::IsIdle(app); }, 30000)) return Failed("idle");
     if (logic.resume.HeldFile().empty()) return Failed("no held game");
-    if (role == Role::Client) return program_->LinkAsClient(listener_, second_);
-    const bool accepting = e2e::WaitUntil(
-        [&] {
-          if (!logic.link.ServerAccepting()) app.Window().Oczenapo->trigger();
-          return logic.link.ServerAccepting();
-        },
-        30000);
-    return accepting && program_->Link(second_);
+    heldPath_ = program_->Directory() + "/" + logic.resume.HeldFile();
+    heldBytes_ = FileBytes(heldPath_);
+    return LinkAgain(second_);
+  }
+
+  // The link of now ends from the peer's side, and the program links again
+  // in its role to peer.
+  bool BreakAndLinkAgain(RawPeer& now, RawPeer& peer) {
+    now.Reset();
+    if (!e2e::WaitUntil([&] { return e2e::IsIdle(program_->App()); }, 30000)) return Failed("idle again");
+    return LinkAgain(peer);
   }
 
   ProgramUnderAttack& Attacked() { return *program_; }
@@ -429,20 +461,45 @@ class HeldGame {
   const std::vector<PositionSnapshot>& History() const { return history_; }
   std::uint8_t Colour() const { return colour_; }
   std::uint64_t LinkId() const { return linkId_; }
+  // The held file's bytes as the break left them, and the file now.
+  const std::string& HeldBytes() const { return heldBytes_; }
+  std::string HeldBytesNow() const { return FileBytes(heldPath_); }
+  // The proof the first peer, who knows both nonces of the first link, gives
+  // on the link of now, announced with kLaterNonce.
+  std::string RealProof() const {
+    return ResumeProof(firstNonce_, 0x0123456789abcdefULL, role_ == Role::Client, kLaterNonce,
+                       NonceOf(program_->Announcement()));
+  }
 
  private:
+  bool LinkAgain(RawPeer& peer) {
+    Program& logic = program_->Logic();
+    TavikApp& app = program_->App();
+    if (role_ == Role::Client) return program_->LinkAsClient(listener_, peer);
+    const bool accepting = e2e::WaitUntil(
+        [&] {
+          if (!logic.link.ServerAccepting()) app.Window().Oczenapo->trigger();
+          return logic.link.ServerAccepting();
+        },
+        30000);
+    return accepting && program_->Link(peer);
+  }
+
   RawPeer listener_;
   RawPeer first_;
   RawPeer second_;
   std::unique_ptr<ProgramUnderAttack> program_;
   std::vector<PositionSnapshot> history_;
   std::uint8_t colour_ = 0;
+  std::uint64_t firstNonce_ = 0;
   std::uint64_t linkId_ = 0;
+  std::string heldPath_;
+  std::string heldBytes_;
   Role role_ = Role::Server;
 };
 
 // Runs run(c, held game, its second peer) for each case in each role, the
-// second peer announced as a copy of the given features.
+// second peer announced as a copy of the given features with kLaterNonce.
 template <class Cases, class Run>
 void OnAHeldGame(const Cases& cases, const std::string& features, Run run) {
   EachCaseInBothRoles(cases, [&](const auto& c, Role role) {
@@ -451,6 +508,25 @@ void OnAHeldGame(const Cases& cases, const std::string& features, Run run) {
     ASSERT_TRUE(held.Peer().SendRecord("~TAVIK 1 fedcba9876543210 " + features));
     run(c, held, held.Peer());
   });
+}
+
+// The history after the given one, played on by the rules to count entries:
+// each turn a legal move of the side to play, black first.
+std::vector<PositionSnapshot> PlayedOn(const std::vector<PositionSnapshot>& history, std::size_t count) {
+  Board b;
+  b.BoardSize = 9;
+  b.History.Assign(history);
+  if (!b.SetUpFromHistory()) return {};
+  while (b.History.Size() < count) {
+    const std::uint8_t colour = b.History.Size() % 2 == 0 ? 1 : 2;
+    bool played = false;
+    for (int i = 0; i < 81 && !played; ++i) {
+      const int k = (i * 7) % 81, x = k % 9, y = k / 9;
+      if (b.CheckMove(x, y, colour) == MoveVerdict::Legal) played = b.PlayMove(x, y, colour).has_value();
+    }
+    if (!played) return {};
+  }
+  return b.History.Positions();
 }
 
 std::string Hex64(std::uint64_t v) {
@@ -536,11 +612,14 @@ TEST(HostileExtensions, OnlyTheRightAcknowledgementEndsTheProgramsStream) {
   });
 }
 
-// A peer that resumes and lies about the held game: another link's, the same
-// colour, another size, a wrong beginning of the program's history, a
-// request of another game or count, entries never asked for, out of order or
-// no positions. The program refuses or ends the link, and never goes on with
-// a game other than its own and the entries it lacked, in order.
+// The real peer of the broken link, which proves it, resumes and lies about
+// the held game: another link's, the same colour, another size, a wrong
+// beginning of the program's history, a request of another game or count,
+// entries never asked for, out of order, no positions, positions no turn
+// makes (a board of 80 black stones, a flood up to the longest history). The
+// program refuses or ends the link, the held file as it was, and never goes
+// on with a game other than its own and legal turns it lacked, in order, and
+// then only after its own player's "Tak".
 TEST(HostileExtensions, ResumeLiesNeverBecomeTheGame) {
   // Kept: the link goes on, the game stays held; Waiting: the same, with the
   // program waiting for the peer's player behind the wait dialog.
@@ -570,16 +649,23 @@ TEST(HostileExtensions, ResumeLiesNeverBecomeTheGame) {
       {"an entry that is no position", {heldMore, "~RESUME <id> <k>", "~ENTRY <n> <bad>"}, {}, Outcome::Ended},
       {"an entry past the longest history", {heldMore, "~RESUME <id> <k>", "~ENTRY 99999 <pos>"}, {},
        Outcome::Ended},
+      {"an entry no play reaches: 80 black stones", {heldMore, "~RESUME <id> <k>", "~ENTRY <n> <eighty>"}, {},
+       Outcome::Ended},
+      {"a flood of entries up to the longest history",
+       {"~HELD <id> <pc> 9 <K> 0000000000000000", "~RESUME <id> <K>", "<flood>"}, {}, Outcome::Ended},
       {"the entries in order, with the peer's own answer first",
        {heldMore, "~RESUME <id> <k>", "~RESUME+ <k>", "<entries>"}, {"~RESUME+ <k>"}, Outcome::GoesOn},
   };
-  OnAHeldGame(cases, "resign takeback resume fastrestore", [&](const Case& c, HeldGame& held, RawPeer& peer) {
+  OnAHeldGame(cases, "resign takeback resume2 fastrestore", [&](const Case& c, HeldGame& held, RawPeer& peer) {
     ProgramUnderAttack& program = held.Attacked();
     TavikApp& app = program.App();
     Program& logic = program.Logic();
     const std::vector<PositionSnapshot>& history = held.History();
     const std::size_t n = history.size();
-    std::string told;
+    std::string proof, told;
+    ASSERT_TRUE(NextRecord(peer, proof));
+    EXPECT_TRUE(IsProof(proof)) << proof;
+    ASSERT_TRUE(peer.SendRecord(held.RealProof()));
     ASSERT_TRUE(NextRecord(peer, told));
     EXPECT_EQ(told, ExtensionText({.kind = ExtensionRecord::Kind::Held,
                                    .holds = true,
@@ -593,12 +679,28 @@ TEST(HostileExtensions, ResumeLiesNeverBecomeTheGame) {
     // the program's first one.
     const std::uint64_t id = held.LinkId();
     // The peer holds one or two entries more, so that it is to move and
-    // asks; the program lacks them.
+    // asks; the program lacks them. The flood goes up to the longest
+    // history, as far as the same parity allows.
     const std::size_t k = n + ((n + 1) % 2 != held.Colour() ? 1 : 2);
-    const std::vector<PositionSnapshot> more = WanderingStone(static_cast<int>(k));
+    const std::size_t longest = kLargestHistory % 2 != held.Colour() ? kLargestHistory : kLargestHistory - 1;
+    const std::vector<PositionSnapshot> more = PlayedOn(history, k);
+    ASSERT_EQ(more.size(), k);
     std::string entries;
     for (std::size_t i = n; i < k; ++i)
       entries += RecordBytes("~ENTRY " + std::to_string(i) + " " + HexPosition(more[i]));
+    // The flood: the first move again and again, that is one move and
+    // passes after it, which end the game after two.
+    std::string flood;
+    if (std::string(c.what).find("flood") != std::string::npos) {
+      for (std::size_t i = n; i < longest; ++i)
+        flood += RecordBytes("~ENTRY " + std::to_string(i) + " " + HexPosition(more[n]));
+    }
+    Grid<std::uint8_t> g;
+    g.Resize(9);
+    g.Fill(1);
+    g.At(8, 8) = 0;
+    PositionSnapshot eighty;
+    PackBoard(g, eighty);
     const std::vector<std::pair<std::string, std::string>> marks = {
         {"<wid>", Hex64(id ^ 1)},
         {"<id>", Hex64(id)},
@@ -608,13 +710,17 @@ TEST(HostileExtensions, ResumeLiesNeverBecomeTheGame) {
         {"<n+1>", std::to_string(n + 1)},
         {"<n>", std::to_string(n)},
         {"<k>", std::to_string(k)},
+        {"<K>", std::to_string(longest)},
         {"<pos>", HexPosition(more[k - 1])},
         {"<bad>", std::string(200, 'f')},
+        {"<eighty>", HexPosition(eighty)},
     };
     std::string bytes;
-    for (const std::string& r : c.records) bytes += r == "<entries>" ? entries : RecordBytes(Replace(r, marks));
+    for (const std::string& r : c.records)
+      bytes += r == "<entries>" ? entries : r == "<flood>" ? flood : RecordBytes(Replace(r, marks));
     bytes += RecordBytes("&koniec");
-    peer.SendText(bytes);  // the program may end the link before all of it went out
+    // The program may end the link before all of it went out.
+    SendWhileTheLoopTurns(peer, bytes);
     std::vector<std::string> expected;
     for (const std::string& a : c.answers) expected.push_back(Replace(a, marks));
 
@@ -629,15 +735,126 @@ TEST(HostileExtensions, ResumeLiesNeverBecomeTheGame) {
       EXPECT_EQ(logic.resume.Agreeing(), c.outcome == Outcome::Waiting);
       EXPECT_EQ(logic.resume.HeldFile().empty(), c.outcome != Outcome::Kept && c.outcome != Outcome::Waiting);
       if (c.outcome == Outcome::GoesOn) {
-        std::vector<PositionSnapshot> whole = history;
-        whole.insert(whole.end(), more.begin() + static_cast<std::ptrdiff_t>(n), more.end());
-        EXPECT_TRUE(logic.board.History.Positions() == whole);
+        EXPECT_TRUE(logic.board.History.Positions() == more);
         EXPECT_EQ(logic.match.LocalColour, held.Colour());
       } else {
         EXPECT_TRUE(logic.board.History.Empty()) << "the fresh game of the new link changed";
         EXPECT_EQ(logic.board.BoardGrid.Size(), 9);
       }
     }
+    if (c.outcome == Outcome::GoesOn) {
+      EXPECT_EQ(held.HeldBytesNow().size(), held.HeldBytes().size() + 100 * (k - n));
+      // The program's own player was asked too, and said "Tak".
+      const std::vector<e2e::AnsweredWindow> boxes = BoxesOf(program);
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].kind, e2e::ModalKind::Question);
+      EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Przeciwnik chce kontynuować przerwaną grę z ")))
+          << boxes[0].text.toStdString();
+    } else {
+      EXPECT_EQ(held.HeldBytesNow(), held.HeldBytes()) << "the held file changed";
+      ExpectNoBox(program);
+    }
+  });
+}
+
+// A stranger who links after the break, whatever it proves or repeats of
+// what it saw, is told of no held game and cannot go on with it: the
+// program's ~HELD names nothing, its requests are refused, and the held file
+// stays as the break left it, byte for byte. The stranger tries no proof, a
+// proof of random bytes, the program's own proof sent back, the real peer's
+// proof from the link before (announcing the nonce it announced there), and
+// a proof keyed by the broken link's id; then it repeats the id, colour,
+// size, count and checksum the program told on the broken link, claims more
+// entries, a board of 80 black stones among them, and answers for the
+// program.
+TEST(HostileExtensions, AStrangerAfterTheBreakNeitherLearnsNorResumesTheHeldGame) {
+  struct Case {
+    const char* what;
+    std::string features;  // announced with the real peer's nonce
+    std::string proof;  // "<own>": the program's, "<old>": the real peer's of the link before, "<id>": keyed by the id
+    std::vector<std::string> answers;
+  };
+  const Case cases[] = {
+      {"no proof", "resign takeback resume2 fastrestore", "", {"~PROOF <mac>", "~RESUME-"}},
+      {"random bytes", "resign takeback resume2 fastrestore", "~PROOF " + std::string(64, '7'),
+       {"~PROOF <mac>", "~HELD", "~RESUME-"}},
+      {"the program's own proof", "resign takeback resume2 fastrestore", "<own>", {"~PROOF <mac>", "~HELD", "~RESUME-"}},
+      {"the real peer's proof of the link before", "resign takeback resume2 fastrestore", "<old>",
+       {"~PROOF <mac>", "~HELD", "~RESUME-"}},
+      {"a proof keyed by the broken link's id", "resign takeback resume2 fastrestore", "<id>",
+       {"~PROOF <mac>", "~HELD", "~RESUME-"}},
+  };
+  EachCaseInBothRoles(cases, [&](const Case& c, Role role) {
+    HeldGame held;
+    ASSERT_TRUE(held.Prepare(role));
+    RawPeer& real = held.Peer();
+    std::string oldProof;
+    if (c.proof == "<old>") {
+      // The real peer proves itself on a second link, sees the game told,
+      // and the link breaks before anything more.
+      ASSERT_TRUE(real.SendRecord("~TAVIK 1 fedcba9876543210 resign takeback resume2 fastrestore"));
+      std::string proof, told;
+      ASSERT_TRUE(NextRecord(real, proof));
+      oldProof = held.RealProof();
+      ASSERT_TRUE(real.SendRecord(oldProof));
+      ASSERT_TRUE(NextRecord(real, told));
+      ASSERT_TRUE(told.size() > 6) << "the real peer was not told the game: " << told;
+    }
+    RawPeer stranger;
+    ASSERT_TRUE(held.BreakAndLinkAgain(real, stranger));
+    ProgramUnderAttack& program = held.Attacked();
+    TavikApp& app = program.App();
+    Program& logic = program.Logic();
+    // The stranger copies the nonce the real peer announced.
+    ASSERT_TRUE(stranger.SendRecord("~TAVIK 1 fedcba9876543210 " + c.features));
+    std::string own;
+    if (c.features.find("resume2") != std::string::npos) {
+      ASSERT_TRUE(NextRecord(stranger, own));
+      ASSERT_TRUE(IsProof(own)) << own;
+    }
+    std::string proof = c.proof;
+    if (proof == "<own>") proof = own;
+    if (proof == "<old>") proof = oldProof;
+    if (proof == "<id>") proof = ResumeProof(held.LinkId(), 0, role == Role::Client, kLaterNonce, NonceOf(program.Announcement()));
+
+    const std::vector<PositionSnapshot>& history = held.History();
+    const std::size_t n = history.size();
+    const std::size_t k = n + ((n + 1) % 2 != held.Colour() ? 1 : 2);
+    const std::vector<PositionSnapshot> more = PlayedOn(history, k);
+    ASSERT_EQ(more.size(), k);
+    Grid<std::uint8_t> g;
+    g.Resize(9);
+    g.Fill(1);
+    g.At(8, 8) = 0;
+    PositionSnapshot eighty;
+    PackBoard(g, eighty);
+    const std::string id = Hex64(held.LinkId());
+    const std::string pc = std::to_string(1 - held.Colour());
+    std::string bytes;
+    // No answer is taken from the program before the records go out: what
+    // it sends is read after the marker.
+    if (!proof.empty()) bytes += RecordBytes(proof);
+    // What the program told of the game on the broken link, repeated, and a
+    // claim of more.
+    bytes += RecordBytes("~HELD " + id + " " + pc + " 9 " + std::to_string(n) + " " +
+                         Hex64(HistoryChecksum(history.data(), n)));
+    bytes += RecordBytes("~HELD " + id + " " + pc + " 9 " + std::to_string(k) + " " +
+                         Hex64(HistoryChecksum(more.data(), k)));
+    bytes += RecordBytes("~RESUME " + id + " " + std::to_string(k));
+    for (std::size_t i = n; i < k; ++i)
+      bytes += RecordBytes("~ENTRY " + std::to_string(i) + " " + HexPosition(i + 1 == k ? eighty : more[i]));
+    bytes += RecordBytes("~RESUME+ " + std::to_string(k));
+    bytes += RecordBytes("&koniec");
+    ASSERT_TRUE(stranger.SendText(bytes));
+    ASSERT_TRUE(e2e::WaitUntil([&] { return StreamEndShown(app); }, 60000));
+    std::vector<std::string> got = AnswersUntilMarker(program, stranger);
+    if (!own.empty()) got.insert(got.begin(), Named(own));
+    EXPECT_EQ(got, c.answers);
+    EXPECT_TRUE(e2e::IsLinked(app));
+    EXPECT_FALSE(logic.resume.Agreeing());
+    EXPECT_FALSE(logic.resume.HeldFile().empty()) << "the stranger made the program forget its game";
+    EXPECT_TRUE(logic.board.History.Empty()) << "the fresh game of the new link changed";
+    EXPECT_EQ(held.HeldBytesNow(), held.HeldBytes()) << "the held file changed";
     ExpectNoBox(program);
   });
 }

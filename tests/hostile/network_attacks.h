@@ -259,13 +259,23 @@ inline bool NextRecord(RawPeer& peer, std::string& text) {
   return BytesCame(peer, static_cast<int>(kRecordBytes)) && peer.ReceiveRecord(text);
 }
 
-// The peer announces itself with announcement, and the program, which holds
-// no game of a broken link, answers "~HELD".
+// Whether a record is a resume proof: "~PROOF " and 64 hexadecimal digits.
+inline bool IsProof(const std::string& text) {
+  if (text.size() != 7 + 64 || text.compare(0, 7, "~PROOF ") != 0) return false;
+  return text.find_first_not_of("0123456789abcdef", 7) == std::string::npos;
+}
+
+// The peer announces itself with announcement (which lists resume2), and the
+// program, which holds no game of a broken link, answers with a proof of
+// random bytes; to the peer's own proof it answers "~HELD", naming no game.
 inline ::testing::AssertionResult AnnouncedAndNothingHeld(RawPeer& peer, const std::string& announcement) {
   if (!peer.SendRecord(announcement)) return ::testing::AssertionFailure() << "the announcement did not go out";
-  std::string held;
-  if (!NextRecord(peer, held)) return ::testing::AssertionFailure() << "no answer to the announcement came";
-  if (held != "~HELD") return ::testing::AssertionFailure() << "the answer to the announcement: " << held;
+  std::string proof, held;
+  if (!NextRecord(peer, proof)) return ::testing::AssertionFailure() << "no answer to the announcement came";
+  if (!IsProof(proof)) return ::testing::AssertionFailure() << "the answer to the announcement: " << proof;
+  if (!peer.SendRecord("~PROOF " + std::string(64, '0')) || !NextRecord(peer, held))
+    return ::testing::AssertionFailure() << "no answer to the proof came";
+  if (held != "~HELD") return ::testing::AssertionFailure() << "the answer to the proof: " << held;
   return ::testing::AssertionSuccess();
 }
 

@@ -30,7 +30,7 @@ constexpr int kFlood = 100000;
 // No byte of the flood went out for this long: the system holds the peer back.
 constexpr auto kHeldBack = std::chrono::milliseconds(500);
 
-const std::string kAnnouncement = "~TAVIK 1 0123456789abcdef resign takeback resume fastrestore";
+const std::string kAnnouncement = "~TAVIK 1 0123456789abcdef resign takeback resume2 fastrestore";
 
 // Sends bytes from a thread of its own, counting what has gone out.
 class Flood {

@@ -35,6 +35,8 @@ TEST(ExtensionRecord, EachRecordReadsBackFromItsText) {
       {{.kind = Kind::ResumeAsk, .id = 0xffULL, .count = 0}, "~RESUME 00000000000000ff 0"},
       {{.kind = Kind::ResumeYes, .count = 301}, "~RESUME+ 301"},
       {{.kind = Kind::ResumeNo}, "~RESUME-"},
+      {{.kind = Kind::Proof, .proof = {0x00, 0x01, 0x7f, 0x80, 0xfe, 0xff}},
+       "~PROOF 00017f80feff" + std::string(52, '0')},
       {{.kind = Kind::Fast, .count = 300}, "~FAST 300"},
       {{.kind = Kind::Ack, .count = 300, .checksum = 0xa5ULL}, "~ACK 300 00000000000000a5"},
       // A later version's announcement writes back with its own version.
@@ -60,6 +62,7 @@ TEST(ExtensionRecord, EachRecordReadsBackFromItsText) {
     EXPECT_EQ(parsed->version, record.version);
     EXPECT_EQ(parsed->nonce, record.nonce);
     EXPECT_EQ(parsed->features, record.features);
+    EXPECT_EQ(parsed->proof, record.proof);
   }
 }
 
@@ -85,7 +88,7 @@ TEST(ExtensionRecord, AnEntryCarriesItsPositionAsHexadecimalAndFitsARecord) {
 
 TEST(ExtensionRecord, TheAnnouncementNamesTheProtocolItsVersionAndTheFeatures) {
   const std::string text = AnnouncementText(0x00000000deadbeefULL, kAllFeatures);
-  EXPECT_EQ(text, "~TAVIK 1 00000000deadbeef resign takeback resume fastrestore");
+  EXPECT_EQ(text, "~TAVIK 1 00000000deadbeef resign takeback resume2 fastrestore");
   EXPECT_NE(static_cast<unsigned char>(text.size()), '.');  // never mistaken for a transfer's "."
   const auto parsed = ParseExtensionRecord(text);
   ASSERT_TRUE(parsed.has_value());
@@ -105,6 +108,8 @@ TEST(ExtensionRecord, TheAnnouncementNamesTheProtocolItsVersionAndTheFeatures) {
       // Unknown features are passed over; a later version is read the same way.
       {"~TAVIK 7 0000000000000001 chess takeback clocks", static_cast<FeatureSet>(Feature::TakeBack), 7},
       {"~TAVIK 2 0000000000000001 fastrestore fastrestore", static_cast<FeatureSet>(Feature::FastRestore), 2},
+      // The resume of earlier copies, without proofs, is not this one.
+      {"~TAVIK 1 0000000000000001 resign resume", static_cast<FeatureSet>(Feature::Resign), 1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
@@ -142,6 +147,11 @@ TEST(ExtensionRecord, AnythingElseIsNoRecord) {
       "~UNDO 99999999999999999999",
       "~UNDO 1 2",
       "~HELD 0123456789abcdef 1 13 42",
+      "~PROOF",
+      "~PROOF " + std::string(63, '0'),
+      "~PROOF " + std::string(65, '0'),
+      "~PROOF " + std::string(63, '0') + "g",
+      "~PROOF " + std::string(64, '0') + " 1",
       "~HELD 0123456789abcdef 2 13 42 fedcba9876543210",
       "~HELD 0123456789abcdef 1 12 42 fedcba9876543210",
       "~HELD 0123456789abcdef 1 0 42 fedcba9876543210",

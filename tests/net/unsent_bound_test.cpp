@@ -17,7 +17,7 @@
 namespace tavik::test {
 namespace {
 
-const std::string kAnnouncement = "~TAVIK 1 0123456789abcdef resign takeback resume fastrestore";
+const std::string kAnnouncement = "~TAVIK 1 0123456789abcdef resign takeback resume2 fastrestore";
 
 // A connection whose queue is everything written and not yet drained by the
 // test, as a peer that does not read leaves it.

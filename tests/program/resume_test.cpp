@@ -15,6 +15,8 @@
 
 #include "net/extension_record.h"
 #include "net/record.h"
+#include "resume_proof.h"
+#include "rules/snapshot.h"
 #include "text/cp1250.h"
 #include "whole_program.h"
 
@@ -41,7 +43,11 @@ class Caller : public WholeProgram {
     program->PoczzClick();
     Receive(std::string(kGreetingText));
     Receive(AnnouncementText(peerNonce, kAllFeatures));
+    nonces = *program->extensions.Nonces();
   }
+  // The peer proves it was on the link of those nonces; it waits, the
+  // program calls.
+  void Prove(const LinkNonces& old) { Receive(ResumeProof(old.own, old.peer, true, nonces.peer, nonces.own)); }
   void PeerLeaves() { program->network.SockClose(); }
 
   // The extension records this side wrote on the link of now.
@@ -57,6 +63,7 @@ class Caller : public WholeProgram {
     return found;
   }
   std::uint64_t LinkId() { return *program->extensions.LinkId(); }
+  LinkNonces nonces;  // of the link of now
 
   // Black's and white's stones in turn; this side plays black.
   void Play(const std::vector<Point>& moves) {
@@ -86,6 +93,7 @@ class ResumeOverAFakedLink : public ::testing::Test {
     side.Play({{2, 2}, {6, 6}});
     ASSERT_EQ(side.History(), 2u);
     firstId = side.LinkId();
+    first = side.nonces;
     side.PeerLeaves();
     held = side.program->resume.HeldFile();
     ASSERT_FALSE(held.empty());
@@ -95,6 +103,7 @@ class ResumeOverAFakedLink : public ::testing::Test {
   // The next link, up to the point where both have told what they hold.
   ExtensionRecord TellBoth(std::uint64_t peerNonce) {
     side.LinkUp(peerNonce);
+    side.Prove(first);
     const std::vector<ExtensionRecord> told = side.Sent(Kind::Held);
     EXPECT_EQ(told.size(), 1u);
     if (told.empty()) return {};
@@ -106,6 +115,7 @@ class ResumeOverAFakedLink : public ::testing::Test {
   // than this side: white is to move, and so the peer is the one to ask.
   ::testing::AssertionResult PeerHoldsOneMore(std::uint64_t peerNonce) {
     side.LinkUp(peerNonce);
+    side.Prove(first);
     const std::vector<ExtensionRecord> told = side.Sent(Kind::Held);
     if (told.size() != 1u) return ::testing::AssertionFailure() << "this side told " << told.size() << " ~HELD";
     ExtensionRecord peer = told[0];
@@ -128,6 +138,7 @@ class ResumeOverAFakedLink : public ::testing::Test {
 
   Caller side;
   std::uint64_t firstId = 0;
+  LinkNonces first;                    // the nonces of the first link
   std::string held;                    // the held game's file after the first link
   std::vector<std::uint8_t> heldBytes;  // and its bytes
 };
@@ -188,6 +199,155 @@ TEST_F(ResumeOverAFakedLink, AnEntryThatDoesNotFitEndsTheLinkAndTheGameStaysHeld
     EXPECT_FALSE(side.czek->isVisible());
     EXPECT_EQ(side.History(), 0u);
   }
+}
+
+// A 9 x 9 position holding the given stones (x, y, 1 for black, 2 for
+// white).
+struct Stone {
+  int x, y;
+  std::uint8_t colour;
+};
+PositionSnapshot PositionOf(const std::vector<Stone>& stones) {
+  Board b;
+  b.BoardSize = 9;
+  b.NewGame();
+  for (const Stone& s : stones) b.BoardGrid.At(s.x, s.y) = s.colour;
+  PositionSnapshot p;
+  PackBoard(b.BoardGrid, p);
+  return p;
+}
+
+// The entry the peer holds beyond this side's two must be black's turn from
+// the last common position (black at (2, 2), white at (6, 6)): a move by the
+// rules or a pass. Any other position ends the link, the held file as it
+// was; a legal one is taken only once this side's player, told what goes
+// on, says "Tak".
+TEST_F(ResumeOverAFakedLink, AnEntryMustBeALegalTurnOfTheSideToPlay) {
+  std::vector<Stone> eighty;
+  for (int x = 0; x < 9; ++x)
+    for (int y = 0; y < 9; ++y)
+      if (x != 8 || y != 8) eighty.push_back({x, y, 1});
+  struct Row {
+    const char* what;
+    PositionSnapshot entry;
+    bool legal;
+  };
+  const std::vector<Row> rows = {
+      {"a black move", PositionOf({{2, 2, 1}, {6, 6, 2}, {4, 4, 1}}), true},
+      {"a pass", PositionOf({{2, 2, 1}, {6, 6, 2}}), true},
+      {"a board of 80 black stones", PositionOf(eighty), false},
+      {"a white stone on black's turn", PositionOf({{2, 2, 1}, {6, 6, 2}, {4, 4, 2}}), false},
+      {"two black stones at once", PositionOf({{2, 2, 1}, {6, 6, 2}, {4, 4, 1}, {5, 5, 1}}), false},
+      {"a white stone taken away uncaptured", PositionOf({{2, 2, 1}, {4, 4, 1}}), false},
+      {"a stone that changed colour", PositionOf({{2, 2, 1}, {6, 6, 1}, {4, 4, 1}}), false},
+      {"the empty board", PositionOf({}), false},
+  };
+  std::uint64_t nonce = 0x5000;
+  for (const Row& row : rows) {
+    for (const bool tak : {true, false}) {
+      if (!row.legal && !tak) continue;
+      SCOPED_TRACE(std::string(row.what) + (tak ? ", Tak" : ", Nie"));
+      side.notices.answer = tak;
+      side.notices.asked.clear();
+      ASSERT_TRUE(PeerHoldsOneMore(++nonce));
+      PeerAsks();
+      const int closes = side.Conn().closes;
+      side.Receive(ExtensionText({.kind = Kind::Entry, .count = 2, .position = row.entry}));
+      if (!row.legal) {
+        EXPECT_GT(side.Conn().closes, closes) << "the link did not end";
+        EXPECT_TRUE(side.notices.asked.empty());
+        side.PeerLeaves();
+        ExpectStillHeld();
+        continue;
+      }
+      // Asked, with the game's date, its opponent and its moves.
+      ASSERT_EQ(side.notices.asked.size(), 1u);
+      EXPECT_EQ(side.notices.asked[0],
+                Cp1250("Przerwana gra: Przeciwnik chce kontynuować przerwaną grę z 2026-12-18 12:00:00 (10.0.0.1, 3 "
+                       "ruchy). Kontynuować?"));
+      EXPECT_EQ(side.Conn().closes, closes);
+      if (tak) {
+        EXPECT_EQ(side.Sent(Kind::ResumeYes).size(), 1u);
+        EXPECT_EQ(side.History(), 3u);
+        EXPECT_EQ(side.program->board.History.Last(), row.entry);
+        EXPECT_EQ(side.storage.files[held].bytes.size(), heldBytes.size() + 100);
+        EXPECT_EQ(side.program->resume.HeldFile(), "");
+        EXPECT_FALSE(side.program->match.MyTurn());  // white's turn: the peer's
+        side.PeerLeaves();
+        SetUp();
+      } else {
+        // "Nie" ends the resume for both: the peer is told, and the game is
+        // given up here as after the question of the side to move.
+        EXPECT_EQ(side.Sent(Kind::ResumeNo).size(), 1u);
+        EXPECT_TRUE(side.Sent(Kind::ResumeYes).empty());
+        EXPECT_EQ(side.History(), 0u);
+        EXPECT_EQ(side.storage.files[held].bytes, heldBytes);
+        EXPECT_EQ(side.program->resume.HeldFile(), "");
+        side.PeerLeaves();
+        SetUp();
+      }
+    }
+  }
+}
+
+// Only a peer that proves it was on the broken link learns of the held game
+// and can go on with it. Without that proof, with a proof of random bytes,
+// with a proof the real peer would give on another link, with this side's
+// own proof sent back or with one made for the other role, this side's
+// ~HELD names no game, and what the peer then claims and asks is refused:
+// the file stays as it was and the game stays held.
+TEST_F(ResumeOverAFakedLink, NoProofOfTheBrokenLinkNoHeldGame) {
+  struct Row {
+    const char* what;
+    std::function<std::string(Caller&)> proof;  // empty for none
+  };
+  const LinkNonces old = first;
+  const std::vector<Row> rows = {
+      {"no proof", [](Caller&) { return std::string(); }},
+      {"random bytes", [](Caller&) { return "~PROOF " + std::string(64, 'a'); }},
+      {"the proof of another link",
+       [old](Caller& c) { return ResumeProof(old.own, old.peer, true, c.nonces.peer, c.nonces.own ^ 1); }},
+      {"this side's own proof sent back",
+       [](Caller& c) { return ExtensionText(c.Sent(Kind::Proof).at(0)); }},
+      {"the proof of the calling side",
+       [old](Caller& c) { return ResumeProof(old.own, old.peer, false, c.nonces.peer, c.nonces.own); }},
+      {"a proof keyed by the old id instead of its nonces",
+       [old](Caller& c) { return ResumeProof(old.Id(), 0, true, c.nonces.peer, c.nonces.own); }},
+  };
+  std::uint64_t nonce = 0x6000;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    side.LinkUp(++nonce);
+    ASSERT_EQ(side.Sent(Kind::Proof).size(), 1u);
+    // The stranger repeats what the real peer would say of the game.
+    ExtensionRecord claim{.kind = Kind::Held, .holds = true, .id = firstId, .colour = 1, .size = 9, .count = 3};
+    std::vector<PositionSnapshot> history(2);
+    std::copy_n(heldBytes.begin() + 32, 100, history[0].begin());
+    std::copy_n(heldBytes.begin() + 132, 100, history[1].begin());
+    claim.checksum = HistoryChecksum(history.data(), 2);
+    const std::string proof = row.proof(side);
+    if (!proof.empty()) side.Receive(proof);
+    const std::vector<ExtensionRecord> told = side.Sent(Kind::Held);
+    EXPECT_EQ(told.size(), proof.empty() ? 0u : 1u);
+    for (const ExtensionRecord& t : told) EXPECT_FALSE(t.holds) << "the held game was told to a stranger";
+    side.Receive(ExtensionText(claim));
+    PeerAsks();
+    side.Receive(ExtensionText({.kind = Kind::Entry, .count = 2, .position = PositionOf({{2, 2, 1}, {6, 6, 2}, {4, 4, 1}})}));
+    side.Receive(ExtensionText({.kind = Kind::ResumeYes, .count = 3}));
+    EXPECT_TRUE(side.Sent(Kind::ResumeYes).empty());
+    EXPECT_TRUE(side.notices.asked.empty());
+    EXPECT_FALSE(side.program->resume.Agreeing());
+    EXPECT_EQ(side.History(), 0u);
+    side.PeerLeaves();
+    ExpectStillHeld();
+  }
+  // The real peer, with the right proof, is told the game.
+  side.LinkUp(++nonce);
+  side.Prove(first);
+  const std::vector<ExtensionRecord> told = side.Sent(Kind::Held);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_TRUE(told[0].holds);
+  EXPECT_EQ(told[0].id, firstId);
 }
 
 // The peer asked and this side waits for the entry it lacks: the player

@@ -11,6 +11,7 @@
 
 #include "fake_archive_ports.h"
 #include "fake_net.h"
+#include "platform/qt_mac.h"
 #include "platform/system_clock.h"
 #include "program/program.h"
 #include "program_fakes.h"
@@ -38,7 +39,7 @@ class WholeProgram {
     program = std::make_unique<Program>(ProgramPorts{&renderer, &pause, &notices, window.get(), summary.get(),
                                                      window.get(), &storage, &clock, &random, &server, &clients,
                                                      &timer, &prompt, czek.get(), browser, nullptr,
-                                                     &waitTimer});
+                                                     &waitTimer, nullptr, &authenticator});
     waitTimer.onTick = [this] { program->extensions.AnnouncementWaitOver(); };
     window->SetActions(program.get());
   }
@@ -73,6 +74,7 @@ class WholeProgram {
   FakeTimer timer;
   FakeWaitTimer waitTimer;
   FakePrompt prompt;
+  QtMessageAuthenticator authenticator;
   std::unique_ptr<TForma> window;
   std::unique_ptr<TFPods> pods;
   std::unique_ptr<TFCzek> czek;
