@@ -48,14 +48,13 @@ MacDigest RandomDigest() {
   return d;
 }
 
-// "1 ruch", "2 ruchy", "5 ruchów", "22 ruchy".
+}  // namespace
+
 std::string MovesText(std::uint32_t n) {
   const std::uint32_t tens = n % 100, units = n % 10;
   const char* word = n == 1 ? "ruch" : (units >= 2 && units <= 4 && (tens < 12 || tens > 14)) ? "ruchy" : "ruchów";
   return std::to_string(n) + " " + Cp1250(word);
 }
-
-}  // namespace
 
 Resume::Resume(Board& board, Match& match, Link& link, Network& network, Extensions& extensions,
                Recorder& recorder, ResumePorts ports)

@@ -61,6 +61,10 @@ struct ResumePorts {
   std::function<void(const std::string& file)> restore;
 };
 
+// A number of moves with the Polish ending it takes, in Windows-1250: "1
+// ruch", "3 ruchy", "5 ruchów", "12 ruchów", "22 ruchy".
+std::string MovesText(std::uint32_t n);
+
 class Resume : public ResumeEndpoint {
  public:
   Resume(Board& board, Match& match, Link& link, Network& network, Extensions& extensions, Recorder& recorder,

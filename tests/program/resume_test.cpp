@@ -201,6 +201,18 @@ TEST_F(ResumeOverAFakedLink, AnEntryThatDoesNotFitEndsTheLinkAndTheGameStaysHeld
   }
 }
 
+// The number of moves in the waiting side's question, with its Polish
+// ending: "ruch" for one, "ruchy" after 2 to 4 but not 12 to 14, "ruchów"
+// otherwise.
+TEST(MovesText, TakesThePolishEndingOfItsNumber) {
+  const std::vector<std::pair<std::uint32_t, std::string>> rows = {
+      {0, "0 ruchów"},   {1, "1 ruch"},     {2, "2 ruchy"},     {4, "4 ruchy"},       {5, "5 ruchów"},
+      {11, "11 ruchów"}, {12, "12 ruchów"}, {14, "14 ruchów"},  {21, "21 ruchów"},    {22, "22 ruchy"},
+      {104, "104 ruchy"}, {112, "112 ruchów"}, {1001, "1001 ruchów"}, {100000, "100000 ruchów"},
+  };
+  for (const auto& [n, text] : rows) EXPECT_EQ(MovesText(n), Cp1250(text)) << n;
+}
+
 // A 9 x 9 position holding the given stones (x, y, 1 for black, 2 for
 // white).
 struct Stone {
