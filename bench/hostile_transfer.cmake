@@ -1,4 +1,5 @@
-# A peer that streams positions past the longest history the program takes.
+# A peer that streams positions past the longest history the program takes,
+# and one that sends transfer after transfer.
 find_package(Qt6 REQUIRED COMPONENTS Network Widgets Test)
 add_executable(hostile_transfer_bench ${CMAKE_CURRENT_LIST_DIR}/hostile_transfer.cpp)
 target_include_directories(hostile_transfer_bench PRIVATE ${CMAKE_CURRENT_LIST_DIR}

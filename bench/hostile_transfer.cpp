@@ -4,6 +4,12 @@
 // program takes them in order up to the limit and then ends the link.
 // Reported: the resident memory before and at the end, the positions taken,
 // what the peer got through; timed: from the start record to the link's end.
+//
+// And a peer that sends transfer after transfer of two positions each, on
+// its own turn, in lock step (1,000) or streamed (20,000): reported, the
+// archive files left; timed, from the first byte to the last transfer taken.
+// Then the same transfers of one position each, so that every start after
+// the first comes on the program's turn.
 
 #include <benchmark/benchmark.h>
 
@@ -11,8 +17,9 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
-#include "hostile_peer.h"
+#include "network_attacks.h"
 #include "process_memory.h"
 #include "runs.h"
 #include "socket_pair.h"
@@ -61,6 +68,59 @@ void BM_PositionsStreamedPastTheLongestHistory(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PositionsStreamedPastTheLongestHistory)
+    ->UseManualTime()
+    ->Iterations(bench::Runs(3))
+    ->Unit(benchmark::kMillisecond);
+
+std::string RecordOf(const std::string& text) {
+  const MessageRecord r = BuildRecord(text);
+  return std::string(reinterpret_cast<const char*>(r.data()), r.size());
+}
+
+// state.range(0): 1 streamed, 0 lock step; range(1): transfers; range(2):
+// positions in each.
+void BM_TransferAfterTransfer(benchmark::State& state) {
+  const bool streamed = state.range(0) != 0;
+  const auto transfers = static_cast<int>(state.range(1));
+  const std::vector<PositionSnapshot> history = WanderingStone(static_cast<int>(state.range(2)));
+  std::string one;
+  if (streamed) one += RecordOf("~FAST " + std::to_string(history.size()));
+  one += RecordOf("+09");
+  for (const PositionSnapshot& s : history) one.append(reinterpret_cast<const char*>(s.data()), s.size());
+  one += '=';
+  for (auto _ : state) {
+    ProgramUnderAttack program;
+    RawPeer peer;
+    if (!program.Link(peer)) {
+      state.SkipWithError("no link");
+      break;
+    }
+    std::string bytes = streamed ? RecordOf("~TAVIK 1 0123456789abcdef resign takeback resume fastrestore") : "";
+    bytes.reserve(bytes.size() + one.size() * static_cast<std::size_t>(transfers) + kRecordBytes);
+    for (int i = 0; i < transfers; ++i) bytes += one;
+    bytes += RecordOf("&koniec");
+    const auto start = std::chrono::steady_clock::now();
+    std::thread sender([&] { peer.SendText(bytes, 300000); });
+    const bool done = e2e::WaitUntil(
+        [&] { return StreamEndShown(program.App()) || e2e::IsIdle(program.App()); }, 600000, true);
+    const auto end = std::chrono::steady_clock::now();
+    peer.Shutdown();
+    sender.join();
+    if (!done) {
+      state.SkipWithError("the transfers never ended");
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    state.counters["files_left"] = static_cast<double>(e2e::ArchiveFilesIn(program.Directory()).size());
+    state.counters["linked"] = e2e::IsLinked(program.App()) ? 1 : 0;
+  }
+}
+BENCHMARK(BM_TransferAfterTransfer)
+    ->ArgNames({"streamed", "transfers", "positions"})
+    ->Args({0, 1000, 2})
+    ->Args({1, 20000, 2})
+    ->Args({0, 1000, 1})
+    ->Args({1, 20000, 1})
     ->UseManualTime()
     ->Iterations(bench::Runs(3))
     ->Unit(benchmark::kMillisecond);

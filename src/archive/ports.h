@@ -32,6 +32,10 @@ class ArchiveFile {
   // symbolic link or another file put in its place is left alone). False
   // when nothing was deleted.
   virtual bool RemoveIfHeaderOnly() = 0;
+  // Deletes the file from its directory while it is still held, whatever it
+  // holds, when its name still names this very file: a file that must not
+  // be kept (a transfer that did not finish). False when nothing was deleted.
+  virtual bool Remove() = 0;
 };
 
 // The working directory holding the archive files.

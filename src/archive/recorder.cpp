@@ -19,8 +19,16 @@ Recorder::Recorder(ArchiveStorage& storage, Clock& clock, RandomSource& random, 
       notices_(notices),
       headerFields_(std::move(headerFields)) {}
 
-void Recorder::StartArchive() {
-  LetCurrentGo();
+Recorder::~Recorder() {
+  if (receiving_) LetCurrentGo(false);
+}
+
+void Recorder::StartArchive() { Start(false); }
+
+void Recorder::StartReceivedArchive() { Start(true); }
+
+void Recorder::Start(bool received) {
+  LetCurrentGo(true);
 
   std::unique_ptr<ArchiveFile> file;
   std::string name;
@@ -60,6 +68,9 @@ void Recorder::StartArchive() {
   writeFailed_ = false;
   createdHere_ = true;
   positions_ = 0;
+  receiving_ = received;
+  received_ = received;
+  ownPosition_ = false;
 }
 
 void Recorder::RecordSnapshot(const PositionSnapshot& s) {
@@ -71,6 +82,7 @@ void Recorder::RecordSnapshot(const PositionSnapshot& s) {
   std::string error;
   if (current_->Append(s.data(), s.size(), error)) {
     ++positions_;
+    if (!receiving_) ownPosition_ = true;
     return;
   }
   writeFailed_ = true;
@@ -105,28 +117,39 @@ void Recorder::CutBack(std::size_t positions) {
 }
 
 void Recorder::CloseArchive() {
-  LetCurrentGo();
+  LetCurrentGo(false);
   startFailureShown_ = false;
 }
 
 void Recorder::AdoptArchive(std::unique_ptr<ArchiveFile> file, std::string name, std::size_t positions) {
-  LetCurrentGo();
+  LetCurrentGo(true);
   if (!file) return;
   current_ = std::move(file);
   currentName_ = std::move(name);
   positions_ = positions;
 }
 
-void Recorder::LetCurrentGo() {
+void Recorder::LetCurrentGo(bool replaced) {
   const std::unique_ptr<ArchiveFile> file = std::move(current_);
-  const bool discard = file && createdHere_ && positions_ == 0;
+  // A restored file is the player's own saved game: never deleted here.
+  const bool unfinished = file && createdHere_ && receiving_;
+  const bool empty = file && createdHere_ && positions_ == 0;
+  const bool notItsOwn = file && createdHere_ && received_ && !ownPosition_ && replaced;
   currentName_.clear();
   writeFailed_ = false;
   createdHere_ = false;
   positions_ = 0;
+  receiving_ = false;
+  received_ = false;
+  ownPosition_ = false;
   // Nobody is told whether the deletion worked: a file left behind is one
-  // the browser deletes the next time it lists the archive.
-  if (discard) file->RemoveIfHeaderOnly();
+  // the browser deletes the next time it lists the archive, when it holds
+  // no position.
+  if (unfinished || notItsOwn) {
+    file->Remove();
+  } else if (empty) {
+    file->RemoveIfHeaderOnly();
+  }
 }
 
 // The boxes below run a nested event loop, in which the network may start,

@@ -11,6 +11,15 @@
 // that starts game after game leaves at most the file of the game in
 // progress. A restored file is never deleted.
 //
+// The file of a game that a transfer brings (StartReceivedArchive) holds
+// positions that are not the game's own. It is deleted whatever it holds
+// when it is let go before ReceivedArchiveFinished (a transfer broken,
+// refused or cut, or the program closed inside it), so that no part of a
+// history is ever kept. Once finished it is kept at the link's end, but
+// replaced (deleted when the next game or transfer starts, or a restore
+// comes) as long as no move or pass of its own has been recorded after the
+// transfer: a peer that sends transfer after transfer leaves at most one.
+//
 // A file that cannot be started is reported once, until a file starts again
 // or CloseArchive (the end of the link) comes: games started one after
 // another in a directory that stays unwritable would otherwise open box
@@ -51,7 +60,15 @@ class Recorder {
   Recorder(ArchiveStorage& storage, Clock& clock, RandomSource& random, Notices& notices,
            std::function<HeaderFields()> headerFields);
 
+  // A file left unfinished by a transfer is deleted on the way out.
+  ~Recorder();
+  Recorder(const Recorder&) = delete;
+  Recorder& operator=(const Recorder&) = delete;
+
   void StartArchive();
+  // The file of a game brought by a transfer, and the end of that transfer.
+  void StartReceivedArchive();
+  void ReceivedArchiveFinished() { receiving_ = false; }
   void RecordSnapshot(const PositionSnapshot& s);
   void CloseArchive();
 
@@ -71,8 +88,11 @@ class Recorder {
 
  private:
   // Lets the current file go; a file started here that holds no position
-  // (never got one, or was cut back to none) is deleted on the way.
-  void LetCurrentGo();
+  // (never got one, or was cut back to none) is deleted on the way, and so
+  // is one whose transfer did not finish. replaced: another game takes its
+  // place, and a file that got no position of its own goes too.
+  void LetCurrentGo(bool replaced);
+  void Start(bool received);
   void ShowCreateError(const std::string& name, const std::string& reason);
   void ShowWriteError(const std::string& name, const std::string& reason);
 
@@ -90,6 +110,12 @@ class Recorder {
   // The records the current file holds: those written here, after those it
   // held when adopted.
   std::size_t positions_ = 0;
+  // The current file was started for a transfer that has not finished yet.
+  bool receiving_ = false;
+  // The current file was started for a transfer.
+  bool received_ = false;
+  // A position of the game's own (not one a transfer brought) is in it.
+  bool ownPosition_ = false;
   // A failure to start a file has been shown since the last start or close.
   bool startFailureShown_ = false;
 };

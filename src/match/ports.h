@@ -41,6 +41,11 @@ class GameRecorder {
  public:
   virtual ~GameRecorder() = default;
   virtual void StartArchive() = 0;
+  // The file of a game that a transfer brings: its positions are not the
+  // game's own, and until ReceivedArchiveFinished the file is never kept.
+  virtual void StartReceivedArchive() { StartArchive(); }
+  // The transfer that started the current file has brought all of it.
+  virtual void ReceivedArchiveFinished() {}
   virtual void RecordSnapshot(const PositionSnapshot& s) = 0;
   // The game ended by resignation of that colour: the file keeps the result.
   virtual void RecordResignation(std::uint8_t resignedColour) = 0;

@@ -93,6 +93,15 @@ void Transfer::StreamAcknowledged(std::uint32_t count, std::uint64_t checksum) {
 void Transfer::TransferStartArrived(int colour, int size) {
   Connection* c = network_.CurrentConnection();
   if (!c) return;
+  // The restore is the move of the player whose turn it is: a peer sends a
+  // transfer start only on its own turn. One on this side's turn, or while
+  // the peer's pass is still being shown (its turn used), ends the link
+  // before any file is started.
+  if (match_.MyTurn() || match_.ShowingOpponentPass()) {
+    streamAnnounced_.reset();
+    Abandon(false);
+    return;
+  }
   const std::uint64_t connection = c->Id();
   // No bytes are taken until the first "." is out: a box below may let some
   // arrive, and they wait until then.
@@ -101,8 +110,8 @@ void Transfer::TransferStartArrived(int colour, int size) {
   streamCount_ = std::exchange(streamAnnounced_, std::nullopt);
   match_.LocalColour = static_cast<std::uint8_t>(1 - colour);
   board_.BoardSize = static_cast<std::uint8_t>(size);
-  ports_.recorder->StartArchive();
-  // StartArchive may have shown its error box; if the link ended meanwhile,
+  ports_.recorder->StartReceivedArchive();
+  // StartReceivedArchive may have shown its error box; if the link ended meanwhile,
   // this transfer is over before it began, whatever link there is now.
   c = network_.CurrentConnection();
   if (!StillRunning(run) || network_.Mode() != StreamMode::TransferHeld || !c || c->Id() != connection) return;
@@ -285,6 +294,9 @@ bool Transfer::DialogCloseRequested() {
 
 void Transfer::FinishTransfer() {
   BeginRun(StreamMode::Records);
+  // The receiver's file holds the whole history now and may be kept; until
+  // here any end of the link deletes it.
+  ports_.recorder->ReceivedArchiveFinished();
   ports_.dialog->ShowFinished();
   if (board_.History.Empty()) {
     // Only a sender with no position sends no entry. After the box the board

@@ -136,6 +136,11 @@ bool PosixArchiveFile::RemoveIfHeaderOnly() {
   return ::unlink(path_.c_str()) == 0;
 }
 
+bool PosixArchiveFile::Remove() {
+  if (!PathStillNamesFile(fd_, path_)) return false;
+  return ::unlink(path_.c_str()) == 0;
+}
+
 PosixArchiveStorage::PosixArchiveStorage(std::string directory) : directory_(std::move(directory)) {}
 
 std::string PosixArchiveStorage::PathOf(const std::string& name) const {

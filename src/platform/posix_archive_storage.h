@@ -38,6 +38,7 @@ class PosixArchiveFile : public ArchiveFile {
   // Never makes the file longer; the next Append goes to the new end.
   bool Truncate(std::uint64_t size, std::string& error) override;
   bool RemoveIfHeaderOnly() override;
+  bool Remove() override;
 
  private:
   int fd_;

@@ -62,6 +62,8 @@ class RecorderPort : public GameRecorder {
  public:
   explicit RecorderPort(Recorder& recorder) : recorder_(recorder) {}
   void StartArchive() override { recorder_.StartArchive(); }
+  void StartReceivedArchive() override { recorder_.StartReceivedArchive(); }
+  void ReceivedArchiveFinished() override { recorder_.ReceivedArchiveFinished(); }
   void RecordSnapshot(const PositionSnapshot& s) override { recorder_.RecordSnapshot(s); }
   void RecordResignation(std::uint8_t resignedColour) override { recorder_.RecordResignation(resignedColour); }
   void CutBack(std::size_t positions) override { recorder_.CutBack(positions); }

@@ -88,6 +88,13 @@ class FakeFile : public ArchiveFile {
     removed_ = true;
     return true;
   }
+  bool Remove() override {
+    removeRequests_.push_back(name_);
+    if (removed_) return false;
+    files_.erase(name_);
+    removed_ = true;
+    return true;
+  }
 
  private:
   FakeEntry& Entry() { return files_.at(name_); }
@@ -128,7 +135,7 @@ class FakeStorage : public ArchiveStorage {
 
   FakeFiles files;
   std::vector<std::string> created;  // every name tried, in order
-  std::vector<std::string> removeRequests;  // every RemoveIfHeaderOnly, by file name
+  std::vector<std::string> removeRequests;  // every RemoveIfHeaderOnly and Remove, by file name
   std::string createFailure;         // when set, creating a free name fails with it
   std::function<bool(int)> failAppend;  // given the file's append count, true to fail
   std::string inPlaceFailure;           // when set, WriteAt and Truncate fail with it

@@ -291,6 +291,21 @@ TEST_F(RecorderFixture, AFileWithoutAPositionIsDeletedWhenItIsLetGo) {
       {"SRKRC", {"1000001.tvk", "1000099.tvk"}, {}},
       {"SRRKRS", {"1000001.tvk", "1000002.tvk", "1000099.tvk"}, {}},
       {"AKC", {"1000099.tvk"}, {}},
+      // A transfer's file (T, finished at E) is never kept unfinished, and is
+      // replaced until a position of its own comes after the transfer.
+      {"TRC", {"1000099.tvk"}, {"1000001.tvk"}},
+      {"TRRS", {"1000002.tvk", "1000099.tvk"}, {"1000001.tvk"}},
+      {"TFC", {"1000099.tvk"}, {"1000001.tvk"}},
+      {"TRT", {"1000002.tvk", "1000099.tvk"}, {"1000001.tvk"}},
+      {"TREC", {"1000001.tvk", "1000099.tvk"}, {}},
+      {"TRES", {"1000002.tvk", "1000099.tvk"}, {"1000001.tvk"}},
+      {"TRET", {"1000002.tvk", "1000099.tvk"}, {"1000001.tvk"}},
+      {"TREA", {"1000099.tvk"}, {"1000001.tvk"}},
+      {"TRERS", {"1000001.tvk", "1000002.tvk", "1000099.tvk"}, {}},
+      {"TRERT", {"1000001.tvk", "1000002.tvk", "1000099.tvk"}, {}},
+      {"TERC", {"1000001.tvk", "1000099.tvk"}, {}},
+      {"TEC", {"1000099.tvk"}, {"1000001.tvk"}},  // an empty history
+      {"SRTRES", {"1000001.tvk", "1000003.tvk", "1000099.tvk"}, {"1000002.tvk"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
@@ -305,6 +320,8 @@ TEST_F(RecorderFixture, AFileWithoutAPositionIsDeletedWhenItIsLetGo) {
     for (const char* step = c.script; *step != '\0'; ++step) {
       switch (*step) {
         case 'S': r.StartArchive(); break;
+        case 'T': r.StartReceivedArchive(); break;
+        case 'E': r.ReceivedArchiveFinished(); break;
         case 'R': r.RecordSnapshot(Stone(0, 1)); break;
         case 'F': failNext = true; r.RecordSnapshot(Stone(0, 1)); break;
         case 'C': r.CloseArchive(); break;
@@ -323,6 +340,25 @@ TEST_F(RecorderFixture, AFileWithoutAPositionIsDeletedWhenItIsLetGo) {
     EXPECT_EQ(left, c.left);
     EXPECT_EQ(disk.removeRequests, c.removeRequests);
     EXPECT_EQ(disk.files.at("1000099.tvk").bytes.size(), kHeaderBytes);  // the adopted file is never touched
+  }
+}
+
+// The program closed inside a transfer: its file goes with the recorder,
+// while a finished one stays.
+TEST_F(RecorderFixture, AnUnfinishedTransferFileGoesWithTheRecorder) {
+  for (const bool finished : {false, true}) {
+    SCOPED_TRACE(finished ? "finished" : "unfinished");
+    FakeStorage disk;
+    FakeRandom names;
+    names.draws = {1};
+    FakeNotices shown;
+    {
+      Recorder r(disk, clock, names, shown, [this] { return fields; });
+      r.StartReceivedArchive();
+      r.RecordSnapshot(Stone(0, 1));
+      if (finished) r.ReceivedArchiveFinished();
+    }
+    EXPECT_EQ(disk.files.size(), finished ? 1u : 0u);
   }
 }
 

@@ -1,5 +1,6 @@
-# A transfer streamed past the longest history the program takes. Its memory
-# bound wants the sanitizer's quarantine small; each property holds a single
+# Transfers a peer may start against one whole program: streamed past the
+# longest history the program takes, one after another, cut or lied about.
+# The memory bound of the first wants the sanitizer's quarantine small; each property holds a single
 # value, since the test discovery splits a list into separate arguments.
 add_executable(hostile_transfer_tests ${CMAKE_CURRENT_LIST_DIR}/transfer_test.cpp)
 target_include_directories(hostile_transfer_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}

@@ -72,6 +72,14 @@ struct LinkedPair {
     for (int i = 0; i < 100000 && Step(); ++i) {
     }
   }
+  // The turn made the restoring side's, as after the other side's turn: a
+  // restore is made on the restorer's own turn, and a transfer start that
+  // comes on the receiver's own turn ends the link.
+  void TurnTo(Side& restorer) {
+    Side& other = &restorer == &a ? b : a;
+    other.match.SetTurn(false);
+    restorer.match.SetTurn(true);
+  }
 };
 
 // A history of n entries from real moves on a 9 x 9 board, ending in the
@@ -203,6 +211,7 @@ TEST(Transfer, ThreeEntriesInLockStep) {
   p.b.rules.archivesStarted = 0;
   p.sentByA.clear();
   p.sentByB.clear();
+  p.TurnTo(p.a);
   Restore(p.a, history, 0, 9);
   p.Pump();
   const std::string& fromA = p.sentByA;
@@ -256,6 +265,7 @@ TEST(Transfer, WhiteGameOnThirteenRestoredByTheConnectingSide) {
 TEST(Transfer, FinishedGameArrivesEnded) {
   LinkedPair p;
   const auto history = MakeHistory(1, 2);  // one black stone owns the board
+  p.TurnTo(p.a);
   Restore(p.a, history, 0, 9);
   p.Pump();
   for (Side* s : {&p.a, &p.b}) {
@@ -275,6 +285,7 @@ TEST(Transfer, FinishedGameArrivesEnded) {
 TEST(Transfer, ChatSentJustBeforeTheStartDoesNotStallIt) {
   LinkedPair p;
   const auto history = MakeHistory(4, 0);
+  p.TurnTo(p.a);
   Restore(p.a, history, 0, 9);
   // B's chat line goes out before B has seen the transfer start.
   EXPECT_TRUE(p.b.net.Button1Click(Cp1250("już idę")));
@@ -289,6 +300,7 @@ TEST(Transfer, ChatSentJustBeforeTheStartDoesNotStallIt) {
 TEST(Transfer, ChatRecordArrivingInPiecesBeforeTheFirstNext) {
   LinkedPair p;
   const auto history = MakeHistory(2, 0);
+  p.TurnTo(p.a);
   Restore(p.a, history, 0, 9);
   // A whole chat record, then the "." of the receiver, arriving 100 bytes
   // at a time on the sender's side.
@@ -309,6 +321,7 @@ TEST(Transfer, LinkDroppedAfterEachUnitLeavesThatSideIdle) {
   for (int drop = 0; drop <= 8; ++drop) {
     for (bool dropOnSender : {true, false}) {
       LinkedPair p;
+      p.TurnTo(p.a);
       Restore(p.a, history, 0, 9);
       for (int i = 0; i < drop; ++i) p.Step();
       Side& side = dropOnSender ? p.a : p.b;
@@ -335,6 +348,7 @@ TEST(Transfer, BrokenSnapshotEndsTheLink) {
     LinkedPair p;
     auto history = MakeHistory(3, 0);
     history[1][c.byte] = c.value;
+    p.TurnTo(p.a);
     Restore(p.a, history, 0, 9);
     p.Pump();
     EXPECT_EQ(p.bConn->closes, 1) << c.what;
@@ -348,6 +362,7 @@ TEST(Transfer, BrokenSnapshotEndsTheLink) {
 
 TEST(Transfer, ClosingTheDialogWhileItRunsEndsTheLink) {
   LinkedPair p;
+  p.TurnTo(p.a);
   Restore(p.a, MakeHistory(3, 0), 0, 9);
   p.Step();  // the start record reaches B; nothing comes back yet
   EXPECT_TRUE(p.b.transfer.DialogCloseRequested());
@@ -356,6 +371,7 @@ TEST(Transfer, ClosingTheDialogWhileItRunsEndsTheLink) {
   EXPECT_EQ(p.aConn->closes, 1);
   // After the transfer the dialog simply closes.
   LinkedPair q;
+  q.TurnTo(q.a);
   Restore(q.a, MakeHistory(2, 0), 0, 9);
   q.Pump();
   EXPECT_TRUE(q.a.transfer.DialogCloseRequested());
@@ -369,6 +385,7 @@ TEST(Transfer, LinkEndTellsTheOpponentSignalUnlessThePlayerClosedTheDialog) {
     LinkedPair p;
     auto history = MakeHistory(3, 0);
     history[1][0] = 0x03;
+    p.TurnTo(p.a);
     Restore(p.a, history, 0, 9);
     p.Pump();
     ASSERT_EQ(p.bConn->closes, 1);
@@ -377,6 +394,7 @@ TEST(Transfer, LinkEndTellsTheOpponentSignalUnlessThePlayerClosedTheDialog) {
   }
   {
     LinkedPair p;
+    p.TurnTo(p.a);
     Restore(p.a, MakeHistory(3, 0), 0, 9);
     p.Step();
     EXPECT_TRUE(p.b.transfer.DialogCloseRequested());
@@ -390,9 +408,11 @@ TEST(Transfer, LinkEndTellsTheOpponentSignalUnlessThePlayerClosedTheDialog) {
 TEST(Transfer, EmptyHistoryEndsWithTheInternalErrorAndAnEmptyBoard) {
   LinkedPair p;
   // A game with stones before: after the box, neither board keeps them.
+  p.TurnTo(p.a);
   Restore(p.a, MakeHistory(3, 0), 0, 9);
   p.Pump();
   ASSERT_EQ(p.b.board.History.Size(), 3u);
+  p.TurnTo(p.a);
   Restore(p.a, {}, 0, 13);
   p.Pump();
   for (Side* s : {&p.a, &p.b}) {
@@ -411,8 +431,10 @@ TEST(Transfer, EmptyHistoryEndsWithTheInternalErrorAndAnEmptyBoard) {
 
 TEST(Transfer, SecondTransferInTheSameRun) {
   LinkedPair p;
+  p.TurnTo(p.a);
   Restore(p.a, MakeHistory(2, 0), 0, 9);
   p.Pump();
+  p.TurnTo(p.a);
   Restore(p.a, MakeHistory(4, 0), 0, 9);
   EXPECT_TRUE(p.a.dialog.running);
   EXPECT_EQ(p.a.dialog.shown, 2);
@@ -424,6 +446,7 @@ TEST(Transfer, SecondTransferInTheSameRun) {
 TEST(Transfer, StrayBytesFromAHostileReceiverChangeNothing) {
   LinkedPair p;
   const auto history = MakeHistory(3, 0);
+  p.TurnTo(p.a);
   Restore(p.a, history, 0, 9);
   // A receiver that answers with a snapshot instead of "." gets nothing.
   p.aConn->written.clear();
@@ -516,11 +539,13 @@ TEST(TransferFraming, ReceiverHandsTheRecordAfterTheEndBackAtAnyCut) {
 }
 
 TEST(TransferFraming, ReceiverTakesASecondStartRightAfterTheEnd) {
-  const auto history = MakeHistory(1, 0);
+  // Two entries: the sender's turn again after them, and its second start
+  // is taken.
+  const auto history = MakeHistory(2, 0);
   Receiver r;
-  r.Arrive(Bytes(history[0]) + "=" + RecordBytes("+113"));
+  r.Arrive(Bytes(history) + "=" + RecordBytes("+113"));
   EXPECT_TRUE(r.net.InTransfer());
-  EXPECT_EQ(r.peer.written, "...");  // the first next of the second transfer
+  EXPECT_EQ(r.peer.written, "....");  // the first next of the second transfer
   EXPECT_TRUE(r.board.History.Empty());
   EXPECT_EQ(r.board.BoardSize, 13);
   EXPECT_EQ(r.match.LocalColour, 0);
@@ -615,6 +640,7 @@ TEST(TransferFraming, WholeTransferInArrivalsOfAnySize) {
     p.chunk = chunk;
     p.sentByA.clear();
     p.sentByB.clear();
+    p.TurnTo(p.a);
     Restore(p.a, history, 0, 9);
     // B's chat line goes out before B has seen the transfer start.
     EXPECT_TRUE(p.b.net.Button1Click(line));
@@ -765,8 +791,10 @@ TEST(StreamModes, AClientFromTheGreetingThroughATransferToTheEnd) {
   s.net.SockDataAvailable();
   EXPECT_EQ(s.net.Mode(), StreamMode::Records);
   EXPECT_EQ(s.window.memo, (std::vector<std::string>{Cp1250("Przeciwnik> hej")}));
-  // A transfer start: held while its archive file's error box is open, then
-  // receiving; the end gives the stream back to records in the same arrival.
+  // A transfer start, on the peer's turn (as after this side's first move):
+  // held while its archive file's error box is open, then receiving; the end
+  // gives the stream back to records in the same arrival.
+  s.match.SetTurn(false);
   s.transferRecorder.createFails = true;
   StreamMode inBox = StreamMode::Records;
   s.transferNotices.whileNextErrorOpen = [&] { inBox = s.net.Mode(); };
@@ -1031,6 +1059,7 @@ TEST(StreamTransfer, ALinkCutAtAnyByteOfTheStreamLeavesBothSidesIdle) {
   for (std::size_t k = 0; k <= total; k += (k < 2 * kRecordBytes ? 64 : 17)) {
     LinkedPair p(true);
     p.chunk = 0;
+    p.TurnTo(p.a);
     Restore(p.a, history, 0, 9);
     const std::string stream = std::exchange(p.aConn->written, {});
     ASSERT_EQ(stream.size(), total);

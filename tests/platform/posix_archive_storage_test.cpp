@@ -214,7 +214,10 @@ TEST_F(RecorderOnDisk, AFileWithoutAPositionIsDeletedWhenTheNextStartsOrTheLinkE
   EXPECT_TRUE(notices.errors.empty());
 }
 
-TEST_F(StorageFixture, RemoveIfHeaderOnlyDeletesOnlyAHeaderOnlyFileUnderItsOwnName) {
+// RemoveIfHeaderOnly deletes only a file of a header at most, Remove (a
+// transfer's file that is not kept) whatever it holds; neither deletes
+// anything but the file itself under its own name.
+TEST_F(StorageFixture, RemovalDeletesOnlyTheFileUnderItsOwnName) {
   TempDir outside;
   ASSERT_TRUE(outside.Ok());
   const HeaderBytes header = EncodeHeader({});
@@ -227,6 +230,7 @@ TEST_F(StorageFixture, RemoveIfHeaderOnlyDeletesOnlyAHeaderOnlyFileUnderItsOwnNa
     // file takes it.
     int replaced;
     bool removed;
+    bool whole = false;  // Remove instead of RemoveIfHeaderOnly
   };
   const std::vector<Case> cases = {
       {"only the header", true, 0, 0, true},
@@ -234,6 +238,10 @@ TEST_F(StorageFixture, RemoveIfHeaderOnlyDeletesOnlyAHeaderOnlyFileUnderItsOwnNa
       {"nothing at all", false, 0, 0, true},
       {"a link to the file in its place", true, 0, 1, false},
       {"another file in its place", true, 0, 2, false},
+      {"whole: positions", true, 3, 0, true, true},
+      {"whole: only the header", true, 0, 0, true, true},
+      {"whole: a link to the file in its place", true, 3, 1, false, true},
+      {"whole: another file in its place", true, 3, 2, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -259,12 +267,12 @@ TEST_F(StorageFixture, RemoveIfHeaderOnlyDeletesOnlyAHeaderOnlyFileUnderItsOwnNa
       ASSERT_EQ(::unlink(path.c_str()), 0);
       WriteFile(path, "");
     }
-    EXPECT_EQ(file->RemoveIfHeaderOnly(), c.removed);
+    EXPECT_EQ(c.whole ? file->Remove() : file->RemoveIfHeaderOnly(), c.removed);
     struct stat st {};
     EXPECT_EQ(::lstat(path.c_str(), &st) == 0, !c.removed);
     if (c.replaced == 1) {
       EXPECT_TRUE(S_ISLNK(st.st_mode));
-      EXPECT_EQ(FileBytes(moved).size(), kHeaderBytes);  // the file it leads to is untouched
+      EXPECT_EQ(FileBytes(moved).size(), kHeaderBytes + c.records * kSnapshotBytes);  // the file it leads to is untouched
     }
     file.reset();
     ::unlink(moved.c_str());

@@ -500,8 +500,8 @@ TEST_P(ResumeWithASilentPeer, ItIsAskedOnItsFirstTurnAndTakRestoresInLockStep) {
 
 // What the peer does while the question is open. It is the program's turn:
 // a move, a pass or a new game of the peer's is out of its turn and
-// ignored, as every one out of turn is, and "Tak" restores; a transfer of
-// the peer's own replaces the board, and then nothing of the program's
+// ignored, as every one out of turn is, and "Tak" restores; a transfer
+// start, out of turn too, ends the link, and then nothing of the program's
 // starts.
 TEST_P(ResumeWithASilentPeer, WhatThePeerSendsWhileTheQuestionIsOpen) {
   struct Case {
@@ -522,6 +522,7 @@ TEST_P(ResumeWithASilentPeer, WhatThePeerSendsWhileTheQuestionIsOpen) {
     const std::vector<PositionSnapshot> before = side.program->board.History.Positions();
     bool askedOnItsTurn = false;
     bool sent = false;
+    const int closes = conn->closes;
     side.notices.whileAsked = [&] {
       if (std::exchange(sent, true)) return;
       askedOnItsTurn = side.program->match.MyTurn();
@@ -544,13 +545,12 @@ TEST_P(ResumeWithASilentPeer, WhatThePeerSendsWhileTheQuestionIsOpen) {
       EXPECT_EQ(side.program->board.History.Positions(), HeldHistory());
       EXPECT_TRUE(side.program->match.MyTurn());
     } else {
-      // The peer's transfer runs: the program took the first step of a
-      // receiver and sent nothing of its own.
+      // A transfer start on the program's own turn ends the link: nothing
+      // of a receiver's began, and nothing of the program's was sent.
       EXPECT_TRUE(Records().empty());
-      EXPECT_EQ(conn->written, ".");
-      EXPECT_TRUE(side.program->network.InTransfer());
-      EXPECT_EQ(side.program->match.LocalColour, 0);
-      EXPECT_NE(side.program->recorder.CurrentArchiveName(), held);
+      EXPECT_EQ(conn->written, "");
+      EXPECT_GT(conn->closes, closes) << "the link did not end";
+      EXPECT_EQ(side.storage.files[held].bytes, heldBytes);
     }
     EXPECT_TRUE(side.notices.shown.empty());
     side.notices.asked.clear();
