@@ -214,7 +214,7 @@ void Extensions::TakeBackAsked(std::uint32_t count) {
   const LinkWatch watch(link_);
   answeringTakeBack_ = true;
   match_.SignalOpponent();
-  const bool yes = ports_.notices->Ask(
+  const bool yes = ports_.notices->AskOnLink(
       Cp1250("Cofnij ruch"), Cp1250(pass ? "Przeciwnik prosi o cofnięcie swojego ostatniego pasu. Zgodzić się?"
                                          : "Przeciwnik prosi o cofnięcie swojego ostatniego ruchu. Zgodzić się?"));
   // The question ran a nested event loop: the link may have gone, and with

@@ -54,6 +54,9 @@ void Network::LinkEnded() {
   // The opponent's pass is not counted in a game that is gone: its notice,
   // still open over the idle window, goes away by itself.
   ports_.notices->CloseNotice(OpponentPassCaption());
+  // So do the questions about the game on the link: their "Tak" has nothing
+  // left to act on, and each returns "Nie".
+  ports_.notices->CloseLinkQuestions();
 }
 
 void Network::OczenapoClick() {

@@ -23,9 +23,17 @@ class Notices {
   // text, the buttons "Tak" and "Nie". True only for "Tak"; Enter, Escape
   // and the close box answer "Nie".
   virtual bool Ask(const std::string& caption, const std::string& text) = 0;
+  // The same question about the game on the link ("Cofnij ruch", "Przerwana
+  // gra", "Poddaj grę", "Nowa gra", "Rozłącz"): its answer means nothing once
+  // the link has ended, and CloseLinkQuestions closes it then, answering
+  // "Nie". Boxes that only stand in for the real ones ask it as any other.
+  virtual bool AskOnLink(const std::string& caption, const std::string& text) { return Ask(caption, text); }
   // Closes every open notice (ShowNotice) with this caption as its OK button
   // would. Boxes that only stand in for the real ones have nothing to close.
   virtual void CloseNotice(const std::string& /*caption*/) {}
+  // Closes every open question asked with AskOnLink as its "Nie" would: the
+  // link they were about has ended.
+  virtual void CloseLinkQuestions() {}
 };
 
 }  // namespace tavik

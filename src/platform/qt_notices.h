@@ -4,7 +4,8 @@
 // window with the exclamation icon; refusals of a user command are error or
 // information boxes with the captions "Error" and "Information". Each box has
 // one "OK" button and returns when the user has closed it; a question has
-// "Tak" and "Nie". The texts arrive as Windows-1250 bytes and are decoded
+// "Tak" and "Nie", and one about the link's game also closes with "Nie" when
+// the link ends. The texts arrive as Windows-1250 bytes and are decoded
 // here.
 
 #include <QMessageBox>
@@ -34,9 +35,12 @@ class QtNotices : public Notices {
   // escape button, so Enter, Escape and the close box keep what was asked
   // about.
   bool Ask(const std::string& caption, const std::string& text) override;
+  bool AskOnLink(const std::string& caption, const std::string& text) override;
   // Presses OK on every open notice with this caption, however deep it lies
   // under other boxes; each returns once the loops above it have ended.
   void CloseNotice(const std::string& caption) override;
+  // Presses "Nie" on every open question about the link, however deep.
+  void CloseLinkQuestions() override;
 
   // The box being shown, while one is open; null otherwise. A nested box (a
   // network event arriving while another is open) hides the outer one until
@@ -44,12 +48,14 @@ class QtNotices : public Notices {
   QMessageBox* OpenBox() const { return open_.empty() ? nullptr : open_.back().box; }
 
  private:
+  enum class Kind { Notice, Message, Question, LinkQuestion };
   struct Open {
     QMessageBox* box;
-    bool notice;  // shown by ShowNotice
+    Kind kind;
   };
 
-  void Run(QMessageBox::Icon icon, const QString& caption, const QString& text, bool notice);
+  void Run(QMessageBox::Icon icon, const QString& caption, const QString& text, Kind kind);
+  bool Question(const std::string& caption, const std::string& text, Kind kind);
 
   QPointer<QWidget> owner_;
   std::vector<Open> open_;  // outermost first

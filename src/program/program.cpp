@@ -44,7 +44,7 @@ void Program::N9x91Click(int tag) {
   if (link.IsLinked() && IsPlayableBoardSize(tag) && match.MyTurn() && !board.History.Empty() &&
       !match.GameEnded()) {
     const LinkWatch watch(link);
-    if (!ports_.notices->Ask(Cp1250("Nowa gra"), Cp1250("Przerwać bieżącą grę i zaproponować nową?"))) return;
+    if (!ports_.notices->AskOnLink(Cp1250("Nowa gra"), Cp1250("Przerwać bieżącą grę i zaproponować nową?"))) return;
     // The question ran a nested event loop: the link may have ended in it,
     // and then there is no game to replace.
     if (watch.Changed() || !match.MyTurn()) return;
@@ -64,7 +64,7 @@ void Program::RozczClick() {
   // While only connecting there is no game to lose.
   if (link.IsLinked()) {
     const LinkWatch watch(link);
-    if (!ports_.notices->Ask(Cp1250("Rozłącz"), Cp1250("Rozłączyć się i zakończyć grę?"))) return;
+    if (!ports_.notices->AskOnLink(Cp1250("Rozłącz"), Cp1250("Rozłączyć się i zakończyć grę?"))) return;
     // The peer may have ended the link while the question was open: there
     // is nothing left to end, and a new attempt is not this one's to stop.
     if (watch.Changed()) return;
@@ -93,7 +93,7 @@ ItemState Program::ActionState(GameAction action) const {
 void Program::ResignClick() {
   if (!extensions.ResignState().enabled) return;
   const LinkWatch watch(link);
-  if (!ports_.notices->Ask(Cp1250("Poddaj grę"), Cp1250("Poddać grę? Wygra przeciwnik."))) return;
+  if (!ports_.notices->AskOnLink(Cp1250("Poddaj grę"), Cp1250("Poddać grę? Wygra przeciwnik."))) return;
   // The opponent may have moved, resigned or left while the question was
   // open; Resign looks again.
   if (watch.Changed()) return;

@@ -214,7 +214,7 @@ void Resume::AskBeforeRestoring() {
   const LinkWatch watch(link_);
   const std::uint32_t gameOfLink = extensions_.GameOfLink();
   const std::size_t entries = board_.History.Size();
-  const bool yes = ports_.notices->Ask(Cp1250("Przerwana gra"), question);
+  const bool yes = ports_.notices->AskOnLink(Cp1250("Przerwana gra"), question);
   if (watch.Changed() || !yes) return;
   // The question ran a nested event loop. A peer that keeps to the protocol
   // does nothing on this side's turn but chat: a move or pass it sends now
@@ -297,7 +297,7 @@ void Resume::Decide() {
 
 void Resume::AskHere() {
   const LinkWatch watch(link_);
-  const bool yes = ports_.notices->Ask(Cp1250("Przerwana gra"), QuestionText());
+  const bool yes = ports_.notices->AskOnLink(Cp1250("Przerwana gra"), QuestionText());
   // The question ran a nested event loop: the link may have ended, or the
   // peer may have given up meanwhile.
   if (watch.Changed() || stage_ != Stage::Matched) return;

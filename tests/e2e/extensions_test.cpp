@@ -644,19 +644,21 @@ TEST_P(TakeBackFromEitherSide, TheLinkEndingWhileTheQuestionIsOpenLeavesBothIdle
   TavikApp& opponent = Other(asker);
   ASSERT_NO_FATAL_FAILURE(PlayUpToTheAsker(asker, GetParam().pass));
 
-  // The opponent keeps the question open until both links are gone, and
-  // then agrees: there is nothing left to take back.
+  // The opponent would keep the question open until both links are gone,
+  // and then agree; but the question goes with its link, and nothing is left
+  // for the opponent to answer.
   driver.Hold(&opponent.Window(), ModalKind::Question, [&] { return IsIdle(asker) && IsIdle(opponent); });
   Script script;
   script.Then([&] { return opponent.Notices().OpenBox() != nullptr; },
               [&] { asker.Logic().RozczClick(); });
   asker.Logic().TakeBackClick();
   ASSERT_TRUE(WaitUntil([&] {
-    return script.Done() && IsIdle(asker) && IsIdle(opponent) &&
-           !driver.AnsweredFor(&opponent.Window(), ModalKind::Question).empty() &&
+    return script.Done() && IsIdle(asker) && IsIdle(opponent) && opponent.Notices().OpenBox() == nullptr &&
            QApplication::activeModalWidget() == nullptr;
   }));
   Settle();
+  EXPECT_TRUE(driver.AnsweredFor(&opponent.Window(), ModalKind::Question).empty())
+      << "the take-back question stayed open over the ended link";
   for (TavikApp* app : {&asker, &opponent}) {
     SCOPED_TRACE(app == &asker ? "asker" : "opponent");
     EXPECT_TRUE(IsIdle(*app));

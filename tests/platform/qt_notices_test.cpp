@@ -145,7 +145,8 @@ class FirstBox {
 };
 
 // The question: "Tak" and "Nie" only, "Nie" the default and the escape
-// button, so that every way out but "Tak" keeps what was asked about.
+// button, so that every way out but "Tak" keeps what was asked about. A
+// question about the link is the same box.
 TEST(QtNoticesAsk, OnlyTakAnswersYes) {
   struct Row {
     const char* name;
@@ -174,42 +175,133 @@ TEST(QtNoticesAsk, OnlyTakAnswersYes) {
        true},
   };
   for (const Row& row : rows) {
+    for (const bool onLink : {false, true}) {
+      SCOPED_TRACE(std::string(row.name) + (onLink ? ", about the link" : ""));
+      QWidget owner;
+      QtNotices notices(&owner);
+      QString caption, text;
+      QStringList buttons;
+      bool noIsDefault = false, noIsEscape = false, ownedByOwner = false, isQuestion = false, open = false;
+      FirstBox first([&](QMessageBox* box) {
+        caption = box->windowTitle();
+        text = box->text();
+        for (QAbstractButton* b : box->buttons()) buttons << b->text();
+        buttons.sort();
+        noIsDefault = box->defaultButton() != nullptr && box->defaultButton()->text() == QStringLiteral("Nie");
+        noIsEscape = box->escapeButton() != nullptr && box->escapeButton()->text() == QStringLiteral("Nie");
+        ownedByOwner = box->parentWidget() == &owner;
+        isQuestion = box->icon() == QMessageBox::Question;
+        open = notices.OpenBox() == box;
+        if (buttonNamed(box, "Tak") == nullptr || buttonNamed(box, "Nie") == nullptr) {
+          box->done(QDialog::Rejected);
+          return;
+        }
+        row.answer(box);
+      });
+      const std::string askedCaption = Cp1250("Rozłącz");
+      const std::string askedText = Cp1250("Rozłączyć się i zakończyć grę?");
+      const bool yes = onLink ? notices.AskOnLink(askedCaption, askedText) : notices.Ask(askedCaption, askedText);
+      EXPECT_TRUE(first.acted);
+      EXPECT_FALSE(first.leftOpen) << "the answer did not close the box";
+      EXPECT_EQ(yes, row.yes);
+      EXPECT_EQ(caption, QString::fromUtf8("Rozłącz"));
+      EXPECT_EQ(text, QString::fromUtf8("Rozłączyć się i zakończyć grę?"));
+      EXPECT_EQ(buttons, (QStringList{QStringLiteral("Nie"), QStringLiteral("Tak")}));
+      EXPECT_TRUE(noIsDefault);
+      EXPECT_TRUE(noIsEscape);
+      EXPECT_TRUE(ownedByOwner);
+      EXPECT_TRUE(isQuestion);
+      EXPECT_TRUE(open);
+      EXPECT_EQ(notices.OpenBox(), nullptr);
+    }
+  }
+}
+
+// The link ends while boxes are open: only the questions about the link
+// close, each as its "Nie" would, however deep it lies; a question about
+// something else (closing the program) and the notices stay for their
+// reader.
+TEST(QtNoticesCloseLinkQuestions, OnlyQuestionsAboutTheLinkCloseAnsweringNie) {
+  struct Row {
+    const char* name;
+    // Shows the box; its answer, for a question.
+    std::function<bool(QtNotices&)> show;
+    int result;  // the button that closed the box
+  };
+  const std::vector<Row> rows = {
+      {"the take-back question",
+       [](QtNotices& n) {
+         return n.AskOnLink(Cp1250("Cofnij ruch"),
+                            Cp1250("Przeciwnik prosi o cofnięcie swojego ostatniego ruchu. Zgodzić się?"));
+       },
+       QMessageBox::No},
+      {"the resume question",
+       [](QtNotices& n) { return n.AskOnLink(Cp1250("Przerwana gra"), Cp1250("Kontynuować przerwaną grę z 04.03.2024?")); },
+       QMessageBox::No},
+      {"the question before closing the program",
+       [](QtNotices& n) { return n.Ask(Cp1250("Zamknij program"), Cp1250("Zamknąć program i zakończyć grę?")); },
+       QMessageBox::Yes},
+      {"the opponent's pass notice",
+       [](QtNotices& n) {
+         n.ShowNotice(Cp1250("Przeciwnik pasuje"), Cp1250("Przeciwnik odmówił położenia piona"));
+         return false;
+       },
+       QMessageBox::Ok},
+  };
+  for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     QWidget owner;
     QtNotices notices(&owner);
-    QString caption, text;
-    QStringList buttons;
-    bool noIsDefault = false, noIsEscape = false, ownedByOwner = false, isQuestion = false, open = false;
+    int result = -1;
+    // A reader who would say "Tak" to whatever is left open.
     FirstBox first([&](QMessageBox* box) {
-      caption = box->windowTitle();
-      text = box->text();
-      for (QAbstractButton* b : box->buttons()) buttons << b->text();
-      buttons.sort();
-      noIsDefault = box->defaultButton() != nullptr && box->defaultButton()->text() == QStringLiteral("Nie");
-      noIsEscape = box->escapeButton() != nullptr && box->escapeButton()->text() == QStringLiteral("Nie");
-      ownedByOwner = box->parentWidget() == &owner;
-      isQuestion = box->icon() == QMessageBox::Question;
-      open = notices.OpenBox() == box;
-      if (buttonNamed(box, "Tak") == nullptr || buttonNamed(box, "Nie") == nullptr) {
-        box->done(QDialog::Rejected);
-        return;
+      QObject::connect(box, &QDialog::finished, [&result](int r) { result = r; });
+      notices.CloseLinkQuestions();
+      if (box->isVisible()) {
+        QAbstractButton* yes = box->button(QMessageBox::Yes);
+        (yes != nullptr ? yes : box->button(QMessageBox::Ok))->click();
       }
-      row.answer(box);
     });
-    const bool yes = notices.Ask(Cp1250("Rozłącz"), Cp1250("Rozłączyć się i zakończyć grę?"));
+    const bool yes = row.show(notices);
     EXPECT_TRUE(first.acted);
-    EXPECT_FALSE(first.leftOpen) << "the answer did not close the box";
-    EXPECT_EQ(yes, row.yes);
-    EXPECT_EQ(caption, QString::fromUtf8("Rozłącz"));
-    EXPECT_EQ(text, QString::fromUtf8("Rozłączyć się i zakończyć grę?"));
-    EXPECT_EQ(buttons, (QStringList{QStringLiteral("Nie"), QStringLiteral("Tak")}));
-    EXPECT_TRUE(noIsDefault);
-    EXPECT_TRUE(noIsEscape);
-    EXPECT_TRUE(ownedByOwner);
-    EXPECT_TRUE(isQuestion);
-    EXPECT_TRUE(open);
+    EXPECT_FALSE(first.leftOpen);
+    EXPECT_EQ(result, row.result);
+    EXPECT_EQ(yes, row.result == QMessageBox::Yes);
     EXPECT_EQ(notices.OpenBox(), nullptr);
   }
+}
+
+// The take-back question lies under the question before closing the program
+// when the link ends: it closes beneath it with "Nie", the question above
+// stays for its reader, and both calls return.
+TEST(QtNoticesCloseLinkQuestions, AQuestionBeneathAnotherBoxClosesAndTheBoxAboveStays) {
+  QWidget owner;
+  QtNotices notices(&owner);
+  QMessageBox* takeBack = nullptr;
+  bool closedUnder = false;
+  bool aboveStillOpen = false;
+  bool closeAnswer = false;
+  ModalWatcher watcher([&](QMessageBox* box) {
+    if (takeBack == nullptr) {
+      takeBack = box;
+      QTimer::singleShot(0, &owner, [&] {
+        closeAnswer = notices.Ask(Cp1250("Zamknij program"), Cp1250("Zamknąć program i zakończyć grę?"));
+      });
+      return;
+    }
+    notices.CloseLinkQuestions();
+    closedUnder = !takeBack->isVisible();
+    aboveStillOpen = box->isVisible() && notices.OpenBox() == box;
+    box->button(QMessageBox::Yes)->click();
+  });
+  const bool taken = notices.AskOnLink(Cp1250("Cofnij ruch"),
+                                       Cp1250("Przeciwnik prosi o cofnięcie swojego ostatniego ruchu. Zgodzić się?"));
+  EXPECT_FALSE(taken);
+  EXPECT_TRUE(closedUnder);
+  EXPECT_TRUE(aboveStillOpen);
+  EXPECT_TRUE(closeAnswer) << "the question above lost its reader's answer";
+  EXPECT_EQ(watcher.leftOpen, 0);
+  EXPECT_EQ(notices.OpenBox(), nullptr);
 }
 
 // Every box that only tells something closes with Escape and with its close
