@@ -17,6 +17,7 @@
 
 #include "archive/header.h"
 #include "archive/ole_date.h"
+#include "net/extension_record.h"
 #include "net/record.h"
 #include "text/cp1250.h"
 #include "whole_program.h"
@@ -78,6 +79,7 @@ class Side : public WholeProgram {
     Build(&browser);
     czek->closeRequested = [this] { return program->transfer.DialogCloseRequested(); };
     notices.whileOpen = [this](const std::string& box) { Opened(box); };
+    notices.whileAsked = [this] { Opened("question " + notices.asked.back()); };
     summary->whileOpen = [this] { Opened("summary"); };
     browser.whileOpen = [this] { Opened("browser"); };
     window->show();
@@ -120,6 +122,36 @@ class Side : public WholeProgram {
       }
     }
   }
+  // The peer announces itself as a copy speaking the given extensions.
+  void Announce(FeatureSet features = kAllFeatures) { Receive(AnnouncementText(0x1111, features)); }
+  // Brings a fresh game to this side's turn, the peer's move the last.
+  void PeerMovedLast() {
+    if (IsServer()) Play({{8, 8}});
+    else Play({{4, 4}, {8, 8}});
+  }
+  // The peer drops the link before the step, and a new one comes up: the
+  // game of the old one is held.
+  void LinkAgain() {
+    if (IsServer()) program->network.ServClientRemoved(*serverConn_);
+    else program->network.SockClose();
+    LinkUp();
+  }
+  // The peer's "~HELD" that matches what this side told on this link, or
+  // empty when it told nothing.
+  std::string MatchingHeld() {
+    const std::string& w = Conn().written;
+    std::string held;
+    for (std::size_t at = 0; at + kRecordBytes <= w.size(); at += kRecordBytes) {
+      MessageRecord r{};
+      std::copy(w.begin() + static_cast<long>(at), w.begin() + static_cast<long>(at + kRecordBytes), r.begin());
+      std::optional<ExtensionRecord> e = ParseExtensionRecord(RecordText(r));
+      if (!e || e->kind != ExtensionRecord::Kind::Held) continue;
+      e->colour = e->colour == 0 ? 1 : 0;
+      held = ExtensionText(*e);
+    }
+    return held;
+  }
+
   // Brings a fresh game to this side's turn, or to the opponent's.
   void ToOwnTurn() {
     if (IsServer()) Play({{8, 8}});
@@ -144,8 +176,11 @@ class Side : public WholeProgram {
     sentAtEnd = Conn().written.size();
     if (way_ == Way::Rozlacz) {
       const int closes = Conn().closes;
+      // The question "Rozłącz" asks is the way the link ends here.
+      rozlaczing_ = true;
       if (fromWaitDialog) czek->close();
       else program->RozczClick();
+      rozlaczing_ = false;
       if (Conn().closes == closes) ADD_FAILURE() << "Rozłącz closed nothing";
     }
     if (IsServer()) program->network.ServClientRemoved(*serverConn_);
@@ -153,6 +188,7 @@ class Side : public WholeProgram {
   }
 
   void Opened(const std::string& box) {
+    if (rozlaczing_) return;
     if (linkEnded) {
       openedAfterEnd.push_back(box);
       return;
@@ -192,6 +228,7 @@ class Side : public WholeProgram {
   Role role_;
   Way way_;
   std::string target_;
+  bool rozlaczing_ = false;
   std::unique_ptr<FakeConnection> serverConn_;
 };
 
@@ -204,6 +241,15 @@ TEST(LinkEndsWhileABoxIsOpen, TheSideEndsIdleWithNothingLeftOpen) {
     std::function<void(Side&)> prepare;  // the game up to the step
     std::string target;                  // the box in which the link ends; empty: the wait dialog
     std::function<void(Side&)> step;     // what opens it
+    // Only the peer can end the link: the box is a question about the
+    // link, which keeps "Rozłącz" out of reach while it is open; it closes
+    // by itself at the link's end.
+    bool peerOnly = false;
+  };
+  const auto withTheOpponentsMoveLast = [](Side& s) {
+    s.LinkUp();
+    s.Announce();
+    s.PeerMovedLast();
   };
   const std::vector<Row> rows = {
       {"archive creation error at link-up", [](Side& s) { s.storage.createFailure = "Permission denied"; },
@@ -364,10 +410,42 @@ TEST(LinkEndsWhileABoxIsOpen, TheSideEndsIdleWithNothingLeftOpen) {
          s.Receive("+09");
        },
        "error " + Cp1250("Błąd wewnętrzny"), [](Side& s) { s.ReceiveBytes("="); }},
+      {"the peer's request to take back its move", withTheOpponentsMoveLast, "question " + Cp1250("Cofnij ruch"),
+       [](Side& s) { s.Receive("~UNDO " + std::to_string(s.program->board.History.Size())); }, true},
+      {"the held game, the peer resuming",
+       [](Side& s) {
+         s.LinkUp();
+         s.Announce();
+         s.PeerMovedLast();
+         s.LinkAgain();
+         s.Announce();
+       },
+       "question " + Cp1250("Przerwana gra"), [](Side& s) { s.Receive(s.MatchingHeld()); }, true},
+      {"the held game, the peer not resuming",
+       [](Side& s) {
+         s.LinkUp();
+         s.Announce();
+         s.PeerMovedLast();
+         s.LinkAgain();
+       },
+       "question " + Cp1250("Przerwana gra"),
+       [](Side& s) {
+         s.Announce(kAllFeatures & ~static_cast<FeatureSet>(Feature::Resume));
+         // White is asked on its first turn, after the peer's first move.
+         if (s.IsServer()) s.Play({{8, 8}});
+       },
+       true},
+      {"the player's resignation", withTheOpponentsMoveLast, "question " + Cp1250("Poddaj grę"),
+       [](Side& s) { s.program->ResignClick(); }, true},
+      {"the player's new game", withTheOpponentsMoveLast, "question " + Cp1250("Nowa gra"),
+       [](Side& s) { s.window->N13x131->trigger(); }, true},
+      {"the player's Rozłącz", withTheOpponentsMoveLast, "question " + Cp1250("Rozłącz"),
+       [](Side& s) { s.window->Rozcz->trigger(); }, true},
   };
   for (const Row& row : rows) {
     for (const Role role : {Role::Server, Role::Client}) {
       for (const Way way : {Way::PeerLeaves, Way::Rozlacz}) {
+        if (row.peerOnly && way == Way::Rozlacz) continue;
         SCOPED_TRACE(std::string(row.box) + (role == Role::Server ? ", server" : ", client") +
                      (way == Way::PeerLeaves ? ", the peer leaves" : ", Rozłącz"));
         Side side(role, way);
@@ -386,6 +464,14 @@ TEST(LinkEndsWhileABoxIsOpen, TheSideEndsIdleWithNothingLeftOpen) {
                                       << (side.notices.shown.empty() ? "nothing" : side.notices.shown.back());
         }
         side.ExpectIdle();
+        if (row.peerOnly) {
+          // The question went with the link, answering "Nie".
+          const std::vector<std::string>& closed = side.notices.closedAtLinkEnd;
+          EXPECT_EQ(closed.size(), 1u) << "the question stayed open over the ended link";
+          if (!closed.empty()) {
+            EXPECT_EQ(closed[0].rfind(row.target.substr(9), 0), 0u) << closed[0];
+          }
+        }
       }
     }
   }

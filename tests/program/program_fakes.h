@@ -26,8 +26,24 @@ class RecordingNotices : public Notices {
     if (whileAsked) whileAsked();
     return answer;
   }
+  // A question about the link's game is closed, answering "Nie", when the
+  // link ends while it is open, as the real box is.
+  bool AskOnLink(const std::string& caption, const std::string& text) override {
+    bool closed = false;
+    openOnLink_.push_back(&closed);
+    const bool yes = Ask(caption, text);
+    openOnLink_.pop_back();
+    if (!closed) return yes;
+    closedAtLinkEnd.push_back(caption + ": " + text);
+    return false;
+  }
+  void CloseLinkQuestions() override {
+    for (bool* closed : openOnLink_) *closed = true;
+  }
   std::vector<std::string> shown;
   std::vector<std::string> asked;  // "caption: text" of each question
+  // The questions that the link's end closed, as in asked.
+  std::vector<std::string> closedAtLinkEnd;
   // The answer to every question: "Tak" unless a test says otherwise.
   bool answer = true;
   // Runs while the question would be open.
@@ -36,6 +52,8 @@ class RecordingNotices : public Notices {
   std::function<void(const std::string&)> whileOpen;
 
  private:
+  std::vector<bool*> openOnLink_;  // the questions about the link now open, outermost first
+
   void Show(const std::string& box) {
     shown.push_back(box);
     if (whileOpen) whileOpen(box);

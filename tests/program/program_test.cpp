@@ -454,18 +454,20 @@ TEST_F(QuestionTest, TheCloseBoxAsksOnlyWhileLinked) {
 
 // The link ends while the question is open: whatever the answer, nothing of
 // the asked-about action follows and nothing more is sent; the window stays,
-// unless the player said "Tak" to closing it.
+// unless the player said "Tak" to closing it. A question about the link
+// closes with it; the one before closing the program stays for its answer.
 TEST_F(QuestionTest, ALinkThatEndsInTheQuestionLeavesNothingToDo) {
   struct Row {
     const char* name;
     std::function<void()> act;
     bool closesAtTak;
+    bool aboutTheLink;
   };
   bool closed = false;
   const std::vector<Row> rows = {
-      {"Nowa gra", [&] { window->N13x131->trigger(); }, false},
-      {"Rozłącz", [&] { window->Rozcz->trigger(); }, false},
-      {"the close box", [&] { closed = window->close(); }, true},
+      {"Nowa gra", [&] { window->N13x131->trigger(); }, false, true},
+      {"Rozłącz", [&] { window->Rozcz->trigger(); }, false, true},
+      {"the close box", [&] { closed = window->close(); }, true, false},
   };
   for (const Row& row : rows) {
     for (const bool yes : {false, true}) {
@@ -480,6 +482,7 @@ TEST_F(QuestionTest, ALinkThatEndsInTheQuestionLeavesNothingToDo) {
       closed = false;
       row.act();
       EXPECT_EQ(notices.asked.size(), 1u);
+      EXPECT_EQ(notices.closedAtLinkEnd.size(), row.aboutTheLink ? 1u : 0u);
       EXPECT_EQ(program->link.State(), ConnectionState::Idle);
       EXPECT_EQ(Written(), sentAtEnd) << "sent after the link ended";
       EXPECT_EQ(Closes(), closes) << "closed again after the peer";
