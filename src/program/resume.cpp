@@ -338,7 +338,7 @@ void Resume::AskWaiting() {
   stage_ = Stage::Consenting;
   if (ports_.dialog->IsVisible()) ports_.dialog->Close();
   const LinkWatch watch(link_);
-  const bool yes = ports_.notices->Ask(Cp1250("Przerwana gra"), WaitingQuestionText());
+  const bool yes = ports_.notices->AskOnLink(Cp1250("Przerwana gra"), WaitingQuestionText());
   // The question ran a nested event loop: the link may have ended, or the
   // peer may have given up meanwhile.
   if (watch.Changed() || stage_ != Stage::Consenting) return;

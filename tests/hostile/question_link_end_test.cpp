@@ -23,7 +23,7 @@
 namespace tavik::test {
 namespace {
 
-const std::string kAnnouncement = "~TAVIK 1 0123456789abcdef resign takeback resume fastrestore";
+const std::string kAnnouncement = "~TAVIK 1 0123456789abcdef resign takeback resume2 fastrestore";
 // A copy that speaks every extension but the resume: the program asks its
 // own player whether to restore the held game.
 const std::string kNoResume = "~TAVIK 1 fedcba9876543210 resign takeback fastrestore";

@@ -19,6 +19,7 @@
 #include "archive/ole_date.h"
 #include "net/extension_record.h"
 #include "net/record.h"
+#include "resume_proof.h"
 #include "text/cp1250.h"
 #include "whole_program.h"
 
@@ -136,6 +137,26 @@ class Side : public WholeProgram {
     else program->network.SockClose();
     LinkUp();
   }
+  // Brings a fresh game to the peer's turn, this side's move the last.
+  void OwnMoveLast() {
+    if (IsServer()) Play({{8, 8}, {4, 4}});
+    else Play({{4, 4}});
+  }
+  // The peer, whose turn it is in the held game, asks to go on with it.
+  void PeerAsksToResume() {
+    ExtensionRecord ask{.kind = ExtensionRecord::Kind::ResumeAsk};
+    ask.id = oldNonces_.Id();
+    ask.count = static_cast<std::uint32_t>(IsServer() ? 2 : 1);
+    Receive(ExtensionText(ask));
+  }
+  // The nonces of the link of now, kept for a later link to prove it.
+  void KeepNonces() { oldNonces_ = *program->extensions.Nonces(); }
+  // The peer proves it was on the link whose nonces were kept, as a copy
+  // that was does; the program then tells what it holds.
+  void ProveTheBrokenLink() {
+    const LinkNonces now = *program->extensions.Nonces();
+    Receive(test::ResumeProof(oldNonces_.own, oldNonces_.peer, !IsServer(), now.peer, now.own));
+  }
   // The peer's "~HELD" that matches what this side told on this link, or
   // empty when it told nothing.
   std::string MatchingHeld() {
@@ -230,6 +251,7 @@ class Side : public WholeProgram {
   std::string target_;
   bool rozlaczing_ = false;
   std::unique_ptr<FakeConnection> serverConn_;
+  LinkNonces oldNonces_;
 };
 
 const std::string kCreateError = "error " + Cp1250("Nie można utworzyć pliku archiwum");
@@ -416,11 +438,25 @@ TEST(LinkEndsWhileABoxIsOpen, TheSideEndsIdleWithNothingLeftOpen) {
        [](Side& s) {
          s.LinkUp();
          s.Announce();
+         s.KeepNonces();
          s.PeerMovedLast();
          s.LinkAgain();
          s.Announce();
+         s.ProveTheBrokenLink();
        },
        "question " + Cp1250("Przerwana gra"), [](Side& s) { s.Receive(s.MatchingHeld()); }, true},
+      {"the held game, asked of the side that waits",
+       [](Side& s) {
+         s.LinkUp();
+         s.Announce();
+         s.KeepNonces();
+         s.OwnMoveLast();
+         s.LinkAgain();
+         s.Announce();
+         s.ProveTheBrokenLink();
+         s.Receive(s.MatchingHeld());
+       },
+       "question " + Cp1250("Przerwana gra"), [](Side& s) { s.PeerAsksToResume(); }, true},
       {"the held game, the peer not resuming",
        [](Side& s) {
          s.LinkUp();
