@@ -46,6 +46,9 @@ TEST(HostileSound, AServerThatNeverAnswersHoldsNothingOfTheGame) {
       return heard.find("denied\r\n") != std::string::npos;
     })) << heard;
     EXPECT_EQ(heard.rfind("US Pentagon Archive, Washington, NY\r\n", 0), 0u) << heard;
+    // and while the chime still waits for the server: a window that had
+    // waited for it would have been held until the sound service gave up.
+    EXPECT_EQ(sound.StillWaiting(), 1) << "the refusal came only after the sound service had given up";
     // the opponent's move is shown and every further chat line too, each
     // chiming again without a second request piling up behind the first.
     ASSERT_TRUE(opponent.SendRecord("*EE"));

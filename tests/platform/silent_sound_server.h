@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -37,6 +38,7 @@ class SilentSoundServer {
         pollfd pfd{fd_, POLLIN, 0};
         if (::poll(&pfd, 1, 20) == 1) {
           const int c = ::accept(fd_, nullptr, nullptr);
+          std::lock_guard<std::mutex> lock(mutex_);
           if (c >= 0) held_.push_back(c);
           ++accepted_;
         }
@@ -55,6 +57,17 @@ class SilentSoundServer {
   bool Ok() const { return !path_.empty(); }
   std::string Address() const { return "unix:" + path_; }
   int Accepted() const { return accepted_; }
+  // Connections whose client still waits for an answer: it has not closed
+  // its end, as a client that gave up waiting does.
+  int StillWaiting() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    int n = 0;
+    for (int c : held_) {
+      pollfd pfd{c, POLLRDHUP, 0};
+      if (::poll(&pfd, 1, 0) == 0 || (pfd.revents & (POLLRDHUP | POLLHUP | POLLERR)) == 0) ++n;
+    }
+    return n;
+  }
 
  private:
   test::TempDir dir_;
@@ -63,6 +76,7 @@ class SilentSoundServer {
   std::thread accepter_;
   std::atomic<bool> stop_{false};
   std::atomic<int> accepted_{0};
+  std::mutex mutex_;
   std::vector<int> held_;
 };
 
