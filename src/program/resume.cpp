@@ -5,6 +5,7 @@
 #include <random>
 #include <utility>
 
+#include "archive/printable.h"
 #include "text/cp1250.h"
 
 namespace tavik {
@@ -83,18 +84,21 @@ std::uint32_t Resume::Total() const {
   return OwnCount() > peer ? OwnCount() : peer;
 }
 
-std::string Resume::QuestionText() const {
+const DateTextFormatter& Resume::Dates() const {
   static const NumericDates numeric;
-  const DateTextFormatter& dates = ports_.dates != nullptr ? *ports_.dates : numeric;
-  return Cp1250("Kontynuować przerwaną grę z ") + DateText(loaded_.game.header.StartedAt, dates) + "?";
+  return ports_.dates != nullptr ? *ports_.dates : numeric;
+}
+
+std::string Resume::QuestionText() const {
+  return Cp1250("Kontynuować przerwaną grę z ") + DateText(loaded_.game.header.StartedAt, Dates()) + "?";
 }
 
 std::string Resume::WaitingQuestionText() const {
-  static const NumericDates numeric;
-  const DateTextFormatter& dates = ports_.dates != nullptr ? *ports_.dates : numeric;
   const ArchiveHeader& header = loaded_.game.header;
-  return Cp1250("Przeciwnik chce kontynuować przerwaną grę z ") + DateText(header.StartedAt, dates) + " (" +
-         header.OpponentAddress + ", " + MovesText(Total()) + Cp1250("). Kontynuować?");
+  // The address is whatever bytes the file holds: shown as the browser
+  // shows it.
+  return Cp1250("Przeciwnik chce kontynuować przerwaną grę z ") + DateText(header.StartedAt, Dates()) + " (" +
+         EscapedCp1250(header.OpponentAddress) + ", " + MovesText(Total()) + Cp1250("). Kontynuować?");
 }
 
 MacDigest Resume::ProofFor(const LinkNonces& old, bool byThisSide) const {

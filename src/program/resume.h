@@ -141,6 +141,8 @@ class Resume : public ResumeEndpoint {
   bool SameLink() const { return link_.LinkChanges() == linkAt_; }
   // The fresh game of the new link is still untouched.
   bool FreshGame() const;
+  // The system's date format, or numbers without one.
+  const DateTextFormatter& Dates() const;
   std::string QuestionText() const;
   std::string WaitingQuestionText() const;
 

@@ -234,6 +234,22 @@ PositionSnapshot PositionOf(const std::vector<Stone>& stones) {
 // rules or a pass. Any other position ends the link, the held file as it
 // was; a legal one is taken only once this side's player, told what goes
 // on, says "Tak".
+// The file's address is whatever bytes were written there: the waiting
+// side's question shows its control bytes escaped, as the browser does.
+TEST_F(ResumeOverAFakedLink, TheWaitingQuestionShowsTheFilesAddressEscaped) {
+  std::vector<std::uint8_t>& bytes = side.storage.files[held].bytes;
+  const std::string address = "1\x1b[2J\n";
+  bytes[8] = static_cast<std::uint8_t>(address.size());
+  std::fill(bytes.begin() + 9, bytes.begin() + 24, std::uint8_t{0});
+  std::copy(address.begin(), address.end(), bytes.begin() + 9);
+  side.notices.answer = false;
+  ASSERT_TRUE(PeerHoldsOneMore(0x4444));
+  PeerAsks();
+  side.Receive(ExtensionText({.kind = Kind::Entry, .count = 2, .position = PositionOf({{2, 2, 1}, {6, 6, 2}})}));
+  ASSERT_EQ(side.notices.asked.size(), 1u);
+  EXPECT_NE(side.notices.asked[0].find("(1\\x1b[2J\\n, 3 ruchy)"), std::string::npos) << side.notices.asked[0];
+}
+
 TEST_F(ResumeOverAFakedLink, AnEntryMustBeALegalTurnOfTheSideToPlay) {
   std::vector<Stone> eighty;
   for (int x = 0; x < 9; ++x)
