@@ -72,11 +72,6 @@ BENCHMARK(BM_PositionsStreamedPastTheLongestHistory)
     ->Iterations(bench::Runs(3))
     ->Unit(benchmark::kMillisecond);
 
-std::string RecordOf(const std::string& text) {
-  const MessageRecord r = BuildRecord(text);
-  return std::string(reinterpret_cast<const char*>(r.data()), r.size());
-}
-
 // state.range(0): 1 streamed, 0 lock step; range(1): transfers; range(2):
 // positions in each.
 void BM_TransferAfterTransfer(benchmark::State& state) {
@@ -84,8 +79,8 @@ void BM_TransferAfterTransfer(benchmark::State& state) {
   const auto transfers = static_cast<int>(state.range(1));
   const std::vector<PositionSnapshot> history = WanderingStone(static_cast<int>(state.range(2)));
   std::string one;
-  if (streamed) one += RecordOf("~FAST " + std::to_string(history.size()));
-  one += RecordOf("+09");
+  if (streamed) one += RecordBytes("~FAST " + std::to_string(history.size()));
+  one += RecordBytes("+09");
   for (const PositionSnapshot& s : history) one.append(reinterpret_cast<const char*>(s.data()), s.size());
   one += '=';
   for (auto _ : state) {
@@ -95,10 +90,10 @@ void BM_TransferAfterTransfer(benchmark::State& state) {
       state.SkipWithError("no link");
       break;
     }
-    std::string bytes = streamed ? RecordOf("~TAVIK 1 0123456789abcdef resign takeback resume fastrestore") : "";
+    std::string bytes = streamed ? RecordBytes("~TAVIK 1 0123456789abcdef resign takeback resume fastrestore") : "";
     bytes.reserve(bytes.size() + one.size() * static_cast<std::size_t>(transfers) + kRecordBytes);
     for (int i = 0; i < transfers; ++i) bytes += one;
-    bytes += RecordOf("&koniec");
+    bytes += RecordBytes("&koniec");
     const auto start = std::chrono::steady_clock::now();
     std::thread sender([&] { peer.SendText(bytes, 300000); });
     const bool done = e2e::WaitUntil(

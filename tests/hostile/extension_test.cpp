@@ -39,11 +39,6 @@ const std::string kNonce = "0123456789abcdef";
 const std::string kAnnouncement = "~TAVIK 1 " + kNonce + " resign takeback resume2 fastrestore";
 const std::string kZeroPosition(200, '0');
 
-std::string RecordBytes(const std::string& text) {
-  const MessageRecord r = BuildRecord(text);
-  return std::string(reinterpret_cast<const char*>(r.data()), r.size());
-}
-
 // The peer's colour: black when the program waits for it, white when the
 // program calls it.
 int PeerColour(Role role) { return role == Role::Server ? 0 : 1; }
@@ -512,6 +507,17 @@ void OnAHeldGame(const Cases& cases, const std::string& features, Run run) {
 
 // The history after the given one, played on by the rules to count entries:
 // each turn a legal move of the side to play, black first.
+// A 9 x 9 board of 80 black stones, no play reaches it.
+PositionSnapshot EightyBlackStones() {
+  Grid<std::uint8_t> g;
+  g.Resize(9);
+  g.Fill(1);
+  g.At(8, 8) = 0;
+  PositionSnapshot eighty;
+  PackBoard(g, eighty);
+  return eighty;
+}
+
 std::vector<PositionSnapshot> PlayedOn(const std::vector<PositionSnapshot>& history, std::size_t count) {
   Board b;
   b.BoardSize = 9;
@@ -695,12 +701,7 @@ TEST(HostileExtensions, ResumeLiesNeverBecomeTheGame) {
       for (std::size_t i = n; i < longest; ++i)
         flood += RecordBytes("~ENTRY " + std::to_string(i) + " " + HexPosition(more[n]));
     }
-    Grid<std::uint8_t> g;
-    g.Resize(9);
-    g.Fill(1);
-    g.At(8, 8) = 0;
-    PositionSnapshot eighty;
-    PackBoard(g, eighty);
+    const PositionSnapshot eighty = EightyBlackStones();
     const std::vector<std::pair<std::string, std::string>> marks = {
         {"<wid>", Hex64(id ^ 1)},
         {"<id>", Hex64(id)},
@@ -822,12 +823,7 @@ TEST(HostileExtensions, AStrangerAfterTheBreakNeitherLearnsNorResumesTheHeldGame
     const std::size_t k = n + ((n + 1) % 2 != held.Colour() ? 1 : 2);
     const std::vector<PositionSnapshot> more = PlayedOn(history, k);
     ASSERT_EQ(more.size(), k);
-    Grid<std::uint8_t> g;
-    g.Resize(9);
-    g.Fill(1);
-    g.At(8, 8) = 0;
-    PositionSnapshot eighty;
-    PackBoard(g, eighty);
+    const PositionSnapshot eighty = EightyBlackStones();
     const std::string id = Hex64(held.LinkId());
     const std::string pc = std::to_string(1 - held.Colour());
     std::string bytes;

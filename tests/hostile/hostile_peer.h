@@ -32,6 +32,12 @@
 
 namespace tavik::test {
 
+// The 256 bytes of a message record with this text, as they go on the wire.
+inline std::string RecordBytes(const std::string& text) {
+  const MessageRecord r = BuildRecord(text);
+  return std::string(reinterpret_cast<const char*>(r.data()), r.size());
+}
+
 // A TCP peer of plain blocking calls, each bounded in time so that a program
 // that stops reading fails the test instead of hanging it.
 class RawPeer {

@@ -35,6 +35,12 @@ holds_open() {
   return 1
 }
 
+# A program blocked in opening the FIFO never shows its window: the wait
+# ends in a failure, with the process's state in the message.
+fail_side_details() {
+  [ -n "$1" ] && echo "    wchan: $(cat "/proc/$1/wchan" 2>/dev/null)" >&2
+}
+
 for case in conf link vendor; do
   home=$work/$case
   config=$home/.config
@@ -44,17 +50,9 @@ for case in conf link vendor; do
     link) fifo=$home/elsewhere.fifo && mkfifo "$fifo" && ln -s "$fifo" "$config/Quillmar/Tavik.conf" ;;
     vendor) fifo=$config/Quillmar.conf && mkfifo "$fifo" ;;
   esac
-  log=$work/$case.log
   started=${EPOCHREALTIME/./}
-  (cd "$home" && exec env HOME="$home" XDG_CONFIG_HOME="$config" QT_QPA_PLATFORM=xcb \
-      XDG_RUNTIME_DIR="$work/runtime" PULSE_SERVER=unix:/nonexistent/tavik-tests-have-no-sound-server \
-      "$tavik" --port "$(pick_port "")") >>"$log" 2>&1 &
-  pid_a=$!
-  # A program blocked in opening the FIFO never shows its window: the wait
-  # ends in a failure, with the process's state in the message.
-  fail_side_details() {
-    [ -n "$1" ] && echo "    wchan: $(cat "/proc/$1/wchan" 2>/dev/null)" >&2
-  }
+  # The one program runs as side A, its output in the log the failures show.
+  HOME="$home" XDG_CONFIG_HOME="$config" start_tavik A "$home" "$(pick_port "")"
   wait_for 30 "the main window with $case a FIFO" found_main_window "$pid_a" win_a
   say "$case: window after $(((${EPOCHREALTIME/./} - started) / 1000)) ms"
   holds_open "$pid_a" "$fifo" && fail "$case: the program holds the FIFO $fifo open"

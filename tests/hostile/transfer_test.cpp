@@ -64,11 +64,6 @@ TEST(HostileTransfer, PositionsStreamedPastTheLongestHistoryEndTheLink) {
 
 const std::string kStreamingAnnouncement = "~TAVIK 1 0123456789abcdef resign takeback resume fastrestore";
 
-std::string RecordBytes(const std::string& text) {
-  const MessageRecord r = BuildRecord(text);
-  return std::string(reinterpret_cast<const char*>(r.data()), r.size());
-}
-
 std::string Bytes(const std::vector<PositionSnapshot>& history) {
   std::string bytes;
   for (const PositionSnapshot& s : history) bytes.append(reinterpret_cast<const char*>(s.data()), s.size());

@@ -38,8 +38,9 @@ class SilentSoundServer {
         pollfd pfd{fd_, POLLIN, 0};
         if (::poll(&pfd, 1, 20) == 1) {
           const int c = ::accept(fd_, nullptr, nullptr);
+          if (c < 0) continue;
           std::lock_guard<std::mutex> lock(mutex_);
-          if (c >= 0) held_.push_back(c);
+          held_.push_back(c);
           ++accepted_;
         }
       }
