@@ -90,7 +90,7 @@ void BM_TransferAfterTransfer(benchmark::State& state) {
       state.SkipWithError("no link");
       break;
     }
-    std::string bytes = streamed ? RecordBytes("~TAVIK 1 0123456789abcdef resign takeback resume fastrestore") : "";
+    std::string bytes = streamed ? RecordBytes("~TAVIK 1 0123456789abcdef resign takeback fastrestore") : "";
     bytes.reserve(bytes.size() + one.size() * static_cast<std::size_t>(transfers) + kRecordBytes);
     for (int i = 0; i < transfers; ++i) bytes += one;
     bytes += RecordBytes("&koniec");

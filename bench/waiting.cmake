@@ -6,5 +6,6 @@ target_link_libraries(bare_window PRIVATE Qt6::Widgets)
 add_executable(waiting_bench ${CMAKE_CURRENT_LIST_DIR}/waiting_bench.cpp)
 target_compile_definitions(waiting_bench PRIVATE
   TAVIK_PROGRAM="$<TARGET_FILE:tavik>" TAVIK_BARE_WINDOW="$<TARGET_FILE:bare_window>")
+target_include_directories(waiting_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests/platform)
 target_link_libraries(waiting_bench PRIVATE tavik_ui benchmark::benchmark)
 add_dependencies(waiting_bench tavik bare_window)

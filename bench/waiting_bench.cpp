@@ -33,7 +33,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -42,6 +41,7 @@
 #include <vector>
 
 #include "ui/caret_rest.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -252,18 +252,12 @@ bool WaitFor(Done done, int ms) {
 // with it.
 class Scene {
  public:
-  Scene() {
-    char pattern[] = "/tmp/tavik-waiting-XXXXXX";
-    if (::mkdtemp(pattern) != nullptr) dir_ = pattern;
-  }
+  Scene() = default;
+  // The processes stop first; the directory goes after them.
   ~Scene() {
     program_.Stop();
     bare_.Stop();
     xvfb_.Stop();
-    if (!dir_.empty()) {
-      std::error_code ec;
-      std::filesystem::remove_all(dir_, ec);
-    }
   }
   Scene(const Scene&) = delete;
   Scene& operator=(const Scene&) = delete;
@@ -360,7 +354,8 @@ class Scene {
     return true;
   }
 
-  std::string dir_;
+  tavik::test::TempDir temp_;
+  const std::string dir_ = temp_.Ok() ? temp_.Path() : std::string();
   std::uint16_t port_ = 0;
   Child xvfb_;
   Child program_;

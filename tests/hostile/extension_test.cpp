@@ -771,18 +771,17 @@ TEST(HostileExtensions, ResumeLiesNeverBecomeTheGame) {
 TEST(HostileExtensions, AStrangerAfterTheBreakNeitherLearnsNorResumesTheHeldGame) {
   struct Case {
     const char* what;
-    std::string features;  // announced with the real peer's nonce
     std::string proof;  // "<own>": the program's, "<old>": the real peer's of the link before, "<id>": keyed by the id
     std::vector<std::string> answers;
   };
   const Case cases[] = {
-      {"no proof", "resign takeback resume2 fastrestore", "", {"~PROOF <mac>", "~RESUME-"}},
-      {"random bytes", "resign takeback resume2 fastrestore", "~PROOF " + std::string(64, '7'),
+      {"no proof", "", {"~PROOF <mac>", "~RESUME-"}},
+      {"random bytes", "~PROOF " + std::string(64, '7'),
        {"~PROOF <mac>", "~HELD", "~RESUME-"}},
-      {"the program's own proof", "resign takeback resume2 fastrestore", "<own>", {"~PROOF <mac>", "~HELD", "~RESUME-"}},
-      {"the real peer's proof of the link before", "resign takeback resume2 fastrestore", "<old>",
+      {"the program's own proof", "<own>", {"~PROOF <mac>", "~HELD", "~RESUME-"}},
+      {"the real peer's proof of the link before", "<old>",
        {"~PROOF <mac>", "~HELD", "~RESUME-"}},
-      {"a proof keyed by the broken link's id", "resign takeback resume2 fastrestore", "<id>",
+      {"a proof keyed by the broken link's id", "<id>",
        {"~PROOF <mac>", "~HELD", "~RESUME-"}},
   };
   EachCaseInBothRoles(cases, [&](const Case& c, Role role) {
@@ -807,12 +806,10 @@ TEST(HostileExtensions, AStrangerAfterTheBreakNeitherLearnsNorResumesTheHeldGame
     TavikApp& app = program.App();
     Program& logic = program.Logic();
     // The stranger copies the nonce the real peer announced.
-    ASSERT_TRUE(stranger.SendRecord("~TAVIK 1 fedcba9876543210 " + c.features));
+    ASSERT_TRUE(stranger.SendRecord("~TAVIK 1 fedcba9876543210 resign takeback resume2 fastrestore"));
     std::string own;
-    if (c.features.find("resume2") != std::string::npos) {
-      ASSERT_TRUE(NextRecord(stranger, own));
-      ASSERT_TRUE(IsProof(own)) << own;
-    }
+    ASSERT_TRUE(NextRecord(stranger, own));
+    ASSERT_TRUE(IsProof(own)) << own;
     std::string proof = c.proof;
     if (proof == "<own>") proof = own;
     if (proof == "<old>") proof = oldProof;

@@ -61,8 +61,8 @@ TEST(HostileTransfer, PositionsStreamedPastTheLongestHistoryEndTheLink) {
   EXPECT_LT(after - std::min(after, before), 150u << 20) << "resident before " << before << ", after " << after;
 }
 
-
-const std::string kStreamingAnnouncement = "~TAVIK 1 0123456789abcdef resign takeback resume fastrestore";
+// A copy that streams restores; the resume is not what these attacks try.
+const std::string kStreamingAnnouncement = "~TAVIK 1 0123456789abcdef resign takeback fastrestore";
 
 std::string Bytes(const std::vector<PositionSnapshot>& history) {
   std::string bytes;
