@@ -94,27 +94,10 @@ relay_session_linked() { [ "$(relay_sessions)" -ge "$1" ]; }
 
 # ---------------------------------------------------------------- programs and windows
 
-other_windows() { xdotool search --onlyvisible --pid "$1" 2>/dev/null | grep -vx "$(main_window_of "$1")"; }
-other_windows_named() {
-  local w
-  for w in $(other_windows "$1"); do echo "$w '$(xdotool getwindowname "$w" 2>/dev/null)'"; done
-}
-popup_open() { other_windows "$1" | grep -q .; }
-popups_open() { [ "$(other_windows "$1" | grep -c .)" -ge "$2" ]; }
-no_popup() { ! popup_open "$1"; }
-
 side_pid() { if [ "$1" = A ]; then echo "$pid_a"; else echo "$pid_b"; fi; }
 side_x0() { if [ "$1" = A ]; then echo 0; else echo 500; fi; }
 side_dir() { if [ "$1" = A ]; then echo "$dir_a"; else echo "$dir_b"; fi; }
 other_side() { if [ "$1" = A ]; then echo B; else echo A; fi; }
-
-# A click at a screen point.  mousemove --sync would wait for ever for a move
-# to where the pointer is already; the server takes the warp and the click in
-# the order they are sent.
-pointer_click() {  # x y
-  xdo mousemove "$1" "$2"
-  xdo click 1
-}
 
 # Opens a menu of the menu bar by a click on its title and chooses by
 # mnemonic keys: "Gra" g (Poddaj grę), c (Cofnij ruch), a (Archiwum gier...),
@@ -130,8 +113,7 @@ menu() {  # side Gra|Polaczenie keys...
     *) fail "no menu $title" ;;
   esac
   wait_for 20 "no menu or dialog open over window $side before '$title $*'" no_popup "$pid"
-  pointer_click $((x0 + tx)) 8
-  wait_for 20 "the menu '$title' of window $side to open" popup_open "$pid"
+  click_open_menu "$pid" $((x0 + tx)) 8 "the menu '$title' of window $side"
   local k
   for k in "$@"; do
     if [ "$k" = submenu ]; then

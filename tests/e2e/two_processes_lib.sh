@@ -106,6 +106,7 @@ fail() {
     if [ $side = A ]; then dir=$dir_a pid=$pid_a; else dir=$dir_b pid=$pid_b; fi
     echo "  $side: process ${pid:-not started} $(alive "$pid" && echo running || echo 'not running')" >&2
     ls -l "$dir" 2>/dev/null | sed 's/^/    /' >&2
+    [ -n "$pid" ] && ps -L -o tid=,stat=,wchan:28=,comm= -p "$pid" 2>/dev/null | sed 's/^/    thread /' >&2
     if declare -F fail_side_details >/dev/null; then fail_side_details "$pid"; fi
   done
   if declare -F fail_details >/dev/null; then fail_details; fi
@@ -226,6 +227,62 @@ at_position() {  # window x y
     why=" it is at (${X:-?},${Y:-?})"
     return 1
   }
+}
+
+# The visible windows of a process other than its main window: its menus
+# and boxes.
+other_windows() { xdotool search --onlyvisible --pid "$1" 2>/dev/null | grep -vx "$(main_window_of "$1")"; }
+other_windows_named() {
+  local w
+  for w in $(other_windows "$1"); do echo "$w '$(xdotool getwindowname "$w" 2>/dev/null)'"; done
+}
+popup_open() { other_windows "$1" | grep -q .; }
+popups_open() { [ "$(other_windows "$1" | grep -c .)" -ge "$2" ]; }
+no_popup() { ! popup_open "$1"; }
+
+# A click at a screen point.  mousemove --sync would wait for ever for a move
+# to where the pointer is already; each xdotool ends with a round trip to the
+# server, so the warp is done before the click is sent.
+pointer_click() {  # x y
+  xdo mousemove "$1" "$2"
+  xdo click 1
+}
+
+# Where the pointer is, which window is under it and which has the keyboard,
+# and what each thread of the process is doing: what a report of a click
+# that did nothing needs.
+screen_state() {  # pid
+  local X="" Y="" WINDOW=""
+  eval "$(xdotool getmouselocation --shell 2>/dev/null | grep -E '^(X|Y|WINDOW)=')"
+  echo "pointer at (${X:-?},${Y:-?}) over window ${WINDOW:-?} '$(xdotool getwindowname "${WINDOW:-0}" 2>/dev/null)'," \
+    "keyboard focus in window $(xdotool getwindowfocus 2>/dev/null || echo '?'), main window $(main_window_of "$1")"
+  ps -L -o tid=,stat=,wchan:28=,comm= -p "$1" 2>/dev/null | sed 's/^/      thread /'
+}
+
+# Polls like wait_for, but answers instead of failing.
+within() {  # seconds command...
+  local end=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    check_alive
+    ((SECONDS < end)) || return 1
+    sleep 0.1
+  done
+}
+
+# A click on a menu title, for the menu to open.  The menu shows within a
+# moment of the click; when none shows within 5 s, the report says what the
+# screen and the process were doing and the click is made again, three
+# clicks in all.  A second click never closes a menu the first one opened:
+# it is made only while no menu of the process is on the screen.
+click_open_menu() {  # pid x y what
+  local pid=$1 x=$2 y=$3 what=$4 try
+  for try in 1 2 3; do
+    pointer_click "$x" "$y"
+    within 5 popup_open "$pid" && return 0
+    say "click $try on $what opened no menu within 5 s; $(screen_state "$pid")" >&2
+  done
+  fail "three clicks on $what opened no menu"
 }
 
 dialog_of() {  # pid caption-regex

@@ -32,18 +32,11 @@ setup_work tavik-two-processes
 
 # ---------------------------------------------------------------- menus and dialogs
 
-# Visible windows of process $1 other than its main window $2 (menus, dialogs).
-other_windows() {
-  xdotool search --onlyvisible --pid "$1" 2>/dev/null | grep -vx "$2"
-}
-popup_open() { other_windows "$1" "$2" | grep -q .; }
-no_popup() { ! popup_open "$1" "$2"; }
-
 # Chooses an item of the "Połączenie" menu of one window.  The item offsets are
 # those of the menu as the program shows it, from the window's left edge.
 connection_menu() {  # side item
-  local side=$1 item=$2 pid win x0 ix iy
-  if [ "$side" = A ]; then pid=$pid_a win=$win_a x0=0; else pid=$pid_b win=$win_b x0=500; fi
+  local side=$1 item=$2 pid x0 ix iy
+  if [ "$side" = A ]; then pid=$pid_a x0=0; else pid=$pid_b x0=500; fi
   case $item in
     wait) ix=120 iy=28 ;;
     connect) ix=100 iy=48 ;;
@@ -51,9 +44,8 @@ connection_menu() {  # side item
     pass) ix=80 iy=90 ;;
     *) fail "no menu item $item" ;;
   esac
-  wait_for 10 "no menu or dialog open over window $side before choosing '$item'" no_popup "$pid" "$win"
-  xdo mousemove --sync $((x0 + 70)) 8 click 1
-  wait_for 10 "the menu 'Połączenie' of window $side to open" popup_open "$pid" "$win"
+  wait_for 10 "no menu or dialog open over window $side before choosing '$item'" no_popup "$pid"
+  click_open_menu "$pid" $((x0 + 70)) 8 "the menu 'Połączenie' of window $side"
   shoot "menu_${side}_$item"
   xdo mousemove --sync $((x0 + ix)) "$iy" click 1
 }
@@ -274,7 +266,7 @@ for attempt in 1 2 3; do
   fi
   fail "A does not listen on port $port after 'Oczekuj na połączenie...'"
 done
-wait_for 10 "the menu of A to close" no_popup "$pid_a" "$win_a"
+wait_for 10 "the menu of A to close" no_popup "$pid_a"
 shoot listening_a
 tvk_files "$dir_a" | grep -q . && fail "A wrote an archive file before any link"
 
@@ -395,7 +387,7 @@ say "disconnected; both programs still running"
 # --- linked again, and B places a stone
 connection_menu A wait
 wait_for 10 "A to listen again" listening_by "$pid_a" "$port"
-wait_for 10 "the menu of A to close" no_popup "$pid_a" "$win_a"
+wait_for 10 "the menu of A to close" no_popup "$pid_a"
 connection_menu B connect
 wait_for 10 "B's host prompt" dialog_open "$pid_b" "$prompt_caption"
 xdo windowfocus --sync "$(dialog_of "$pid_b" "$prompt_caption")"
