@@ -65,13 +65,28 @@ void AddEntry(std::vector<ArchiveEntry>& entries, const std::string& name, Share
   if (!file.ReadStart(bytes.data(), bytes.size())) return;
   const std::optional<ArchiveHeader> header = DecodeHeader(bytes.data(), bytes.size());
   if (!header) return;
-  entries.push_back({ListLine(*header, size, name, dates), name, size});
+  entries.push_back({ListLine(*header, size, name, dates), name, size, header->StartedAt});
+}
+
+// Where a game's start puts it in the list: later starts first; a start
+// that is no date at all (NaN, out of the calendar's range) after every dated
+// game.
+bool StartsLater(const ArchiveEntry& a, const ArchiveEntry& b) {
+  const bool aDated = LocalTimeFromOleDate(a.startedAt).has_value();
+  const bool bDated = LocalTimeFromOleDate(b.startedAt).has_value();
+  if (aDated != bDated) return aDated;
+  return aDated && a.startedAt > b.startedAt;
 }
 
 void SortEntries(std::vector<ArchiveEntry>& entries) {
-  // Like a sorted list box; the file names make equal lines impossible, the
-  // tie-break only keeps the order the same from one run to the next.
+  // The newest game first, by the header's start time, not by the line's
+  // text: the system's short date ("1.02.2026") does not sort as time. Games
+  // of the same start (or of no known one) follow their lines' text, and the
+  // file names make equal lines impossible, so the order is the same from
+  // one run to the next.
   std::sort(entries.begin(), entries.end(), [](const ArchiveEntry& a, const ArchiveEntry& b) {
+    if (StartsLater(a, b)) return true;
+    if (StartsLater(b, a)) return false;
     if (a.line != b.line) return a.line < b.line;
     return a.fileName < b.fileName;
   });

@@ -13,7 +13,8 @@
 // where the result is "wygrały białe (poddanie)" or "wygrały czarne
 // (poddanie)", with the control characters of the address and the name escaped
 // (EscapedCp1250), and each line keeps its file name beside it, so a name
-// with "(" in it is still found.
+// with "(" in it is still found. The newest game comes first, by the start
+// time in its header.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +31,7 @@ struct ArchiveEntry {
   std::string line;      // Windows-1250, as the list shows it
   std::string fileName;  // as found in the directory (system encoding)
   std::uint64_t size = 0;
+  double startedAt = 0;  // the header's start of the game (OLE date), what the list is ordered by
   friend bool operator==(const ArchiveEntry&, const ArchiveEntry&) = default;
 };
 

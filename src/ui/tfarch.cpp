@@ -116,8 +116,8 @@ TFArch::TFArch(ArchiveDirectory& directory, const DateTextFormatter& dates, std:
 }
 
 void TFArch::FormCreate() {
-  // The listing has sorted the lines already, in byte order; the list keeps
-  // that order rather than sorting the decoded text its own way.
+  // The listing has ordered the lines already, the newest game first; the
+  // list keeps that order rather than sorting the decoded text its own way.
   for (const ArchiveEntry& entry : ListArchive(directory_, dates_)) {
     auto* item = new QListWidgetItem(QStringFromCp1250(entry.line), ListBox);
     item->setData(kFileNameRole, QByteArray(entry.fileName.data(), static_cast<qsizetype>(entry.fileName.size())));

@@ -235,19 +235,43 @@ TEST_F(ListingFixture, OtherEntriesAreLeftAlone) {
     EXPECT_TRUE(Exists(dir.File(kept))) << kept;
 }
 
-TEST_F(ListingFixture, LinesAreSortedByTheirText) {
+// The system's short date as a Polish desktop writes it: day and month
+// first, the day without a leading zero. Sorted as text, "1.02.2026" comes
+// before "18.12.2026" and "5.01.2027" after "30.11.2026".
+class DayFirstDates : public DateTextFormatter {
+ public:
+  std::string ShortDate(const Clock::LocalTime& t) const override {
+    char text[32];
+    std::snprintf(text, sizeof text, "%d.%02d.%04d", t.day, t.month, t.year);
+    return text;
+  }
+  std::string LongTime(const Clock::LocalTime& t) const override {
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.hour, t.minute, t.second);
+    return text;
+  }
+};
+
+TEST_F(ListingFixture, TheNewestGameComesFirstWhateverTheDateFormat) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  Write("1000001.tvk", 132, {Ole(2024, 5, 1, 9, 0, 0), "b", 0, 9});
-  Write("1000002.tvk", 132, {Ole(2021, 1, 1, 23, 59, 59), "c", 0, 9});
+  Write("1000001.tvk", 132, {Ole(2026, 2, 1, 9, 0, 0), "b", 0, 9});
+  Write("1000002.tvk", 132, {Ole(2026, 12, 18, 23, 59, 59), "c", 0, 9});
   Write("1000003.tvk", 132, {nan, "d", 0, 9});
-  Write("1000004.tvk", 132, {Ole(2024, 5, 1), "z", 0, 9});  // midnight: the date alone
-  Write("1000005.tvk", 132, {Ole(2024, 5, 1, 9, 0, 0), "a", 0, 9});
-  const std::vector<ArchiveEntry> entries = List();
-  // A blank sorts before the comma, so a day's timed lines come before its
-  // midnight line; the unknown date comes after every digit.
-  EXPECT_EQ(Names(entries), (std::vector<std::string>{"1000002.tvk", "1000005.tvk", "1000001.tvk",
-                                                      "1000004.tvk", "1000003.tvk"}));
-  for (std::size_t i = 1; i < entries.size(); ++i) EXPECT_LT(entries[i - 1].line, entries[i].line);
+  Write("1000004.tvk", 132, {Ole(2027, 1, 5), "z", 0, 9});  // midnight: the date alone
+  Write("1000005.tvk", 132, {Ole(2026, 11, 30, 9, 0, 0), "a", 0, 9});
+  Write("1000006.tvk", 132, {1e300, "e", 0, 9});  // no day of any calendar
+  Write("1000007.tvk", 132, {Ole(2027, 1, 5, 0, 0, 1), "y", 0, 9});
+  Write("1000008.tvk", 132, {Ole(2026, 2, 1, 9, 0, 0), "a", 0, 9});  // the same start as 1000001
+  const std::vector<std::string> newestFirst{"1000007.tvk", "1000004.tvk", "1000002.tvk", "1000005.tvk",
+                                             "1000008.tvk", "1000001.tvk", "1000003.tvk", "1000006.tvk"};
+  const DayFirstDates dayFirst;
+  const std::vector<ArchiveEntry> entries = ListArchive(directory, dayFirst);
+  // Equal starts, and starts that are no date, follow their lines' text.
+  EXPECT_EQ(Names(entries), newestFirst);
+  EXPECT_EQ(entries[0].line, Cp1250("5.01.2027 00:00:01, y, 132 bajtów (1000007.tvk)"));
+  EXPECT_EQ(entries[1].line, Cp1250("5.01.2027, z, 132 bajtów (1000004.tvk)"));
+  // The same order whatever the formats: they change the text, not the order.
+  EXPECT_EQ(Names(List()), newestFirst);
 }
 
 TEST_F(ListingFixture, LinesSortInByteOrder) {

@@ -160,10 +160,11 @@ TEST_F(ToolFixture, ListPrintsTheBrowsersLinesAndLeavesFilesWithoutAPosition) {
   Write("0000000.tvk", "");
   Write("notes.txt", "not a game");
   ASSERT_EQ(::mkdir(dir.File("sub").c_str(), 0700), 0);
+  // The newest game first; the two of the same start follow their text.
   const std::string expected =
+      "6.03.2024, łódź, 132 bajtów (2000000.tvk)\n"
       "5.03.2024 10:00:00, 10.0.0.7, 232 bajtów, wygrały białe (poddanie) (4000000.tvk)\n"
       "5.03.2024 10:00:00, 10.0.0.7, 932 bajtów (1000000.tvk)\n"
-      "6.03.2024, łódź, 132 bajtów (2000000.tvk)\n"
       "brak pozycji, 0 bajtów (0000000.tvk)\n"
       "brak pozycji, 32 bajty (3000000.tvk)\n"
       "brak pozycji, 131 bajtów (3100000.tvk)\n";
@@ -199,8 +200,8 @@ TEST_F(ToolFixture, ListPrintsTheBrowsersLinesAndLeavesFilesWithoutAPosition) {
   const ToolRun run = Tool({"list"});
   EXPECT_EQ(run.exit, 0);
   EXPECT_EQ(run.out,
-            "5.03.2024 10:00:00, 10.0.0.7, 232 bajtów, wygrały białe (poddanie) (4000000.tvk)\n"
             "6.03.2024, łódź, 132 bajtów (2000000.tvk)\n"
+            "5.03.2024 10:00:00, 10.0.0.7, 232 bajtów, wygrały białe (poddanie) (4000000.tvk)\n"
             "brak pozycji, 0 bajtów (0000000.tvk)\n"
             "brak pozycji, 131 bajtów (3100000.tvk)\n");
   EXPECT_TRUE(Exists(dir.File("1000000.tvk")));

@@ -140,9 +140,9 @@ TEST_F(TFArchFixture, ListsTheSavedGamesInOrderAndDropsEmptyFiles) {
   Write("gra (kopia).tvk", 332, 1);
   const std::unique_ptr<TFArch> d = Open();
   EXPECT_EQ(Lines(*d), (std::vector<QString>{
-                           U("2024-03-01 10:00:00, 10.0.0.7, 332 bajtów (gra (kopia).tvk)"),
-                           U("2024-03-07 10:00:00, 10.0.0.7, 132 bajtów (1000000.tvk)"),
                            U("2024-03-09 10:00:00, 10.0.0.7, 232 bajtów (2000000.tvk)"),
+                           U("2024-03-07 10:00:00, 10.0.0.7, 132 bajtów (1000000.tvk)"),
+                           U("2024-03-01 10:00:00, 10.0.0.7, 332 bajtów (gra (kopia).tvk)"),
                        }));
   EXPECT_FALSE(Exists(dir.File("3000000.tvk")));
   ASSERT_GT(d->ListBox->count(), 0);
@@ -202,8 +202,9 @@ TEST_F(TFArchFixture, PrzywrocIsEnabledOnlyWhenRestoringIsAllowed) {
 }
 
 TEST_F(TFArchFixture, PrzywrocChoosesTheSelectedFileOnlyWhenAllowedAtTheClick) {
-  Write("1000000.tvk", 132, 1);
-  Write("gra (kopia).tvk", 132, 2);
+  // The newest first: 1000000.tvk on the first line.
+  Write("1000000.tvk", 132, 2);
+  Write("gra (kopia).tvk", 132, 1);
   struct Case {
     const char* what;
     int row;              // -1: nothing selected
@@ -232,8 +233,8 @@ TEST_F(TFArchFixture, PrzywrocChoosesTheSelectedFileOnlyWhenAllowedAtTheClick) {
 }
 
 TEST_F(TFArchFixture, BrowseGivesResultFourWithTheChosenFile) {
-  Write("1000000.tvk", 132, 1);
-  Write("gra (kopia).tvk", 132, 2);
+  Write("1000000.tvk", 132, 2);
+  Write("gra (kopia).tvk", 132, 1);  // the older game, on the second line
   bool centred = false;
   WhenModal driver([&](QWidget* w) {
     auto* d = qobject_cast<TFArch*>(w);
@@ -301,8 +302,8 @@ TEST_F(TFArchFixture, UsunAsksAndOnlyTakDeletes) {
   };
   for (const Row& row : {Row{"Tak", true, true}, Row{"Nie", false, false}}) {
     SCOPED_TRACE(row.name);
-    Write("1000000.tvk", 132, 1);
-    Write("2000000.tvk", 132, 2);
+    Write("1000000.tvk", 132, 2);
+    Write("2000000.tvk", 132, 1);  // the older game, on the second line
     const std::unique_ptr<TFArch> d = Open();
     std::vector<std::string> asked;
     d->MayRemove = [&](const std::string& file) {
@@ -357,8 +358,9 @@ TEST_F(TFArchFixture, UsunDeletesTheSelectedFileAndItsLine) {
   Select(*d, 1);
   d->BitBtn2->click();
   EXPECT_FALSE(Exists(dir.File("2000000.tvk")));
-  EXPECT_EQ(Lines(*d), (std::vector<QString>{U("2024-03-01 10:00:00, 10.0.0.7, 132 bajtów (1000000.tvk)"),
-                                             U("2024-03-03 10:00:00, 10.0.0.7, 132 bajtów (3000000.tvk)")}));
+  // The newest game first: the line of the 3rd, then of the 1st.
+  EXPECT_EQ(Lines(*d), (std::vector<QString>{U("2024-03-03 10:00:00, 10.0.0.7, 132 bajtów (3000000.tvk)"),
+                                             U("2024-03-01 10:00:00, 10.0.0.7, 132 bajtów (1000000.tvk)")}));
   // The selection went with the line: a second click deletes nothing more.
   d->BitBtn2->click();
   EXPECT_EQ(d->ListBox->count(), 2);
