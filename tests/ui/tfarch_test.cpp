@@ -494,8 +494,9 @@ TEST_F(ExportFixture, TheLineUnderTheMouseIsWrittenAsSgfWhereTheUserChooses) {
     std::string target;
   };
   const std::vector<Case> cases = {
-      {0, "1000000.tvk", U("1000000.sgf"), "pierwsza.sgf"},
-      {1, "gra (kopia).tvk", U("gra (kopia).sgf"), "druga.sgf"},
+      // The newest game on the first line.
+      {0, "gra (kopia).tvk", U("gra (kopia).sgf"), "pierwsza.sgf"},
+      {1, "1000000.tvk", U("1000000.sgf"), "druga.sgf"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
