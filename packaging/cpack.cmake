@@ -46,7 +46,9 @@ string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
 # platform plugins, Qt's Polish translation of its own texts (buttons, file
 # dialogs, socket errors), the Liberation fonts its windows are drawn with,
 # and Qt Multimedia with its backend plugins, which play the chime.
-set(tavik_runtime_packages "qt6-qpa-plugins" "qt6-translations-l10n" "fonts-liberation" "libqt6multimedia6")
+# setcap, which the package's postinst runs (below).
+set(tavik_runtime_packages "qt6-qpa-plugins" "qt6-translations-l10n" "fonts-liberation" "libqt6multimedia6"
+    "libcap2-bin")
 # The libraries themselves (Qt, the C and C++ runtimes) dpkg-shlibdeps finds
 # from the binaries, with the versions they need; without it they are named
 # here, at the versions of Debian 12 that the program is built with.
@@ -60,5 +62,19 @@ else()
        "libstdc++6 (>= 12)" "libgcc-s1 (>= 3.0)" "libc6 (>= 2.34)")
 endif()
 list(JOIN tavik_runtime_packages ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+
+# The postinst gives the installed program the capability to listen on the
+# game port 997, below 1024 (packaging/postinst.in says how and why). It names
+# the program where the package puts it.
+cmake_path(ABSOLUTE_PATH CMAKE_INSTALL_BINDIR BASE_DIRECTORY "${CPACK_PACKAGING_INSTALL_PREFIX}" NORMALIZE
+           OUTPUT_VARIABLE TAVIK_INSTALLED_PROGRAM)
+string(APPEND TAVIK_INSTALLED_PROGRAM "/tavik")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/postinst.in ${PROJECT_BINARY_DIR}/packaging/debian/postinst @ONLY
+               FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                WORLD_READ WORLD_EXECUTE)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${PROJECT_BINARY_DIR}/packaging/debian/postinst")
+# Maintainer scripts 0755 and the other control files 0644, as Debian's
+# policy asks, whatever the source tree's modes.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

@@ -53,6 +53,21 @@ launcher=$prefix/bin/tavik-launcher
 executable "$launcher" "the launcher"
 [ -f "$launcher" ] && { sh -n "$launcher" || fail "the launcher is not a valid sh script"; }
 
+# ---------------------------------------------------------------- the port's capability
+
+# The install ends with the command that gives the program the capability to
+# listen on port 997, and does not run it.
+wanted="  sudo setcap cap_net_bind_service=+ep $prefix/bin/tavik"
+grep -qxF -- "$wanted" "$log" || fail "cmake --install does not print '$wanted': $(cat "$log")"
+last_installed=$(grep -n -e '-- Installing: ' -e '-- Up-to-date: ' "$log" | tail -1 | cut -d: -f1)
+told=$(grep -nxF -- "$wanted" "$log" | head -1 | cut -d: -f1)
+[ -n "$told" ] && [ -n "$last_installed" ] && [ "$told" -gt "$last_installed" ] ||
+  fail "the setcap command is not printed after the last file installed: $(cat "$log")"
+grep -q 'port gry 997' "$log" || fail "the install does not say what the command is for: $(cat "$log")"
+if command -v getcap >/dev/null 2>&1 && [ -f "$prefix/bin/tavik" ]; then
+  [ -z "$(getcap "$prefix/bin/tavik")" ] || fail "cmake --install set a capability: $(getcap "$prefix/bin/tavik")"
+fi
+
 # ---------------------------------------------------------------- desktop entry
 
 entry=$prefix/share/applications/tavik.desktop
