@@ -64,18 +64,35 @@ void Network::OczenapoClick() {
   if (!link_.ServerAccepting() && !ports_.server->Active()) {
     ListenError error;
     if (!ports_.server->Listen(error)) {
-      std::string text = Cp1250("Nie można rozpocząć nasłuchiwania: ") + ListenFailureReason(error);
-      if (error.failure == ListenFailure::AccessDenied) {
-        text += Cp1250(
-            "\r\nPorty poniżej 1024 wymagają uprawnień. Uruchom program z opcją --port "
-            "(na przykład --port 5997) albo nadaj mu uprawnienie poleceniem: "
-            "sudo setcap cap_net_bind_service=+ep <ścieżka do programu tavik>");
-      }
-      ports_.notices->ShowError(text);
+      ShowListenFailure(error);
       return;
     }
   }
   link_.SetAccepting(!link_.ServerAccepting());
+}
+
+void Network::ShowListenFailure(const ListenError& error) {
+  std::string text = Cp1250("Nie można rozpocząć nasłuchiwania: ") + ListenFailureReason(error);
+  if (error.failure == ListenFailure::AccessDenied) {
+    text += Cp1250(
+        "\r\nPorty poniżej 1024 wymagają uprawnień: wybierz inny port, ten sam u obu graczy, "
+        "w menu „Połączenie › Port...” (albo uruchom program z opcją --port, na przykład "
+        "--port 5997) lub nadaj programowi uprawnienie poleceniem: "
+        "sudo setcap cap_net_bind_service=+ep <ścieżka do programu tavik>");
+  }
+  ports_.notices->ShowError(text);
+}
+
+void Network::ServerPortChanged() {
+  // Not listening: the next "Oczekuj" listens on the new port by itself.
+  if (!ports_.server->Active()) return;
+  ports_.server->StopListening();
+  ListenError error;
+  if (ports_.server->Listen(error)) return;
+  // Before the box, whose own loop may run anything: nobody is waited for
+  // on a port that nothing listens on.
+  if (link_.ServerAccepting()) link_.SetAccepting(false);
+  ShowListenFailure(error);
 }
 
 void Network::PoczzClick() {

@@ -121,6 +121,13 @@ class Network : public ServerEvents, public ClientEvents, public MessageSender, 
   void EndLink();
   // Sends the chat line; true when it went out and Edit1 is to be emptied.
   bool Button1Click(const std::string& text);
+  // The game port was changed ("Połączenie › Port..."), and the server
+  // component listens on the new one from its next Listen. A server that
+  // listens now listens again there at once, so a player who waits for a
+  // caller goes on waiting where the caller will call; when that fails, the
+  // player hears why, as at "Oczekuj", and waits no more. The link on the
+  // old port, or an attempt under way, goes on as it is.
+  void ServerPortChanged();
 
   // ServerEvents
   void ServClientActive(Connection& c) override;
@@ -160,6 +167,8 @@ class Network : public ServerEvents, public ClientEvents, public MessageSender, 
   // "Połączenie nie powiodło się" in status panel 1, with the reason in its
   // hover text.
   void ShowConnectFailure(const ConnectError& error);
+  // The box of a listen that failed, with the ways out of a protected port.
+  void ShowListenFailure(const ListenError& error);
   // The link of now has become idle: told unless the player chose "Rozłącz".
   void TellLinkEnd(std::uint64_t endedLink);
   void SignalOpponent();

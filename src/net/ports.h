@@ -102,6 +102,9 @@ class ServerComponent {
   virtual bool Active() const = 0;
   // Starts listening; false with the reason on failure.
   virtual bool Listen(ListenError& error) = 0;
+  // Stops listening, so that the next Listen listens afresh (on a port
+  // changed meanwhile); the connections already taken stay open.
+  virtual void StopListening() = 0;
   // The connection with that id, if it is still open; null otherwise.
   virtual Connection* Find(std::uint64_t id) = 0;
 };

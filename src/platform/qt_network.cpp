@@ -251,9 +251,19 @@ bool QtServerComponent::Listen(ListenError& error) {
     // A system without IPv6: IPv4 alone then.
     listening = server_.listen(QHostAddress::AnyIPv4, port_);
   }
-  if (listening) return true;
+  if (listening) {
+    // A listener made again while ten connections are held takes no more
+    // than the one before it did.
+    if (paused_) server_.pauseAccepting();
+    return true;
+  }
   error = {ListenFailureOf(server_.serverError()), port_, Cp1250FromQString(server_.errorString())};
   return false;
+}
+
+void QtServerComponent::StopListening() {
+  // Only the listening socket: the connections it handed out go on.
+  server_.close();
 }
 
 Connection* QtServerComponent::Find(std::uint64_t id) {

@@ -177,7 +177,10 @@ class QtServerComponent : public QObject, public ServerComponent {
 
   bool Active() const override { return server_.isListening(); }
   bool Listen(ListenError& error) override;
+  void StopListening() override;
   Connection* Find(std::uint64_t id) override;
+  // Where the next Listen listens; one listening now stays where it is.
+  void SetPort(quint16 port) { port_ = port; }
 
   // The port actually listened on (the system picks one when constructed
   // with 0); 0 while not listening.
@@ -199,7 +202,7 @@ class QtServerComponent : public QObject, public ServerComponent {
   // Reports c's removal (once), forgets it and frees it.
   void Remove(QtConnection* c);
 
-  const quint16 port_;
+  quint16 port_;
   ServerEvents& events_;
   // Before the listener and the connections, so that it goes after them.
   ReverseLookup names_;
@@ -264,9 +267,12 @@ class QtClientFactory : public ClientFactory {
  public:
   explicit QtClientFactory(quint16 port) : port_(port), names_(std::make_shared<ReverseLookup>()) {}
   std::unique_ptr<ClientComponent> CreateClient(ClientEvents& events) override;
+  // Where the next attempts call; one already made keeps its port.
+  void SetPort(quint16 port) { port_ = port; }
+  quint16 Port() const { return port_; }
 
  private:
-  const quint16 port_;
+  quint16 port_;
   const std::shared_ptr<ReverseLookup> names_;
 };
 

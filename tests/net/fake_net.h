@@ -71,12 +71,17 @@ class FakeServer : public ServerComponent {
     active = true;
     return true;
   }
+  void StopListening() override {
+    ++stops;
+    active = false;
+  }
   Connection* Find(std::uint64_t id) override {
     auto it = open.find(id);
     return it == open.end() ? nullptr : it->second;
   }
   bool active = false;
   int listens = 0;
+  int stops = 0;
   std::string listenError;  // the system's text of a failure; none for success
   ListenFailure failure = ListenFailure::Other;
   std::uint16_t port = 997;

@@ -457,7 +457,7 @@ TEST(Network, ListenFailuresGiveTheirReasonInPolish) {
     ListenFailure failure;
     const char* systemText;
     const char* text;  // UTF-8, the box's whole text up to the hint
-    bool hint;         // the --port and setcap ways out follow
+    bool hint;         // the ways out follow: another port in the menu, --port, setcap
   };
   const std::vector<Case> cases = {
       {"port in use", ListenFailure::AddressInUse, "The bound address is already in use",
@@ -480,6 +480,9 @@ TEST(Network, ListenFailuresGiveTheirReasonInPolish) {
       EXPECT_EQ(box.substr(0, text.size() + 2), text + "\r\n") << box;
       EXPECT_NE(box.find("sudo setcap cap_net_bind_service=+ep"), std::string::npos) << box;
       EXPECT_NE(box.find("--port 5997"), std::string::npos) << box;
+      EXPECT_NE(box.find(Cp1250("wybierz inny port, ten sam u obu graczy, w menu „Połączenie › Port...”")),
+                std::string::npos)
+          << box;
     } else {
       EXPECT_EQ(box, text);
     }
@@ -512,6 +515,71 @@ TEST(Network, AcceptingTogglesAndListenFailuresAreShown) {
   g.server.listenError.clear();
   g.net.OczenapoClick();  // a later choice tries again
   EXPECT_TRUE(g.link.ServerAccepting());
+}
+
+// A new game port: a server that listens moves there at once; one that
+// does not listen is left for the next "Oczekuj"; what was waiting for a
+// caller waits on the new port, or stops with the reason when it cannot.
+TEST(Network, ANewPortMovesTheListenerThere) {
+  struct Case {
+    const char* what;
+    void (*before)(NetFixture&);
+    const char* newPortError;  // the system's words of a listen that fails; none: it works
+    int listens;               // Listen calls in all, the first "Oczekuj" counted
+    int stops;
+    bool active;
+    bool accepting;
+    bool errorShown;
+  };
+  const std::vector<Case> cases = {
+      {"never listened", [](NetFixture&) {}, "", 0, 0, false, false, false},
+      {"waiting for a caller", [](NetFixture& f) { f.net.OczenapoClick(); }, "", 2, 1, true, true, false},
+      {"listening, refusing callers",
+       [](NetFixture& f) {
+         f.net.OczenapoClick();
+         f.net.OczenapoClick();
+       },
+       "", 2, 1, true, false, false},
+      {"waiting, the new port is protected", [](NetFixture& f) { f.net.OczenapoClick(); }, "Permission denied", 2,
+       1, false, false, true},
+      {"linked as the server", [](NetFixture& f) { f.LinkAsServer(); }, "", 2, 1, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NetFixture f;
+    c.before(f);
+    const ConnectionState state = f.link.State();
+    f.server.listenError = c.newPortError;
+    f.server.failure = ListenFailure::AccessDenied;
+    f.net.ServerPortChanged();
+    EXPECT_EQ(f.server.listens, c.listens);
+    EXPECT_EQ(f.server.stops, c.stops);
+    EXPECT_EQ(f.server.active, c.active);
+    EXPECT_EQ(f.link.ServerAccepting(), c.accepting);
+    EXPECT_EQ(f.window.acceptingChecked, c.accepting);
+    EXPECT_EQ(f.link.State(), state);
+    EXPECT_EQ(f.opponent.closes, 0);
+    if (c.errorShown) {
+      ASSERT_EQ(f.rules.errors.size(), 1u);
+      EXPECT_EQ(f.rules.errors[0].rfind(Cp1250("Nie można rozpocząć nasłuchiwania: brak uprawnień do portu 997\r\n"), 0),
+                0u)
+          << f.rules.errors[0];
+      EXPECT_NE(f.rules.errors[0].find(Cp1250("„Połączenie › Port...”")), std::string::npos);
+      EXPECT_EQ(f.window.status[0], Cp1250("serwer odrzuca"));
+    } else {
+      EXPECT_TRUE(f.rules.errors.empty());
+    }
+  }
+  // The player then chooses "Oczekuj" again: it tries the port once more.
+  NetFixture f;
+  f.net.OczenapoClick();
+  f.server.listenError = "Permission denied";
+  f.server.failure = ListenFailure::AccessDenied;
+  f.net.ServerPortChanged();
+  f.server.listenError.clear();
+  f.net.OczenapoClick();
+  EXPECT_TRUE(f.server.active);
+  EXPECT_TRUE(f.link.ServerAccepting());
 }
 
 TEST(Network, NameFoundLaterReplacesTheAddressInTheStatus) {

@@ -416,6 +416,48 @@ TEST_F(ServerTest, BurstsBothWaysArriveWholeAndInOrder) {
   EXPECT_EQ(Qt(client->Conn()).Socket()->socketOption(QAbstractSocket::LowDelayOption).toInt(), 1);
 }
 
+// A new game port while listening: the listener moves there, the caller
+// already taken stays connected, the old port is closed, and clients made
+// afterwards call the new one.
+TEST_F(ServerTest, AMovedListenerKeepsItsCallersAndTakesNewOnesOnlyOnTheNewPort) {
+  log.autoRead = false;
+  QTcpSocket* first = Call();
+  const std::uint64_t firstId = LastId();
+  const quint16 oldPort = server.ServerPort();
+  const quint16 newPort = ClosedPort();
+  ASSERT_NE(newPort, oldPort);
+
+  server.SetPort(newPort);
+  EXPECT_EQ(server.ServerPort(), oldPort) << "a port set moved the listener before it listened again";
+  server.StopListening();
+  EXPECT_FALSE(server.Active());
+  ListenError error;
+  ASSERT_TRUE(server.Listen(error)) << error.systemText;
+  EXPECT_EQ(server.ServerPort(), newPort);
+
+  Connection* c = server.Find(firstId);
+  ASSERT_NE(c, nullptr);
+  first->write("abc", 3);
+  EXPECT_TRUE(WaitUntil([&] { return c->BytesWaiting() == 3; }));
+
+  auto atOldPort = Caller(oldPort);
+  EXPECT_TRUE(WaitUntil([&] { return atOldPort->state() == QAbstractSocket::UnconnectedState; }));
+  EXPECT_EQ(atOldPort->error(), QAbstractSocket::ConnectionRefusedError);
+
+  QtClientFactory factory(oldPort);
+  factory.SetPort(newPort);
+  EXPECT_EQ(factory.Port(), newPort);
+  ClientLog clientLog;
+  std::unique_ptr<ClientComponent> client = factory.CreateClient(clientLog);
+  clientLog.client = client.get();
+  client->Connect("127.0.0.1");
+  EXPECT_TRUE(WaitUntil([&] { return log.Count(Ev::Active) == 2; }));
+  EXPECT_TRUE(WaitUntil(
+      [&] { return Qt(client->Conn()).Socket()->state() == QAbstractSocket::ConnectedState; }));
+  EXPECT_EQ(Qt(client->Conn()).Socket()->peerPort(), newPort);
+  EXPECT_EQ(clientLog.Ends(), 0);
+}
+
 // However a connection ends, and wherever Close() is called from, its removal
 // is reported once, not from inside Close(), after which it is gone.
 TEST_F(ServerTest, EveryWayOfClosingReportsOneRemoval) {
