@@ -86,7 +86,8 @@ std::string HelpText() {
          "\n"
          "Opcje:\n"
          "  -h, --help  Wyświetla tę pomoc.\n"
-         "  --port N    Port gry obu stron (domyślnie 997).\n"
+         "  --port N    Port gry obu stron na to uruchomienie, zamiast wybranego\n"
+         "              w menu Połączenie › Port... (domyślnie 997).\n"
          "\n"
          "Przyjmuje też standardowe opcje Qt, na przykład -platform, -display, -style.\n";
 }
@@ -107,8 +108,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       if (i + 1 >= args.size()) return Failure(PortError({}, false));
       ++i;
       if (!ParsePort(args[i], result.port)) return Failure(PortError(args[i], true));
+      result.portGiven = true;
     } else if (arg.substr(0, 7) == "--port=") {
       if (!ParsePort(arg.substr(7), result.port)) return Failure(PortError(arg.substr(7), true));
+      result.portGiven = true;
     } else {
       const int length = QtOptionLength(args, i);
       if (length < 0) return Failure("opcja " + std::string(arg) + " wymaga wartości");

@@ -3,7 +3,7 @@
 // `tavik --help` and a mistyped option answer on a machine without one.
 //
 // Our own options: -h / --help, and --port N (also --port=N), the game port of
-// both roles, 1 to 65535. Qt's standard options (-platform offscreen,
+// both roles for this run, 1 to 65535. Qt's standard options (-platform offscreen,
 // -display :1, -style fusion, -reverse, ...) are accepted and left in the
 // arguments for QApplication, which takes them out itself. Anything else is a
 // mistake and is reported.
@@ -24,6 +24,9 @@ struct CommandLine {
   };
   Action action = Action::Run;
   std::uint16_t port = kDefaultGamePort;
+  // Whether --port was given: then it wins over the port chosen in
+  // "Połączenie › Port..." for this run.
+  bool portGiven = false;
   std::string text;  // UTF-8, ends with a newline; empty for Run
 };
 

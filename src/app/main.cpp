@@ -59,8 +59,10 @@ int main(int argc, char** argv) {
 
   tavik::AppSettings settings;
   tavik::UsePreferences(preferences, preferencesPath, settings);
+  // --port wins over the port chosen in "Połączenie › Port..." for this run.
   settings.serverPort = line.port;
   settings.clientPort = line.port;
+  settings.portFromCommandLine = line.portGiven;
   tavik::TavikApp tavik(settings);
   tavik.Window().show();
   return app.exec();

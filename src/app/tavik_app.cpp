@@ -1,6 +1,10 @@
 #include "app/tavik_app.h"
 
+#include "app/game_port.h"
 #include "app/opponent_attention.h"
+
+#include <QAction>
+#include <QSettings>
 
 #include "platform/posix_archive_directory.h"
 #include "platform/posix_archive_storage.h"
@@ -16,6 +20,7 @@
 #include "ui/tfinfo.h"
 #include "ui/tforma.h"
 #include "ui/tfpodaj.h"
+#include "ui/tfport.h"
 #include "ui/tfpods.h"
 
 namespace tavik {
@@ -84,6 +89,19 @@ TavikApp::TavikApp(const AppSettings& settings)
       prompt_(std::make_unique<DialogHostPrompt>(window_.get())) {
   if (settings.preferences != nullptr)
     RememberSoundChoice(*window_->Dzwiek, *settings.preferences, settings.preferencesMaySave);
+  // The game port: --port for this run, else the one chosen in "Port...",
+  // else the settings' own. Neither component has listened or called yet.
+  preferences_ = settings.preferences;
+  preferencesMaySave_ = settings.preferencesMaySave;
+  portFromCommandLine_ = settings.portFromCommandLine;
+  const GamePort chosen = ChooseGamePort(
+      settings.portFromCommandLine ? std::optional<std::uint16_t>(settings.clientPort) : std::nullopt,
+      preferences_ != nullptr ? preferences_->value(QLatin1String(kPortSettingKey)) : QVariant(), settings.clientPort);
+  if (chosen.source == PortSource::Setting) {
+    server_->SetPort(chosen.port);
+    clients_->SetPort(chosen.port);
+  }
+  QObject::connect(window_->Port, &QAction::triggered, window_.get(), [this] { ChoosePort(); });
   if (!settings.preferencesNote.isEmpty()) {
     window_->StatusPanel[1]->setText(settings.preferencesNote);
     window_->StatusPanel[1]->setToolTip(settings.preferencesDetail);
@@ -115,5 +133,23 @@ TavikApp::~TavikApp() {
 }
 
 std::uint16_t TavikApp::ListeningPort() const { return server_->ServerPort(); }
+
+std::uint16_t TavikApp::ChosenPort() const { return clients_->Port(); }
+
+void TavikApp::ChoosePort() {
+  const std::optional<std::uint16_t> port = TFPort::Ask(window_.get(), clients_->Port(), portFromCommandLine_);
+  if (!port) return;
+  // Remembered even when it is the port in use already: from now on it is
+  // the player's choice, not the default.
+  if (preferences_ != nullptr && (!preferencesMaySave_ || preferencesMaySave_())) {
+    preferences_->setValue(QLatin1String(kPortSettingKey), static_cast<int>(*port));
+    preferences_->sync();
+  }
+  clients_->SetPort(*port);
+  server_->SetPort(*port);
+  // A listener already there stays as it is.
+  if (server_->Active() && server_->ServerPort() == *port) return;
+  program_->network.ServerPortChanged();
+}
 
 }  // namespace tavik

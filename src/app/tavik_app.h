@@ -36,6 +36,8 @@ class AttentionOutputs;
 class OpponentAttention;
 
 struct AppSettings {
+  // The ports of both roles, unless the preferences hold the port chosen in
+  // "Połączenie › Port..." and portFromCommandLine is false: then that one.
   std::uint16_t serverPort = 997;      // where the waiting role listens (0: the system picks)
   std::uint16_t clientPort = 997;      // where the connecting role calls
   std::string archiveDirectory = ".";  // where the archive files live
@@ -51,6 +53,9 @@ struct AppSettings {
   // it in full.
   QString preferencesNote = {};
   QString preferencesDetail = {};
+  // The ports above were given by --port, which wins over the chosen port
+  // for this run; "Port..." then only shows them.
+  bool portFromCommandLine = false;
 };
 
 class TavikApp {
@@ -66,9 +71,16 @@ class TavikApp {
   // The port the server listens on once started (the system's choice when 0
   // was asked for).
   std::uint16_t ListeningPort() const;
+  // The game port in use now: where the next attempt calls and the next
+  // listen listens.
+  std::uint16_t ChosenPort() const;
 
  private:
   class Relay;
+
+  // "Połączenie › Port...": the dialog, then the new port remembered and
+  // used by both roles at once.
+  void ChoosePort();
 
   std::unique_ptr<BoardRenderer> renderer_;
   std::unique_ptr<TForma> window_;
@@ -90,6 +102,9 @@ class TavikApp {
   std::unique_ptr<AttentionOutputs> desktopAttention_;  // when the settings name no outputs
   std::unique_ptr<OpponentAttention> attention_;
   std::unique_ptr<Program> program_;
+  bool portFromCommandLine_ = false;
+  QSettings* preferences_ = nullptr;
+  std::function<bool()> preferencesMaySave_;
 };
 
 }  // namespace tavik

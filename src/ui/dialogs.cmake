@@ -7,6 +7,7 @@ set(TAVIK_UI_DIALOG_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/pie_gauge.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tfpods.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tfpodaj.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tfport.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tfinfo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tfczek.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tfarch.cpp

@@ -360,6 +360,10 @@ void TForma::CreateMenus() {
   Pasuj1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
   Pasuj1->setEnabled(false);
   connect(Pasuj1, &QAction::triggered, this, &TForma::Pasuj1Click);
+  // How this computer is reached: the port both roles use.
+  N3 = polaczenie->addSeparator();
+  N3->setObjectName(QStringLiteral("N3"));
+  Port = addItem(polaczenie, "Port", QStringLiteral("Por&t..."));
 
   QMenu* informacje = bar->addMenu(QStringLiteral("&Informacje"));
   informacje->setObjectName(QStringLiteral("Informacje"));

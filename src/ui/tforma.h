@@ -123,6 +123,9 @@ class TForma : public QMainWindow, public WindowDisplays, public MatchDisplays {
   QAction* Rozcz = nullptr;
   QAction* N1 = nullptr;
   QAction* Pasuj1 = nullptr;
+  QAction* N3 = nullptr;  // before the items about how this computer is reached
+  // "Port...": the game port of both roles; the program opens its dialog.
+  QAction* Port = nullptr;
   QAction* Oprogramie1 = nullptr;
 
  protected:

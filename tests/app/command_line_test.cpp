@@ -34,21 +34,24 @@ TEST(CommandLine, RunsWithThePortGivenOrTheDefault) {
   struct Case {
     std::vector<std::string> args;
     std::uint16_t port;
+    bool given;  // --port was there, and wins over the port chosen in the menu
   };
   const std::vector<Case> cases = {
-      {{}, 997},
-      {{"--port", "5997"}, 5997},
-      {{"--port=5997"}, 5997},
-      {{"--port", "1"}, 1},
-      {{"--port", "65535"}, 65535},
-      {{"--port", "00997"}, 997},
-      {{"--port", "5", "--port=6"}, 6},  // the last one counts
-      {{"--"}, 997},
+      {{}, 997, false},
+      {{"--port", "5997"}, 5997, true},
+      {{"--port=5997"}, 5997, true},
+      {{"--port", "1"}, 1, true},
+      {{"--port", "65535"}, 65535, true},
+      {{"--port", "00997"}, 997, true},  // the default, but given
+      {{"--port", "5", "--port=6"}, 6, true},  // the last one counts
+      {{"--"}, 997, false},
+      {{"-platform", "offscreen"}, 997, false},
   };
   for (const Case& c : cases) {
     const CommandLine line = ParseCommandLine(c.args);
     EXPECT_EQ(line.action, Action::Run) << Join(c.args) << ": " << line.text;
     EXPECT_EQ(line.port, c.port) << Join(c.args);
+    EXPECT_EQ(line.portGiven, c.given) << Join(c.args);
     EXPECT_EQ(line.text, "") << Join(c.args);
   }
 }
@@ -100,7 +103,9 @@ TEST(CommandLine, HelpWhereverItStands) {
 TEST(CommandLine, TheHelpIsPolishAndNamesEveryOption) {
   const std::string help = HelpText();
   EXPECT_EQ(help.rfind("Użycie: tavik [opcje]\n", 0), 0u) << help;
-  for (const char* line : {"  -h, --help  Wyświetla tę pomoc.\n", "  --port N    Port gry obu stron (domyślnie 997).\n"})
+  for (const char* line : {"  -h, --help  Wyświetla tę pomoc.\n",
+                           "  --port N    Port gry obu stron na to uruchomienie, zamiast wybranego\n"
+                           "              w menu Połączenie › Port... (domyślnie 997).\n"})
     EXPECT_NE(help.find(line), std::string::npos) << line << "\n" << help;
   for (const char* english : {"Usage", "Options", "Displays", "help on"})
     EXPECT_EQ(help.find(english), std::string::npos) << english << "\n" << help;

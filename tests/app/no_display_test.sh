@@ -60,7 +60,8 @@ for args in "--help" "-h" "-platform offscreen --port 5997 --help"; do
   fi
   grep -q '^Użycie: tavik \[opcje\]$' "$out/$name.out" ||
     fail "tavik $args: no 'Użycie: tavik [opcje]' on stdout"$'\n'"$(show "$name")"
-  grep -q -- '--port N  *Port gry obu stron (domyślnie 997)\.' "$out/$name.out" ||
+  grep -q -- '--port N  *Port gry obu stron na to uruchomienie' "$out/$name.out" &&
+    grep -q -- 'Połączenie › Port\.\.\. (domyślnie 997)\.' "$out/$name.out" ||
     fail "tavik $args: the help does not describe --port"$'\n'"$(show "$name")"
   grep -q -- '-h, --help  *Wyświetla tę pomoc\.' "$out/$name.out" ||
     fail "tavik $args: the help does not describe --help"$'\n'"$(show "$name")"

@@ -199,6 +199,15 @@ if [ -x "$launcher" ] && [ -x "$prefix/bin/tavik" ]; then
   check_start "relative XDG_DATA_HOME, ignored" "$out/h3/.local/share/tavik" "$out/h3" "rel/data" \
     "$stub/tavik-launcher"
   check_start "started through a link" "$out/h4/.local/share/tavik" "$out/h4" "" "$out/link-to-launcher"
+  # Without arguments the program gets none: the launcher sets no port of its
+  # own, so the port chosen in the program's menu holds.
+  rm -rf "$out/h5" && mkdir -p "$out/h5"
+  if run_launcher "$out/h5" "" "$stub/tavik-launcher"; then
+    [ "$(cat "$out/launcher.log")" = "$(cd "$out/h5/.local/share/tavik" && pwd -P)" ] ||
+      fail "no arguments: the program was started as '$(cat "$out/launcher.log")'"
+  else
+    fail "no arguments: the launcher failed: $(cat "$out/launcher.log")"
+  fi
 fi
 
 if [ "$failures" -ne 0 ]; then

@@ -10,3 +10,9 @@ add_executable(tfarch_tests ${CMAKE_CURRENT_LIST_DIR}/tfarch_test.cpp)
 target_include_directories(tfarch_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tests/platform)
 target_link_libraries(tfarch_tests PRIVATE tavik_ui tavik_platform tavik_qt_test_main Qt6::Test)
 gtest_discover_tests(tfarch_tests PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+
+# The port dialog of "Połączenie › Port...".
+add_executable(tfport_tests ${CMAKE_CURRENT_LIST_DIR}/tfport_test.cpp)
+target_include_directories(tfport_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/platform)
+target_link_libraries(tfport_tests PRIVATE tavik_ui tavik_qt_test_main Qt6::Test)
+gtest_discover_tests(tfport_tests PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)

@@ -303,7 +303,9 @@ TEST_F(TFormaTest, MenusHoldTheirItemsInOrderWithStartStates) {
         {"Poczz", QStringLiteral("Połącz &z..."), true, 0, QStringLiteral("Ctrl+L")},
         {"Rozcz", QStringLiteral("&Rozłącz"), false, 0, QStringLiteral("Ctrl+R")},
         {"N1", QString(), true, 0},
-        {"Pasuj1", QStringLiteral("&Pasuj"), false, 0, QStringLiteral("Ctrl+P")}}},
+        {"Pasuj1", QStringLiteral("&Pasuj"), false, 0, QStringLiteral("Ctrl+P")},
+        {"N3", QString(), true, 0},
+        {"Port", QStringLiteral("Por&t..."), true, 0}}},
       {QStringLiteral("&Informacje"), {{"Oprogramie1", QStringLiteral("&O programie"), true, 0}}},
   };
   // The menu bar holds the three menus; "Nowa gra" opens from "Gra".
