@@ -22,7 +22,8 @@ def main(argv):
         print(f"usage: {argv[0]} BENCHMARK_PROGRAM", file=sys.stderr)
         return 2
     program = argv[1]
-    env = dict(os.environ, TAVIK_BENCH_ONCE="1")
+    # Nor do they ask the router of the network they run on for a port.
+    env = dict(os.environ, TAVIK_BENCH_ONCE="1", TAVIK_NO_ROUTER="1")
     env.setdefault("QT_QPA_PLATFORM", "offscreen")
     # As in the tests, the programs' chime never reaches the sound server of
     # whoever runs them, nor starts one.

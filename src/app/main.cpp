@@ -12,6 +12,8 @@
 #include "app/preferences.h"
 #include "app/qt_translations.h"
 #include "app/tavik_app.h"
+#include "app/termination.h"
+#include "platform/router_port.h"
 #include "platform/file_size_signal.h"
 #include "ui/board_renderer.h"
 #include "ui/caret_rest.h"
@@ -64,6 +66,9 @@ int main(int argc, char** argv) {
   settings.clientPort = line.port;
   settings.portFromCommandLine = line.portGiven;
   tavik::TavikApp tavik(settings);
+  // Ended by SIGTERM, the program leaves no port forwarded at the router:
+  // the removal gets the time of one exchange, then the signal ends it.
+  tavik::EndOnTermination(&app, [&tavik] { tavik.Router().Release(tavik::RouterPort::kShutdownWaitMs); });
   tavik.Window().show();
   return app.exec();
 }

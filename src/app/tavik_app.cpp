@@ -12,6 +12,7 @@
 #include "platform/qt_mac.h"
 #include "platform/qt_network.h"
 #include "platform/qt_notices.h"
+#include "platform/router_port.h"
 #include "platform/system_clock.h"
 #include "platform/thread_pause.h"
 #include "ui/board_renderer.h"
@@ -22,6 +23,8 @@
 #include "ui/tfpodaj.h"
 #include "ui/tfport.h"
 #include "ui/tfpods.h"
+
+#include <QSettings>
 
 namespace tavik {
 
@@ -123,11 +126,37 @@ TavikApp::TavikApp(const AppSettings& settings)
   window_->SetActions(program_.get());
   window_->SetAboutHandler([this] { TFInfo::Show(window_.get()); });
   transfer_->closeRequested = [this] { return program_->TransferDialogCloseRequested(); };
+
+  // The router forwards the game port while this side waits for a caller
+  // or is linked to one that came that way; what it answered is the server
+  // panel's hover text.
+  router_ = std::make_unique<RouterPort>(RouterPort::FromEnvironment());
+  QLabel* serverPanel = window_->StatusPanel[0];
+  serverPanel->setToolTip(router_->Mapping().text);
+  QObject::connect(router_.get(), &RouterPort::changed, serverPanel,
+                   [serverPanel](const RouterMapping& m) { serverPanel->setToolTip(m.text); });
+  QAction& routerItem = *window_->Przekierowanie;
+  if (settings.preferences != nullptr)
+    routerItem.setChecked(settings.preferences->value(QLatin1String(kRouterSettingKey), true).toBool());
+  router_->SetEnabled(routerItem.isChecked());
+  QObject::connect(&routerItem, &QAction::toggled, router_.get(),
+                   [this, preferences = settings.preferences, maySave = settings.preferencesMaySave](bool on) {
+                     router_->SetEnabled(on);
+                     if (preferences == nullptr || (maySave && !maySave())) return;
+                     preferences->setValue(QLatin1String(kRouterSettingKey), on);
+                     preferences->sync();
+                   });
+  program_->link.SetStateWatcher([this] {
+    const Link& link = program_->link;
+    router_->SetWanted(link.ServerAccepting() || link.State() == ConnectionState::LinkedAsServer,
+                       server_->ServerPort());
+  });
 }
 
 TavikApp::~TavikApp() {
   // The window forwards to the logic: cut that before the logic goes.
   window_->SetActions(nullptr);
+  program_->link.SetStateWatcher(nullptr);
   transfer_->closeRequested = nullptr;
   relay_->to = nullptr;
 }

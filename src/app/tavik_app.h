@@ -34,6 +34,11 @@ class QtDateTextFormatter;
 class QtMessageAuthenticator;
 class AttentionOutputs;
 class OpponentAttention;
+class RouterPort;
+
+// The key of "Połączenie › Przekierowanie portu na routerze" in the
+// settings: true or false, true when missing.
+inline constexpr char kRouterSettingKey[] = "router/enabled";
 
 struct AppSettings {
   // The ports of both roles, unless the preferences hold the port chosen in
@@ -68,6 +73,9 @@ class TavikApp {
   TFCzek& WaitDialog() { return *transfer_; }
   Program& Logic() { return *program_; }
   QtNotices& Notices() { return *notices_; }
+  // The router's part: Mapping() is the newest answer about the game port,
+  // and its signal `changed` tells of each new one.
+  RouterPort& Router() { return *router_; }
   // The port the server listens on once started (the system's choice when 0
   // was asked for).
   std::uint16_t ListeningPort() const;
@@ -105,6 +113,8 @@ class TavikApp {
   bool portFromCommandLine_ = false;
   QSettings* preferences_ = nullptr;
   std::function<bool()> preferencesMaySave_;
+  // Goes first: its destructor removes the mapping while the rest stands.
+  std::unique_ptr<RouterPort> router_;
 };
 
 }  // namespace tavik

@@ -16,6 +16,7 @@ void Link::SetConnectionState(ConnectionState s) {
   window.SetMenuEnabled(MenuItem::Rozcz, !idle);
   state_ = s;
   ++changes_;
+  if (watcher_) watcher_();
   if (linked) {
     // The new game's archive file may fail with an error box, in which the
     // link can end; then there is no game to show.
@@ -41,6 +42,7 @@ void Link::SetAccepting(bool accepting) {
   ports_.window->SetStatusText(0, Cp1250(accepting ? "serwer nasłuchuje" : "serwer odrzuca"));
   ports_.window->SetAcceptingChecked(accepting);
   accepting_ = accepting;
+  if (watcher_) watcher_();
 }
 
 bool Link::LinkUp(ConnectionState role, const std::string& dottedAddress, const std::string& name,

@@ -4,7 +4,9 @@
 // and what the game display does when a link begins and ends.
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "match/match.h"
 #include "net/window_displays.h"
@@ -78,6 +80,10 @@ class Link : public LinkQuery {
   // Told when the state becomes Idle, after the game display has been
   // ended (the transfer closes its dialog then); none for null.
   void SetEvents(LinkEvents* events) { events_ = events; }
+  // Told right after the state or the server's taking of callers changes
+  // (before a new link's game begins); it must not call back into the
+  // link. Empty for none.
+  void SetStateWatcher(std::function<void()> watcher) { watcher_ = std::move(watcher); }
 
  private:
   // False when the link ended while the new game's box was open: then the
@@ -94,6 +100,7 @@ class Link : public LinkQuery {
   bool statusHasName_ = false;
   bool accepting_ = false;
   LinkEvents* events_ = nullptr;
+  std::function<void()> watcher_;
 };
 
 }  // namespace tavik

@@ -126,6 +126,8 @@ class TForma : public QMainWindow, public WindowDisplays, public MatchDisplays {
   QAction* N3 = nullptr;  // before the items about how this computer is reached
   // "Port...": the game port of both roles; the program opens its dialog.
   QAction* Port = nullptr;
+  // "Przekierowanie portu na routerze": the router's part on, ticked by default
+  QAction* Przekierowanie = nullptr;
   QAction* Oprogramie1 = nullptr;
 
  protected:

@@ -202,8 +202,8 @@ start_tavik() {  # side dir port: starts the program with dir as its working dir
   local side=$1 dir=$2 port=$3 log
   log=$work/$(echo "$side" | tr AB ab).log
   # The chime goes nowhere: never to the sound server of whoever runs the
-  # test, and no server is started for it.
-  (cd "$dir" && exec env QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" \
+  # test, and no server is started for it. No router is asked for a port.
+  (cd "$dir" && exec env QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime" TAVIK_NO_ROUTER=1 \
       PULSE_SERVER=unix:/nonexistent/tavik-tests-have-no-sound-server "$tavik" --port "$port") \
     >>"$log" 2>&1 &
   if [ "$side" = A ]; then pid_a=$!; else pid_b=$!; fi
