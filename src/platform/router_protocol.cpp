@@ -266,7 +266,9 @@ RouterReply TryDescription(const std::string& url, const RouterLimits& limits, I
   const std::string control = urls.controlURL != nullptr ? urls.controlURL : "";
   FreeUPNPUrls(&urls);
   HttpUrl parsed;
-  if (!ParseHttpUrl(control, parsed)) {
+  in6_addr numeric{};
+  if (!ParseHttpUrl(control, parsed) || (::inet_pton(AF_INET, parsed.host.c_str(), &numeric) != 1 &&
+                                         ::inet_pton(AF_INET6, parsed.host.c_str(), &numeric) != 1)) {
     reply.reason = "router odpowiedział niezrozumiale (adres sterowania „" + RouterWords(control) + "”)";
     return reply;
   }
