@@ -20,6 +20,7 @@
 #include "app/opponent_attention.h"
 #include "app/tavik_app.h"
 #include "platform/qt_chime.h"
+#include "platform/router_port.h"
 #include "temp_dir.h"
 #include "ui/board_renderer.h"
 #include "ui/tforma.h"
@@ -138,6 +139,28 @@ TEST(OpponentAttention, TheProgramTellsTheWindowOfTheOpponentsChatAndNewGame) {
   app.Logic().match.OpponentNewGame(9);
   EXPECT_EQ(outputs.alerted.size(), 2u);
   EXPECT_EQ(outputs.plays, 1);
+}
+
+// "Przekierowanie portu na routerze" is read from the settings and saved
+// there; the server panel's hover text says what the router's part does,
+// here off, since every test runs with TAVIK_NO_ROUTER=1.
+TEST(RouterChoice, IsReadAndSavedAndTheServerPanelSaysWhy) {
+  test::TempDir dir;
+  QSettings preferences(QString::fromStdString(dir.File("tavik.conf")), QSettings::IniFormat);
+  preferences.setValue(QLatin1String(kRouterSettingKey), false);
+  RecordingOutputs outputs;
+  TavikApp app(AppSettings{0, 997, dir.Path(), &preferences, &outputs});
+  QAction& item = *app.Window().Przekierowanie;
+  EXPECT_FALSE(item.isChecked());
+  item.trigger();
+  EXPECT_TRUE(preferences.value(QLatin1String(kRouterSettingKey)).toBool());
+  app.Logic().OczenapoClick();
+  EXPECT_EQ(app.Router().Mapping().state, RouterMapping::State::Off);
+  EXPECT_FALSE(app.Router().WorkerStarted());
+  EXPECT_EQ(app.Window().StatusPanel[0]->toolTip(),
+            QStringLiteral("przekierowanie portu na routerze wyłączone (TAVIK_NO_ROUTER=1)"));
+  item.trigger();
+  EXPECT_FALSE(preferences.value(QLatin1String(kRouterSettingKey)).toBool());
 }
 
 // The little-endian number of n bytes at data + at.

@@ -305,7 +305,8 @@ TEST_F(TFormaTest, MenusHoldTheirItemsInOrderWithStartStates) {
         {"N1", QString(), true, 0},
         {"Pasuj1", QStringLiteral("&Pasuj"), false, 0, QStringLiteral("Ctrl+P")},
         {"N3", QString(), true, 0},
-        {"Port", QStringLiteral("Por&t..."), true, 0}}},
+        {"Port", QStringLiteral("Por&t..."), true, 0},
+        {"Przekierowanie", QStringLiteral("Prze&kierowanie portu na routerze"), true, 0}}},
       {QStringLiteral("&Informacje"), {{"Oprogramie1", QStringLiteral("&O programie"), true, 0}}},
   };
   // The menu bar holds the three menus; "Nowa gra" opens from "Gra".
@@ -335,9 +336,11 @@ TEST_F(TFormaTest, MenusHoldTheirItemsInOrderWithStartStates) {
       EXPECT_EQ(action->isEnabled(), row.enabled);
       EXPECT_EQ(action->isSeparator(), row.caption.isEmpty());
       EXPECT_EQ(action->data().toInt(), row.tag);
-      EXPECT_EQ(action->isCheckable(), std::string(row.name) == "Oczenapo" || std::string(row.name) == "Dzwiek");
-      // The sound is on until the player turns it off.
-      EXPECT_EQ(action->isChecked(), std::string(row.name) == "Dzwiek");
+      const std::string name = row.name;
+      EXPECT_EQ(action->isCheckable(), name == "Oczenapo" || name == "Dzwiek" || name == "Przekierowanie");
+      // The sound and the router's port are on until the player turns them
+      // off.
+      EXPECT_EQ(action->isChecked(), name == "Dzwiek" || name == "Przekierowanie");
     }
   }
 
