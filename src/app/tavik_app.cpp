@@ -146,11 +146,13 @@ TavikApp::TavikApp(const AppSettings& settings)
                      preferences->setValue(QLatin1String(kRouterSettingKey), on);
                      preferences->sync();
                    });
-  program_->link.SetStateWatcher([this] {
-    const Link& link = program_->link;
-    router_->SetWanted(link.ServerAccepting() || link.State() == ConnectionState::LinkedAsServer,
-                       server_->ServerPort());
-  });
+  program_->link.SetStateWatcher([this] { UpdateRouterWish(); });
+}
+
+void TavikApp::UpdateRouterWish() {
+  const Link& link = program_->link;
+  router_->SetWanted(link.ServerAccepting() || link.State() == ConnectionState::LinkedAsServer,
+                     server_->ServerPort());
 }
 
 TavikApp::~TavikApp() {
@@ -179,6 +181,9 @@ void TavikApp::ChoosePort() {
   // A listener already there stays as it is.
   if (server_->Active() && server_->ServerPort() == *port) return;
   program_->network.ServerPortChanged();
+  // A listener moved to the new port keeps the link's state as it was, so
+  // the router is told of the port here.
+  UpdateRouterWish();
 }
 
 }  // namespace tavik

@@ -89,6 +89,9 @@ class TavikApp {
   // "Połączenie › Port...": the dialog, then the new port remembered and
   // used by both roles at once.
   void ChoosePort();
+  // Tells the router whether a mapping is wanted, and of which port: while
+  // waiting for a caller or linked to one that came that way.
+  void UpdateRouterWish();
 
   std::unique_ptr<BoardRenderer> renderer_;
   std::unique_ptr<TForma> window_;
