@@ -16,6 +16,7 @@
 #include "platform/system_clock.h"
 #include "platform/thread_pause.h"
 #include "ui/board_renderer.h"
+#include "ui/tfadres.h"
 #include "ui/tfarch.h"
 #include "ui/tfczek.h"
 #include "ui/tfinfo.h"
@@ -89,7 +90,10 @@ TavikApp::TavikApp(const AppSettings& settings)
       announcementTimer_(std::make_unique<QtWaitTimer>()),
       dates_(std::make_unique<QtDateTextFormatter>()),
       authenticator_(std::make_unique<QtMessageAuthenticator>()),
-      prompt_(std::make_unique<DialogHostPrompt>(window_.get())) {
+      prompt_(std::make_unique<DialogHostPrompt>(window_.get())),
+      serverPort_(settings.serverPort),
+      preferences_(settings.preferences),
+      preferencesMaySave_(settings.preferencesMaySave) {
   if (settings.preferences != nullptr)
     RememberSoundChoice(*window_->Dzwiek, *settings.preferences, settings.preferencesMaySave);
   // The game port: --port for this run, else the one chosen in "Port...",
@@ -125,6 +129,16 @@ TavikApp::TavikApp(const AppSettings& settings)
   announcementTimer_->SetTick([this] { program_->extensions.AnnouncementWaitOver(); });
   window_->SetActions(program_.get());
   window_->SetAboutHandler([this] { TFInfo::Show(window_.get()); });
+  if (preferences_ != nullptr)
+    program_->extensions.SetInviteCode(preferences_->value(QStringLiteral("network/inviteCode")).toString().toStdString());
+  window_->SetAddressHandler([this] {
+    TFAdres::Sources sources;
+    sources.router = [this] { return std::optional<RouterMapping>(routerMapping_); };
+    sources.port = [this] { return AddressPort(); };
+    sources.inviteCode = [this] { return InviteCode(); };
+    sources.setInviteCode = [this](const QString& code) { SetInviteCode(code); };
+    TFAdres::Show(window_.get(), std::move(sources), [this](TFAdres* open) { addressDialog_ = open; });
+  });
   transfer_->closeRequested = [this] { return program_->TransferDialogCloseRequested(); };
 
   // The router forwards the game port while this side waits for a caller
@@ -133,8 +147,11 @@ TavikApp::TavikApp(const AppSettings& settings)
   router_ = std::make_unique<RouterPort>(RouterPort::FromEnvironment());
   QLabel* serverPanel = window_->StatusPanel[0];
   serverPanel->setToolTip(router_->Mapping().text);
-  QObject::connect(router_.get(), &RouterPort::changed, serverPanel,
-                   [serverPanel](const RouterMapping& m) { serverPanel->setToolTip(m.text); });
+  QObject::connect(router_.get(), &RouterPort::changed, serverPanel, [this, serverPanel](const RouterMapping& m) {
+    serverPanel->setToolTip(m.text);
+    ShowRouterMapping(m);
+  });
+  routerMapping_ = router_->Mapping();
   QAction& routerItem = *window_->Przekierowanie;
   if (settings.preferences != nullptr)
     routerItem.setChecked(settings.preferences->value(QLatin1String(kRouterSettingKey), true).toBool());
@@ -178,6 +195,7 @@ void TavikApp::ChoosePort() {
   }
   clients_->SetPort(*port);
   server_->SetPort(*port);
+  serverPort_ = *port;
   // A listener already there stays as it is.
   if (server_->Active() && server_->ServerPort() == *port) return;
   program_->network.ServerPortChanged();
@@ -185,5 +203,29 @@ void TavikApp::ChoosePort() {
   // the router is told of the port here.
   UpdateRouterWish();
 }
+
+std::uint16_t TavikApp::AddressPort() const {
+  const std::uint16_t listening = server_->ServerPort();
+  return listening != 0 ? listening : serverPort_;
+}
+
+void TavikApp::ShowRouterMapping(const RouterMapping& mapping) {
+  routerMapping_ = mapping;
+  if (addressDialog_ != nullptr) addressDialog_->Refresh();
+}
+
+void TavikApp::SetInviteCode(const QString& code) {
+  program_->extensions.SetInviteCode(code.toStdString());
+  if (preferences_ == nullptr || (preferencesMaySave_ && !preferencesMaySave_())) return;
+  const QString kept = InviteCode();
+  if (kept.isEmpty()) {
+    preferences_->remove(QStringLiteral("network/inviteCode"));
+  } else {
+    preferences_->setValue(QStringLiteral("network/inviteCode"), kept);
+  }
+  preferences_->sync();
+}
+
+QString TavikApp::InviteCode() const { return QString::fromStdString(program_->extensions.InviteCode()); }
 
 }  // namespace tavik

@@ -13,6 +13,7 @@ class QSettings;
 #include <string>
 
 #include "net/ports.h"
+#include "platform/router_mapping.h"
 #include "program/program.h"
 
 namespace tavik {
@@ -39,6 +40,7 @@ class RouterPort;
 // The key of "Połączenie › Przekierowanie portu na routerze" in the
 // settings: true or false, true when missing.
 inline constexpr char kRouterSettingKey[] = "router/enabled";
+class TFAdres;
 
 struct AppSettings {
   // The ports of both roles, unless the preferences hold the port chosen in
@@ -82,6 +84,19 @@ class TavikApp {
   // The game port in use now: where the next attempt calls and the next
   // listen listens.
   std::uint16_t ChosenPort() const;
+  // The port "Mój adres..." names: the one listened on, else the one the
+  // waiting role would listen on.
+  std::uint16_t AddressPort() const;
+
+  // The router's newest answer about the game port; "Mój adres..." shows
+  // it, and an open one is refreshed.
+  void ShowRouterMapping(const RouterMapping& mapping);
+  // The invite code callers must know (empty: off), remembered in the
+  // settings as network/inviteCode.
+  void SetInviteCode(const QString& code);
+  QString InviteCode() const;
+  // "Mój adres..." while it is open; null otherwise.
+  TFAdres* AddressDialog() const { return addressDialog_; }
 
  private:
   class Relay;
@@ -113,9 +128,12 @@ class TavikApp {
   std::unique_ptr<AttentionOutputs> desktopAttention_;  // when the settings name no outputs
   std::unique_ptr<OpponentAttention> attention_;
   std::unique_ptr<Program> program_;
+  std::uint16_t serverPort_;  // where the waiting role listens, or would
   bool portFromCommandLine_ = false;
   QSettings* preferences_ = nullptr;
   std::function<bool()> preferencesMaySave_;
+  RouterMapping routerMapping_;  // the router's newest answer, as "Mój adres..." shows it
+  TFAdres* addressDialog_ = nullptr;
   // Goes first: its destructor removes the mapping while the rest stands.
   std::unique_ptr<RouterPort> router_;
 };

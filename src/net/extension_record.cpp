@@ -24,7 +24,7 @@ struct WordKind {
   std::string_view word;
   ExtensionRecord::Kind kind;
 };
-constexpr std::array<WordKind, 13> kWords = {{
+constexpr std::array<WordKind, 15> kWords = {{
     {"TAVIK", ExtensionRecord::Kind::Announcement},
     {"RESIGN", ExtensionRecord::Kind::Resign},
     {"UNDO", ExtensionRecord::Kind::TakeBackAsk},
@@ -38,6 +38,8 @@ constexpr std::array<WordKind, 13> kWords = {{
     {"ENTRY", ExtensionRecord::Kind::Entry},
     {"FAST", ExtensionRecord::Kind::Fast},
     {"ACK", ExtensionRecord::Kind::Ack},
+    {"INVITE", ExtensionRecord::Kind::InviteProof},
+    {"INVITE-", ExtensionRecord::Kind::InviteNo},
 }};
 
 // Splits at single spaces; false for an empty field (two spaces, a space at
@@ -153,6 +155,7 @@ bool ParseBody(ExtensionRecord& r, const std::vector<std::string_view>& f) {
     case Kind::Resign:
       return n == 3 && ParseCount(f[1], 999'999'999, r.game) && count(2);
     case Kind::ResumeNo:
+    case Kind::InviteNo:
       return n == 1;
     case Kind::TakeBackAsk:
     case Kind::TakeBackYes:
@@ -175,6 +178,7 @@ bool ParseBody(ExtensionRecord& r, const std::vector<std::string_view>& f) {
     case Kind::ResumeAsk:
       return n == 3 && ParseHex64(f[1], r.id) && count(2);
     case Kind::Proof:
+    case Kind::InviteProof:
       return n == 2 && ParseBytes(f[1], r.proof.data(), r.proof.size());
     case Kind::Entry:
       return n == 3 && count(1) && r.count < kLargestHistory && ParseBytes(f[2], r.position.data(), r.position.size());
@@ -218,7 +222,8 @@ std::string ExtensionText(const ExtensionRecord& r) {
       add(std::to_string(r.game));
       add(std::to_string(r.count));
       break;
-    case Kind::ResumeNo: break;
+    case Kind::ResumeNo:
+    case Kind::InviteNo: break;
     case Kind::TakeBackAsk:
     case Kind::TakeBackYes:
     case Kind::TakeBackNo:
@@ -244,7 +249,8 @@ std::string ExtensionText(const ExtensionRecord& r) {
       add(std::to_string(r.count));
       add(Hex64(r.checksum));
       break;
-    case Kind::Proof: add(HexBytes(r.proof.data(), r.proof.size())); break;
+    case Kind::Proof:
+    case Kind::InviteProof: add(HexBytes(r.proof.data(), r.proof.size())); break;
   }
   return text;
 }

@@ -22,6 +22,10 @@
 //   ~ENTRY <index> <position>                an entry the other side lacks
 //   ~FAST <count>                            the next transfer streams
 //   ~ACK <count> <checksum>                  a streamed transfer has come
+//   ~INVITE <mac>                            the caller knows the invite code
+//                                            (64 hex digits)
+//   ~INVITE-                                 the waiting side refuses the
+//                                            caller: no proof, or a wrong one
 
 #include <array>
 #include <cstdint>
@@ -62,6 +66,8 @@ struct ExtensionRecord {
     Entry,
     Fast,
     Ack,
+    InviteProof,
+    InviteNo,
   };
   Kind kind = Kind::Resign;
   std::uint32_t version = 0;    // Announcement
@@ -75,7 +81,7 @@ struct ExtensionRecord {
   std::uint32_t count = 0;      // entries: Resign, TakeBack*, Held, Resume*, Fast, Ack; Entry's index
   std::uint64_t checksum = 0;   // Held, Ack
   PositionSnapshot position{};  // Entry
-  std::array<std::uint8_t, 32> proof{};  // Proof
+  std::array<std::uint8_t, 32> proof{};  // Proof, InviteProof
 };
 
 // The record a text stands for; none for a text that is not one (no "~",

@@ -1,5 +1,6 @@
 #include "net/extensions.h"
 
+#include "net/invite.h"
 #include "text/cp1250.h"
 
 namespace tavik {
@@ -46,6 +47,13 @@ void Extensions::LinkCameUp() {
   // The link's first game is already on the board, counted: it is game 0.
   gameBase_ = match_.GamesBegun();
   transfer_.SetStreamingPeer(false);
+  // A code set while this link is up is for the next one.
+  const bool asksCode = link_.State() == ConnectionState::LinkedAsServer && !inviteCode_.empty() &&
+                        ports_.authenticator != nullptr;
+  linkCode_ = asksCode ? inviteCode_ : std::string();
+  pendingPeer_.reset();
+  admitted_ = !asksCode;
+  refusing_ = false;
   ownNonce_ = nonces_();
   network_.SendRecord(AnnouncementText(ownNonce_, ports_.features));
   if (ports_.timer != nullptr) ports_.timer->Start(kAnnouncementWaitMs);
@@ -53,6 +61,8 @@ void Extensions::LinkCameUp() {
 
 void Extensions::LinkEnding(bool byPlayer) {
   if (ports_.timer != nullptr) ports_.timer->Stop();
+  pendingPeer_.reset();
+  admitted_ = true;
   if (resume_ != nullptr) resume_->LinkEnding(Nonces(), byPlayer);
   peer_.reset();
   takeBackAsked_.reset();
@@ -62,7 +72,77 @@ void Extensions::LinkEnding(bool byPlayer) {
 
 void Extensions::AnnouncementWaitOver() {
   if (!link_.IsLinked() || peer_ || link_.LinkChanges() != linkAt_) return;
+  // A caller that owes the code's proof and has not given it in time, or
+  // has not even announced (a program that knows nothing of codes).
+  if (!admitted_) {
+    RefuseCaller(false);
+    return;
+  }
   if (resume_ != nullptr) resume_->PeerSilent();
+}
+
+void Extensions::SetInviteCode(const std::string& code) { inviteCode_ = NormalizeInviteCode(code); }
+
+bool Extensions::PeerAdmitted() {
+  if (admitted_) return true;
+  RefuseCaller(false);
+  return false;
+}
+
+void Extensions::RefuseCaller(bool wrongCode) {
+  if (refusing_ || !link_.IsLinked()) return;
+  refusing_ = true;
+  if (ports_.timer != nullptr) ports_.timer->Stop();
+  Send({.kind = Kind::InviteNo});
+  const std::string name = link_.OpponentName;
+  const std::string why = wrongCode ? Cp1250("błędny kod zaproszenia") : Cp1250("nie podano kodu zaproszenia");
+  network_.RefuseLinkedPeer(
+      Cp1250("Odrzucono połączenie: ") + why,
+      Cp1250("Odrzucono połączenie z ") + name + ": " + why +
+          Cp1250(". Gra z tym komputerem się nie zaczęła; kod zaproszenia pokazuje „Połączenie › Mój adres...”."));
+}
+
+void Extensions::InviteRecordArrived(const std::optional<ExtensionRecord>& r) {
+  if (refusing_) return;
+  if (r && r->kind == Kind::Announcement) {
+    // Held until the proof, which is keyed by its nonce; a second one
+    // changes nothing.
+    if (pendingPeer_) return;
+    pendingPeer_ = Peer{r->nonce, r->features};
+    if (ports_.timer != nullptr) ports_.timer->Start(kInviteProofWaitMs);
+    return;
+  }
+  // The proof comes right after the caller's announcement; anything else
+  // (another record, a text that is no record, a proof before the
+  // announcement) is a caller that does not know the code.
+  if (!r || r->kind != Kind::InviteProof || !pendingPeer_) {
+    RefuseCaller(r && r->kind == Kind::InviteProof);
+    return;
+  }
+  const MacDigest expected = InviteProof(*ports_.authenticator, linkCode_, pendingPeer_->nonce, ownNonce_);
+  if (!SameDigest(expected, r->proof)) {
+    RefuseCaller(true);
+    return;
+  }
+  admitted_ = true;
+  const Peer peer = *pendingPeer_;
+  pendingPeer_.reset();
+  TakeAnnouncement(peer.nonce, peer.features);
+}
+
+void Extensions::InviteRefused() {
+  const std::string name = link_.OpponentName;
+  const bool hadCode = !network_.CallerInviteCode().empty();
+  const std::string status =
+      hadCode ? Cp1250("Serwer odrzucił kod zaproszenia") : Cp1250("Serwer wymaga kodu zaproszenia");
+  const std::string detail =
+      hadCode ? Cp1250("Komputer ") + name +
+                    Cp1250(" nie przyjął podanego kodu zaproszenia. Poproś przeciwnika o aktualny adres z kodem "
+                           "(„Mój adres...”) i wpisz go w „Połącz z...” w postaci adres#kod.")
+              : Cp1250("Komputer ") + name +
+                    Cp1250(" przyjmuje tylko gości z kodem zaproszenia. Wpisz w „Połącz z...” adres razem z kodem, "
+                           "w postaci adres#kod.");
+  network_.EndLinkWithStatus(status, detail);
 }
 
 void Extensions::PeerTurnHandled() {
@@ -89,6 +169,10 @@ void Extensions::Send(const ExtensionRecord& record) { network_.SendRecord(Exten
 void Extensions::ExtensionRecordArrived(const std::string& text) {
   if (!link_.IsLinked()) return;
   const std::optional<ExtensionRecord> r = ParseExtensionRecord(text);
+  if (!admitted_) {
+    InviteRecordArrived(r);
+    return;
+  }
   if (!r) return;
   // While a transfer runs only its acknowledgement means anything.
   if (network_.InTransfer()) {
@@ -103,6 +187,11 @@ void Extensions::ExtensionRecordArrived(const std::string& text) {
   switch (r->kind) {
     case Kind::Announcement:
     case Kind::Ack:
+      return;
+    case Kind::InviteProof:
+      return;  // a code this side does not ask for, or one already proven
+    case Kind::InviteNo:
+      if (link_.State() == ConnectionState::LinkedAsClient) InviteRefused();
       return;
     case Kind::Resign:
       if (Enabled(Feature::Resign)) ResignArrived(*r);
@@ -131,7 +220,19 @@ void Extensions::ExtensionRecordArrived(const std::string& text) {
 void Extensions::AnnouncementArrived(const ExtensionRecord& r) {
   // One announcement a link: a second one changes nothing.
   if (peer_) return;
-  peer_ = Peer{r.nonce, r.features};
+  // The caller that was given a code proves it first, before the resume
+  // says a word: the waiting side takes nothing else until then.
+  const std::string& code = network_.CallerInviteCode();
+  if (link_.State() == ConnectionState::LinkedAsClient && !code.empty() && ports_.authenticator != nullptr) {
+    ExtensionRecord proof{.kind = Kind::InviteProof};
+    proof.proof = InviteProof(*ports_.authenticator, code, ownNonce_, r.nonce);
+    Send(proof);
+  }
+  TakeAnnouncement(r.nonce, r.features);
+}
+
+void Extensions::TakeAnnouncement(std::uint64_t nonce, FeatureSet features) {
+  peer_ = Peer{nonce, features};
   if (ports_.timer != nullptr) ports_.timer->Stop();
   transfer_.SetStreamingPeer(Enabled(Feature::FastRestore));
   if (resume_ == nullptr) return;

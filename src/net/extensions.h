@@ -30,6 +30,9 @@ inline constexpr FeatureSet kFeaturesWithoutResume = kAllFeatures & ~static_cast
 // How long after the link comes up a peer that has not announced is taken
 // for one that never will.
 inline constexpr int kAnnouncementWaitMs = 2000;
+// How long the waiting side that asks for an invite code gives the caller,
+// once it has announced, to prove it knows the code.
+inline constexpr int kInviteProofWaitMs = 5000;
 
 // The two nonces of one link, as one side saw them.
 struct LinkNonces {
@@ -71,6 +74,9 @@ struct ExtensionPorts {
   WaitTimer* timer = nullptr;
   // What this copy announces.
   FeatureSet features = kOwnFeatures;
+  // The keyed hash of the invite code's proof; without one no code is
+  // asked for nor proven.
+  const MessageAuthenticator* authenticator = nullptr;
 };
 
 class Extensions : public ExtensionEndpoint {
@@ -85,6 +91,13 @@ class Extensions : public ExtensionEndpoint {
   void LinkEnding(bool byPlayer) override;
   void ExtensionRecordArrived(const std::string& text) override;
   void PeerTurnHandled() override;
+  bool PeerAdmitted() override;
+
+  // The invite code that a caller must prove it knows before this side,
+  // waiting, takes anything of the game from it; empty: anyone may play.
+  // Taken by the next link; the link of now keeps the one it began with.
+  void SetInviteCode(const std::string& code);
+  const std::string& InviteCode() const { return inviteCode_; }
 
   // The wait for the announcement is over.
   void AnnouncementWaitOver();
@@ -114,6 +127,16 @@ class Extensions : public ExtensionEndpoint {
 
  private:
   void AnnouncementArrived(const ExtensionRecord& r);
+  // The peer's announcement is taken: its features are on for the link.
+  void TakeAnnouncement(std::uint64_t nonce, FeatureSet features);
+  // The waiting side that asks for a code: the caller's proof, or anything
+  // else before it.
+  void InviteRecordArrived(const std::optional<ExtensionRecord>& r);
+  // Ends the link with the caller that gave no proof, or a wrong one.
+  void RefuseCaller(bool wrongCode);
+  // The caller's side: the waiting side refused this side's code or its
+  // want of one.
+  void InviteRefused();
   void ResignArrived(const ExtensionRecord& r);
   void TakeBackAsked(std::uint32_t count);
   void TakeBackAnswered(std::uint32_t count, bool taken);
@@ -144,6 +167,13 @@ class Extensions : public ExtensionEndpoint {
   std::optional<std::uint32_t> takeBackAsked_;
   // The question of the peer's take-back request is open.
   bool answeringTakeBack_ = false;
+  std::string inviteCode_;
+  // The link of now: the code it asks for (empty: none), the caller's
+  // announcement held until its proof, and whether the caller is in.
+  std::string linkCode_;
+  std::optional<Peer> pendingPeer_;
+  bool admitted_ = true;
+  bool refusing_ = false;
 };
 
 }  // namespace tavik

@@ -4,6 +4,7 @@
 
 #include "net/extension_record.h"
 #include "net/failure_text.h"
+#include "net/invite.h"
 #include "net/record.h"
 #include "text/cp1250.h"
 
@@ -104,22 +105,51 @@ void Network::PoczzClick() {
     link_.SetConnectionState(ConnectionState::Idle);
     return;
   }
-  host_ = host;
+  // "adres:port#kod": the port and the invite code come off the host.
+  const TypedAddress typed = ParseTypedAddress(host);
+  host_ = typed.host;
+  callerCode_ = typed.code;
   cancelled_ = false;
-  if (host.empty()) {
+  endStatus_.reset();
+  if (!typed.valid) {
+    ShowConnectFailure({ConnectFailure::Other, 0, Cp1250("nieprawidłowy numer portu w „") + host + Cp1250("”")});
+    link_.SetConnectionState(ConnectionState::Idle);
+    return;
+  }
+  if (host_.empty()) {
     // No attempt can start without a host: report it like a failed attempt.
     ShowConnectFailure({ConnectFailure::EmptyHost, 0, {}});
     link_.SetConnectionState(ConnectionState::Idle);
     return;
   }
-  link_.ShowStatus(Cp1250("Rozpoczęto łączenie z ") + host);
+  link_.ShowStatus(Cp1250("Rozpoczęto łączenie z ") + host_);
   mode_ = StreamMode::Greeting;
   sock_ = ports_.clients->CreateClient(*this);
-  sock_->Connect(host);
+  sock_->Connect(host_, typed.port.value_or(0));
 }
 
 void Network::RozczClick() {
   if (link_.IsLinked()) disconnectedAt_ = link_.LinkChanges();
+  EndLink();
+}
+
+void Network::RefuseLinkedPeer(const std::string& text, const std::string& toolTip) {
+  if (link_.State() != ConnectionState::LinkedAsServer || opponent_ == nullptr) {
+    EndLinkWithStatus(text, toolTip);
+    return;
+  }
+  endStatus_.emplace(text, toolTip);
+  // As a refused caller: nothing more of it is read, and it is closed a
+  // tick later, once what was written to it has gone out (a close at once
+  // would drop the refusal itself).
+  opponent_->StopReading();
+  refused_.push_back(opponent_->Id());
+  ports_.timer->Start();
+}
+
+void Network::EndLinkWithStatus(const std::string& text, const std::string& toolTip) {
+  if (!link_.IsLinked()) return;
+  endStatus_.emplace(text, toolTip);
   EndLink();
 }
 
@@ -153,6 +183,7 @@ void Network::ServClientActive(Connection& c) {
     link_.SetAccepting(false);
     opponent_ = &c;
     mode_ = StreamMode::Records;
+    endStatus_.reset();
     link_.LinkUpAsServer(c.PeerAddress(), NameOf(c));
     if (opponent_ != &c) return;
     SendRecord(std::string(kGreetingText));
@@ -171,7 +202,12 @@ void Network::ServClientRemoved(Connection& c) {
   if (&c != opponent_) return;  // a refused caller has gone; its timer tick finds nothing
   opponent_ = nullptr;
   const std::uint64_t ended = link_.LinkChanges();
-  link_.ShowStatusWithName(Cp1250("Rozłączono z "));
+  if (endStatus_) {
+    link_.ShowStatus(endStatus_->first, endStatus_->second);
+    endStatus_.reset();
+  } else {
+    link_.ShowStatusWithName(Cp1250("Rozłączono z "));
+  }
   link_.SetConnectionState(ConnectionState::Idle);
   TellLinkEnd(ended);
 }
@@ -209,7 +245,10 @@ void Network::SockClose() {
   const ConnectionState s = link_.State();
   if (s == ConnectionState::Idle || s == ConnectionState::LinkedAsServer) return;
   const std::uint64_t ended = link_.LinkChanges();
-  if (s == ConnectionState::LinkedAsClient) {
+  if (s == ConnectionState::LinkedAsClient && endStatus_) {
+    link_.ShowStatus(endStatus_->first, endStatus_->second);
+    endStatus_.reset();
+  } else if (s == ConnectionState::LinkedAsClient) {
     link_.ShowStatusWithName(Cp1250("Rozłączono z serwerem na "));
   } else {
     // Connected, but the greeting never came: the server refused this caller
@@ -310,6 +349,9 @@ void Network::ReceiveRecords(Connection& c, bool clientEnd) {
 
 void Network::DispatchRecord(const std::string& text) {
   if (text.empty()) return;
+  // Until a caller that owes the invite code's proof has given it, nothing
+  // of the game is taken from it; its extension records go to the check.
+  if (text[0] != kExtensionMark && extensions_ != nullptr && !extensions_->PeerAdmitted()) return;
   switch (text[0]) {
     case '&':
       ports_.window->AppendChatLine(Cp1250("Przeciwnik> ") + text.substr(1));

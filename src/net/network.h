@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "match/match.h"
 #include "net/link.h"
@@ -88,6 +89,9 @@ class ExtensionEndpoint {
   // A move, pass or new game of the peer has been handled, with the link
   // still the one it came on: it may have made this side's turn.
   virtual void PeerTurnHandled() = 0;
+  // Whether a record of the game (chat, move, pass, new game, transfer) may
+  // be taken from the peer now; false ends or is ending the link.
+  virtual bool PeerAdmitted() { return true; }
 };
 
 class Network : public ServerEvents, public ClientEvents, public MessageSender, public LinkEvents {
@@ -119,6 +123,16 @@ class Network : public ServerEvents, public ClientEvents, public MessageSender, 
   // Ends the link, or the attempt, as "Rozłącz" does, for a failure that
   // this side found (a broken transfer): told like an end by the peer.
   void EndLink();
+  // Ends the link because the peer may not play here: nothing more of it
+  // is read, the records already written go out, and the connection closes
+  // with the refused callers' next close; the status then reads text, with
+  // toolTip as its hover text.
+  void RefuseLinkedPeer(const std::string& text, const std::string& toolTip);
+  // Ends the link as EndLink does, the status reading text then.
+  void EndLinkWithStatus(const std::string& text, const std::string& toolTip);
+  // The invite code typed with the address of the last attempt ("#" and
+  // the code after it); empty for none.
+  const std::string& CallerInviteCode() const { return callerCode_; }
   // Sends the chat line; true when it went out and Edit1 is to be emptied.
   bool Button1Click(const std::string& text);
   // The game port was changed ("Połączenie › Port..."), and the server
@@ -179,6 +193,10 @@ class Network : public ServerEvents, public ClientEvents, public MessageSender, 
   Connection* opponent_ = nullptr;  // OpponentConnection
   std::unique_ptr<ClientComponent> sock_;
   std::string host_;        // the host of the last attempt, as typed
+  std::string callerCode_;  // the invite code typed with it
+  // What the status reads when the link of now ends, instead of the usual
+  // "Rozłączono z ...": text and hover text.
+  std::optional<std::pair<std::string, std::string>> endStatus_;
   bool cancelled_ = false;  // "Rozłącz" was chosen during that attempt
   // The link's count of changes when "Rozłącz" was last chosen while linked:
   // its end is the player's own.

@@ -123,8 +123,10 @@ class ClientEvents {
 class ClientComponent {
  public:
   virtual ~ClientComponent() = default;
-  // Starts an asynchronous attempt, resolving the host name when needed.
-  virtual void Connect(const std::string& host) = 0;
+  // Starts an asynchronous attempt at port (0: the component's usual one),
+  // resolving the host name when needed.
+  virtual void Connect(const std::string& host, std::uint16_t port) = 0;
+  void Connect(const std::string& host) { Connect(host, 0); }
   virtual Connection& Conn() = 0;
 };
 

@@ -395,8 +395,9 @@ QtClientComponent::~QtClientComponent() {
   conn_->Discard();
 }
 
-void QtClientComponent::Connect(const std::string& host) {
+void QtClientComponent::Connect(const std::string& host, std::uint16_t port) {
   if (phase_ != Phase::Idle) return;
+  if (port != 0) port_ = port;
   phase_ = Phase::Connecting;
   conn_->MarkOpen();
   const QString name = QStringFromCp1250(host).trimmed();

@@ -226,7 +226,9 @@ class QtClientComponent : public QObject, public ClientComponent {
 
   // host: Windows-1250 bytes; a name or a dotted address. An empty host
   // fails at once (reported queued).
-  void Connect(const std::string& host) override;
+  // port: 0 for the factory's.
+  void Connect(const std::string& host, std::uint16_t port) override;
+  using ClientComponent::Connect;
   Connection& Conn() override { return *conn_; }
 
  private slots:
@@ -250,7 +252,7 @@ class QtClientComponent : public QObject, public ClientComponent {
   // The socket's error as the logic is told it.
   ConnectError ErrorOf(QAbstractSocket::SocketError error) const;
 
-  const quint16 port_;
+  quint16 port_;  // the factory's, or the one of the attempt
   ClientEvents& events_;
   // Goes after the connection, whose lookup it may still hold.
   const std::shared_ptr<ReverseLookup> names_;

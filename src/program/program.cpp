@@ -20,7 +20,8 @@ Program::Program(ProgramPorts ports)
       transfer(board, match, network, {ports.transferDialog, ports.notices, &recorderPort}),
       extensions(board, match, link, network, transfer, {ports.notices, ports.announcementTimer,
                                                    ports.authenticator != nullptr ? kOwnFeatures
-                                                                                  : kFeaturesWithoutResume}),
+                                                                                  : kFeaturesWithoutResume,
+                                                   ports.authenticator}),
       resume(board, match, link, network, extensions, recorder,
              {ports.storage, ports.notices, ports.transferDialog, ports.dates, ports.authenticator,
               [this](const std::string& file) { RestoreGame(file); }}),

@@ -11,4 +11,6 @@ set(TAVIK_UI_DIALOG_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tfinfo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tfczek.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tfarch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tfadres.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reach_addresses.cpp
 )

@@ -360,11 +360,16 @@ void TForma::CreateMenus() {
   Pasuj1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
   Pasuj1->setEnabled(false);
   connect(Pasuj1, &QAction::triggered, this, &TForma::Pasuj1Click);
-  // How this computer is reached: the port both roles use, and asking the
-  // home router to forward it while waiting (the program wires the item to
-  // the router's part and remembers it).
+  // How this computer is reached from elsewhere, behind the items that act
+  // on a link: its addresses, the port both roles use, and asking the home
+  // router to forward it while waiting (the program wires the item to the
+  // router's part and remembers it).
   N3 = polaczenie->addSeparator();
   N3->setObjectName(QStringLiteral("N3"));
+  Mojadres = addItem(polaczenie, "Mojadres", QStringLiteral("&Mój adres..."));
+  connect(Mojadres, &QAction::triggered, this, [this] {
+    if (address_) address_();
+  });
   Port = addItem(polaczenie, "Port", QStringLiteral("Por&t..."));
   Przekierowanie = addItem(polaczenie, "Przekierowanie", QStringLiteral("Prze&kierowanie portu na routerze"));
   Przekierowanie->setCheckable(true);

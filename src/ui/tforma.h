@@ -60,6 +60,8 @@ class TForma : public QMainWindow, public WindowDisplays, public MatchDisplays {
   void SetActions(WindowActions* actions) { actions_ = actions; }
   // "Informacje" > "O programie" calls this (the about box).
   void SetAboutHandler(std::function<void()> handler) { about_ = std::move(handler); }
+  // "Połączenie" > "Mój adres..." calls this (the address dialog).
+  void SetAddressHandler(std::function<void()> handler) { address_ = std::move(handler); }
 
   // Resizes the window so that its client area is width x height.
   void ResizeClient(int width, int height);
@@ -124,6 +126,7 @@ class TForma : public QMainWindow, public WindowDisplays, public MatchDisplays {
   QAction* N1 = nullptr;
   QAction* Pasuj1 = nullptr;
   QAction* N3 = nullptr;  // before the items about how this computer is reached
+  QAction* Mojadres = nullptr;  // "Mój adres..."
   // "Port...": the game port of both roles; the program opens its dialog.
   QAction* Port = nullptr;
   // "Przekierowanie portu na routerze": the router's part on, ticked by default
@@ -172,6 +175,7 @@ class TForma : public QMainWindow, public WindowDisplays, public MatchDisplays {
   bool showingResult_ = false;
   QString coveredStatus_;
   std::function<void()> about_;
+  std::function<void()> address_;
   bool acceptingChecked_ = false;
 };
 

@@ -91,10 +91,15 @@ class FakeServer : public ServerComponent {
 class FakeClient : public ClientComponent {
  public:
   explicit FakeClient(std::uint64_t id) : conn(id, "10.0.0.1", "serwer.example") {}
-  void Connect(const std::string& h) override { host = h; }
+  void Connect(const std::string& h, std::uint16_t p) override {
+    host = h;
+    port = p;
+  }
+  using ClientComponent::Connect;
   Connection& Conn() override { return conn; }
   FakeConnection conn;
   std::string host;
+  std::uint16_t port = 0;  // 0: the usual one
 };
 
 class FakeClients : public ClientFactory {

@@ -16,3 +16,9 @@ add_executable(tfport_tests ${CMAKE_CURRENT_LIST_DIR}/tfport_test.cpp)
 target_include_directories(tfport_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/platform)
 target_link_libraries(tfport_tests PRIVATE tavik_ui tavik_qt_test_main Qt6::Test)
 gtest_discover_tests(tfport_tests PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+
+# "Mój adres...": the order of the addresses and the dialog.
+add_executable(tfadres_tests ${CMAKE_CURRENT_LIST_DIR}/tfadres_test.cpp)
+target_include_directories(tfadres_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/platform)
+target_link_libraries(tfadres_tests PRIVATE tavik_ui tavik_platform tavik_qt_test_main Qt6::Test)
+gtest_discover_tests(tfadres_tests PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)

@@ -305,6 +305,7 @@ TEST_F(TFormaTest, MenusHoldTheirItemsInOrderWithStartStates) {
         {"N1", QString(), true, 0},
         {"Pasuj1", QStringLiteral("&Pasuj"), false, 0, QStringLiteral("Ctrl+P")},
         {"N3", QString(), true, 0},
+        {"Mojadres", QStringLiteral("&Mój adres..."), true, 0},
         {"Port", QStringLiteral("Por&t..."), true, 0},
         {"Przekierowanie", QStringLiteral("Prze&kierowanie portu na routerze"), true, 0}}},
       {QStringLiteral("&Informacje"), {{"Oprogramie1", QStringLiteral("&O programie"), true, 0}}},
