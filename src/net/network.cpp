@@ -139,6 +139,9 @@ void Network::RefuseLinkedPeer(const std::string& text, const std::string& toolT
     return;
   }
   endStatus_.emplace(text, toolTip);
+  // The player still waits for the caller that was meant: the slot opens
+  // again once this one has gone.
+  acceptAfterEnd_ = link_.LinkChanges();
   // As a refused caller: nothing more of it is read, and it is closed a
   // tick later, once what was written to it has gone out (a close at once
   // would drop the refusal itself).
@@ -209,6 +212,9 @@ void Network::ServClientRemoved(Connection& c) {
     link_.ShowStatusWithName(Cp1250("Rozłączono z "));
   }
   link_.SetConnectionState(ConnectionState::Idle);
+  if (acceptAfterEnd_ == ended && link_.State() == ConnectionState::Idle && !link_.ServerAccepting())
+    link_.SetAccepting(true);
+  acceptAfterEnd_.reset();
   TellLinkEnd(ended);
 }
 

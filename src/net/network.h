@@ -197,6 +197,9 @@ class Network : public ServerEvents, public ClientEvents, public MessageSender, 
   // What the status reads when the link of now ends, instead of the usual
   // "Rozłączono z ...": text and hover text.
   std::optional<std::pair<std::string, std::string>> endStatus_;
+  // The link (its count of changes) whose end takes callers again: one
+  // refused for not knowing the invite code.
+  std::optional<std::uint64_t> acceptAfterEnd_;
   bool cancelled_ = false;  // "Rozłącz" was chosen during that attempt
   // The link's count of changes when "Rozłącz" was last chosen while linked:
   // its end is the player's own.

@@ -25,3 +25,9 @@ add_executable(resume_e2e_tests ${CMAKE_CURRENT_LIST_DIR}/resume_test.cpp)
 target_include_directories(resume_e2e_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests/platform)
 target_link_libraries(resume_e2e_tests PRIVATE tavik_app tavik_qt_test_main Qt6::Test Qt6::Network)
 gtest_discover_tests(resume_e2e_tests PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen DISCOVERY_TIMEOUT 30)
+
+# The invite code between two whole programs: the right, a wrong and no code.
+add_executable(invite_e2e_tests ${CMAKE_CURRENT_LIST_DIR}/invite_test.cpp)
+target_include_directories(invite_e2e_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests/platform)
+target_link_libraries(invite_e2e_tests PRIVATE tavik_app tavik_qt_test_main Qt6::Test Qt6::Network)
+gtest_discover_tests(invite_e2e_tests PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen DISCOVERY_TIMEOUT 30)

@@ -187,6 +187,8 @@ TEST(InviteCheck, TheWaitingSideTakesTheGameOnlyAfterTheRightProof) {
     side.RefusalTick();
     EXPECT_EQ(side.conn->closes, 1);
     EXPECT_EQ(side.program->link.State(), ConnectionState::Idle);
+    // The player still waits for the friend the code was for.
+    EXPECT_TRUE(side.program->link.ServerAccepting());
     EXPECT_EQ(Status(side), QStringLiteral("Odrzucono połączenie: ") + QString::fromUtf8(c.why));
     EXPECT_TRUE(Status(side).size() > 0);
     EXPECT_TRUE(side.window->StatusPanel[1]->toolTip().contains(QStringLiteral("10.0.0.9")));
