@@ -41,7 +41,35 @@ QString ReverseLookup::NameOf(const QString& address) {
   return QUrl::fromAce(QByteArray(host));
 }
 
-ReverseLookup::ReverseLookup(QObject* parent) : QObject(parent), shared_(std::make_shared<Shared>()) {}
+QList<QHostAddress> ReverseLookup::AddressesOf(const QString& host) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  // Both families, whatever the machine's own addresses: an address of a
+  // family it cannot reach fails fast, and the other family is tried.
+  hints.ai_flags = 0;
+  addrinfo* found = nullptr;
+  // A name typed with letters outside ASCII goes to the resolver in its
+  // ASCII form (IDNA).
+  const QByteArray ace = QUrl::toAce(host);
+  const QByteArray name = ace.isEmpty() ? host.toUtf8() : ace;
+  if (::getaddrinfo(name.constData(), nullptr, &hints, &found) != 0) return {};
+  QList<QHostAddress> addresses;
+  for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
+    if (a->ai_family != AF_INET && a->ai_family != AF_INET6) continue;
+    const QHostAddress address(a->ai_addr);
+    if (!address.isNull() && !addresses.contains(address)) addresses.push_back(address);
+  }
+  ::freeaddrinfo(found);
+  return addresses;
+}
+
+ReverseLookup::ReverseLookup(QObject* parent) : ReverseLookup(NameSource(&ReverseLookup::NameOf), parent) {}
+
+ReverseLookup::ReverseLookup(NameSource names, QObject* parent)
+    : QObject(parent), shared_(std::make_shared<Shared>()) {
+  shared_->names = std::move(names);
+}
 
 ReverseLookup::~ReverseLookup() {
   answers_.clear();
@@ -64,10 +92,36 @@ ReverseLookup::~ReverseLookup() {
 }
 
 ReverseLookup::Ticket ReverseLookup::Start(const QString& address, Answer answer) {
-  const Ticket ticket = ++last_;
-  answers_.emplace(ticket, std::move(answer));
+  {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    if (shared_->namesInFlight >= kMaxNamesInFlight) {
+      // Too many wait already: this one is answered without a name, from
+      // the loop as every answer is.
+      const Ticket ticket = ++last_;
+      answers_.emplace(ticket, Asked{std::move(answer), {}});
+      QMetaObject::invokeMethod(this, [this, ticket] { Answered(ticket, {}); }, Qt::QueuedConnection);
+      return ticket;
+    }
+    ++shared_->namesInFlight;
+  }
+  return Queue({0, address, false}, Asked{std::move(answer), {}});
+}
+
+ReverseLookup::Ticket ReverseLookup::StartAddresses(const QString& host, AddressesAnswer answer) {
+  return Queue({0, host, true}, Asked{{}, std::move(answer)});
+}
+
+int ReverseLookup::NamesInFlight() const {
   std::lock_guard<std::mutex> lock(shared_->mutex);
-  shared_->jobs.push_back({ticket, address});
+  return shared_->namesInFlight;
+}
+
+ReverseLookup::Ticket ReverseLookup::Queue(Job job, Asked asked) {
+  const Ticket ticket = ++last_;
+  job.ticket = ticket;
+  answers_.emplace(ticket, std::move(asked));
+  std::lock_guard<std::mutex> lock(shared_->mutex);
+  shared_->jobs.push_back(std::move(job));
   if (shared_->idle == 0 && static_cast<int>(threads_.size()) < kThreads) {
     ++shared_->running;
     threads_.emplace_back([shared = shared_, owner = this] { Work(shared, owner); });
@@ -82,6 +136,7 @@ void ReverseLookup::Cancel(Ticket ticket) {
   std::lock_guard<std::mutex> lock(shared_->mutex);
   for (auto it = shared_->jobs.begin(); it != shared_->jobs.end(); ++it) {
     if (it->ticket == ticket) {
+      if (!it->addresses) --shared_->namesInFlight;
       shared_->jobs.erase(it);
       break;
     }
@@ -98,24 +153,29 @@ void ReverseLookup::Work(const std::shared_ptr<Shared>& shared, ReverseLookup* o
     const Job job = std::move(shared->jobs.front());
     shared->jobs.pop_front();
     lock.unlock();
-    const QString name = NameOf(job.address);
+    Result result;
+    if (job.addresses) result.addresses = AddressesOf(job.text);
+    else result.name = shared->names(job.text);
     lock.lock();
+    if (!job.addresses) --shared->namesInFlight;
     // The owner is alive while it has not begun to stop: its destructor
     // takes the mutex first.
     if (shared->stopping) break;
     QMetaObject::invokeMethod(
-        owner, [owner, ticket = job.ticket, name] { owner->Answered(ticket, name); }, Qt::QueuedConnection);
+        owner, [owner, ticket = job.ticket, result = std::move(result)] { owner->Answered(ticket, result); },
+        Qt::QueuedConnection);
   }
   --shared->running;
   shared->exited.notify_all();
 }
 
-void ReverseLookup::Answered(Ticket ticket, const QString& name) {
+void ReverseLookup::Answered(Ticket ticket, const Result& result) {
   const auto it = answers_.find(ticket);
   if (it == answers_.end()) return;
-  const Answer answer = std::move(it->second);
+  const Asked asked = std::move(it->second);
   answers_.erase(it);
-  answer(name);
+  if (asked.addresses) asked.addresses(result.addresses);
+  else if (asked.name) asked.name(result.name);
 }
 
 }  // namespace tavik

@@ -18,7 +18,9 @@
 #include <unistd.h>
 #include <sys/socket.h>
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <algorithm>
 #include <functional>
@@ -199,6 +201,102 @@ TEST(PeerLookup, AnswersAreTheSystemsNamesAndCancelledOnesNeverCome) {
     }
   }
   EXPECT_EQ(ReverseLookup::NameOf(QStringLiteral("no address")), QString());
+}
+
+// A name server that does not answer while callers keep coming: at most
+// kMaxNamesInFlight names are asked of it at once, queued or on a thread;
+// every lookup beyond them is answered empty at once (the peer shown by its
+// address), and a slot is free again when the system has answered or a
+// queued lookup was cancelled. A lookup that a thread has begun counts until
+// the system answers it, cancelled or not.
+TEST(PeerLookup, AtMostSixteenNamesAreAskedForAtOnce) {
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    int asked = 0;
+    void Open() {
+      std::lock_guard<std::mutex> lock(mutex);
+      open = true;
+      opened.notify_all();
+    }
+  };
+  auto gate = std::make_shared<Gate>();
+  // Opened on every way out, so that no thread stays blocked at the end.
+  struct Opener {
+    std::shared_ptr<Gate> gate;
+    ~Opener() { gate->Open(); }
+  } opener{gate};
+  ReverseLookup names([gate](const QString& address) {
+    std::unique_lock<std::mutex> lock(gate->mutex);
+    ++gate->asked;
+    gate->opened.wait(lock, [&] { return gate->open; });
+    return QStringLiteral("name of ") + address;
+  });
+  constexpr int kAsked = ReverseLookup::kMaxNamesInFlight + 6;
+  std::vector<std::optional<QString>> answers(kAsked);
+  std::vector<ReverseLookup::Ticket> tickets;
+  for (int i = 0; i < kAsked; ++i) {
+    tickets.push_back(names.Start(QStringLiteral("192.0.2.%1").arg(i + 1),
+                                  [&answers, i](const QString& n) { answers[static_cast<std::size_t>(i)] = n; }));
+  }
+  EXPECT_EQ(names.NamesInFlight(), ReverseLookup::kMaxNamesInFlight);
+  auto answered = [&] {
+    return static_cast<int>(std::count_if(answers.begin(), answers.end(), [](const auto& a) { return a.has_value(); }));
+  };
+  EXPECT_EQ(answered(), 0) << "answered from inside Start()";
+  // Those beyond the bound are answered without a name while the resolver
+  // still holds the others.
+  ASSERT_TRUE(WaitUntil([&] { return answered() == kAsked - ReverseLookup::kMaxNamesInFlight; }));
+  for (int i = ReverseLookup::kMaxNamesInFlight; i < kAsked; ++i) {
+    ASSERT_TRUE(answers[static_cast<std::size_t>(i)].has_value());
+    EXPECT_EQ(*answers[static_cast<std::size_t>(i)], QString()) << i;
+  }
+  ASSERT_TRUE(WaitUntil([&] {
+    std::lock_guard<std::mutex> lock(gate->mutex);
+    return gate->asked == ReverseLookup::kThreads;
+  }));
+  // A cancelled lookup still waiting for a thread frees its place; one the
+  // resolver holds does not.
+  names.Cancel(tickets[0]);
+  names.Cancel(tickets[ReverseLookup::kMaxNamesInFlight - 1]);
+  EXPECT_EQ(names.NamesInFlight(), ReverseLookup::kMaxNamesInFlight - 1);
+  std::optional<QString> late;
+  names.Start(QStringLiteral("192.0.2.200"), [&late](const QString& n) { late = n; });
+  EXPECT_EQ(names.NamesInFlight(), ReverseLookup::kMaxNamesInFlight);
+
+  gate->Open();
+  ASSERT_TRUE(WaitUntil([&] { return late.has_value() && names.Pending() == 0; }));
+  EXPECT_EQ(*late, QStringLiteral("name of 192.0.2.200"));
+  for (int i = 1; i < ReverseLookup::kMaxNamesInFlight - 1; ++i) {
+    ASSERT_TRUE(answers[static_cast<std::size_t>(i)].has_value()) << i;
+    EXPECT_EQ(*answers[static_cast<std::size_t>(i)], QStringLiteral("name of 192.0.2.%1").arg(i + 1));
+  }
+  EXPECT_FALSE(answers[0].has_value());
+  EXPECT_FALSE(answers[ReverseLookup::kMaxNamesInFlight - 1].has_value());
+  EXPECT_EQ(names.NamesInFlight(), 0);
+}
+
+// The addresses of a host name come from the system's resolver through the
+// same threads, every one once; a name it does not know has none, and a
+// cancelled lookup is never answered.
+TEST(PeerLookup, AHostsAddressesComeFromTheLoop) {
+  ReverseLookup names;
+  std::optional<QList<QHostAddress>> local, none, cancelled;
+  names.StartAddresses(QStringLiteral("localhost"), [&](const QList<QHostAddress>& a) { local = a; });
+  // A label longer than DNS allows: the resolver refuses it without asking.
+  names.StartAddresses(QString(64, QLatin1Char('x')) + QStringLiteral(".invalid"),
+                       [&](const QList<QHostAddress>& a) { none = a; });
+  names.Cancel(names.StartAddresses(QStringLiteral("localhost"), [&](const QList<QHostAddress>& a) { cancelled = a; }));
+  EXPECT_FALSE(local.has_value()) << "answered from inside StartAddresses()";
+  ASSERT_TRUE(WaitUntil([&] { return names.Pending() == 0; }));
+  ASSERT_TRUE(local.has_value());
+  EXPECT_TRUE(local->contains(QHostAddress(QHostAddress::LocalHost))) << "localhost without 127.0.0.1";
+  for (const QHostAddress& a : *local) EXPECT_EQ(local->count(a), 1) << a.toString().toStdString();
+  ASSERT_TRUE(none.has_value());
+  EXPECT_TRUE(none->isEmpty());
+  EXPECT_FALSE(cancelled.has_value());
+  EXPECT_EQ(names.NamesInFlight(), 0) << "an addresses lookup counted as a name";
 }
 
 }  // namespace
