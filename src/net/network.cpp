@@ -105,9 +105,11 @@ void Network::PoczzClick() {
     link_.SetConnectionState(ConnectionState::Idle);
     return;
   }
-  // "adres:port#kod": the port and the invite code come off the host.
+  // "adres:port#kod": the port and the invite code come off the host. An
+  // address is shown in its short form from here on, in the status texts
+  // and the reasons; a name as typed.
   const TypedAddress typed = ParseTypedAddress(host);
-  host_ = typed.host;
+  host_ = ports_.clients->ShownHost(typed.host);
   callerCode_ = typed.code;
   cancelled_ = false;
   endStatus_.reset();

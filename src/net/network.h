@@ -192,7 +192,7 @@ class Network : public ServerEvents, public ClientEvents, public MessageSender, 
   NetworkPorts ports_;
   Connection* opponent_ = nullptr;  // OpponentConnection
   std::unique_ptr<ClientComponent> sock_;
-  std::string host_;        // the host of the last attempt, as typed
+  std::string host_;        // the host of the last attempt, as shown (ShownHost)
   std::string callerCode_;  // the invite code typed with it
   // What the status reads when the link of now ends, instead of the usual
   // "Rozłączono z ...": text and hover text.

@@ -44,8 +44,8 @@ class Connection {
   // it sends from now on is left with the system, which holds the peer back,
   // and what has already come is dropped. Writing and closing go on as before.
   virtual void StopReading() = 0;
-  // The peer's IPv4 address in dotted form (an IPv4 peer of a dual-stack
-  // socket is shown without its IPv6 mapping).
+  // The peer's address: IPv4 in dotted form (an IPv4 peer of a dual-stack
+  // socket is shown without its IPv6 mapping), IPv6 in its short form.
   virtual std::string PeerAddress() const = 0;
   // The peer's host name from the reverse lookup; empty until it is known
   // (the dotted address stands in for it when no name is found).
@@ -124,7 +124,7 @@ class ClientComponent {
  public:
   virtual ~ClientComponent() = default;
   // Starts an asynchronous attempt at port (0: the component's usual one),
-  // resolving the host name when needed.
+  // resolving the host name when needed and trying its addresses staggered.
   virtual void Connect(const std::string& host, std::uint16_t port) = 0;
   void Connect(const std::string& host) { Connect(host, 0); }
   virtual Connection& Conn() = 0;
@@ -134,6 +134,10 @@ class ClientFactory {
  public:
   virtual ~ClientFactory() = default;
   virtual std::unique_ptr<ClientComponent> CreateClient(ClientEvents& events) = 0;
+  // The typed host as the status texts and the failure reasons show it (an
+  // address in its short form, without brackets or spaces around it);
+  // Windows-1250 both ways.
+  virtual std::string ShownHost(const std::string& host) const { return host; }
 };
 
 // The main window's 50 ms timer: each Start arms one tick after 50 ms.

@@ -1,6 +1,7 @@
 #include "platform/qt_network.h"
 
 #include <QMetaObject>
+#include <QNetworkInterface>
 #include <QTimer>
 #include <QVariant>
 
@@ -15,13 +16,18 @@ namespace tavik {
 namespace {
 
 // An IPv4 peer of a dual-stack socket arrives as ::ffff:a.b.c.d; the program
-// shows and looks up the plain a.b.c.d. A peer that came over IPv6 proper has
-// no IPv4 form and keeps its IPv6 text.
-QString DottedAddress(const QHostAddress& address) {
+// shows, looks up and calls the plain a.b.c.d. An IPv6 address proper has no
+// IPv4 form and stays as it is.
+QHostAddress PlainAddress(const QHostAddress& address) {
   bool isIpv4 = false;
   const quint32 ipv4 = address.toIPv4Address(&isIpv4);
-  return isIpv4 ? QHostAddress(ipv4).toString() : address.toString();
+  return isIpv4 ? QHostAddress(ipv4) : address;
 }
+
+// The address as the program shows it: dotted IPv4, or IPv6 in its short
+// form (QHostAddress writes the longest run of zero groups as "::", in
+// lower case).
+QString DottedAddress(const QHostAddress& address) { return PlainAddress(address).toString(); }
 
 std::uint64_t NextConnectionId() {
   static std::uint64_t last = 0;
@@ -58,6 +64,32 @@ ConnectFailure ConnectFailureOf(QAbstractSocket::SocketError error) {
     default:
       return ConnectFailure::Other;
   }
+}
+
+HostText HostOfText(const QString& typed) {
+  HostText text;
+  text.host = typed.trimmed();
+  if (text.host.size() >= 2 && text.host.front() == QLatin1Char('[') && text.host.back() == QLatin1Char(']')) {
+    text.host = text.host.mid(1, text.host.size() - 2).trimmed();
+  }
+  QHostAddress address;
+  if (!text.host.isEmpty() && address.setAddress(text.host) &&
+      (address.protocol() == QAbstractSocket::IPv4Protocol || address.protocol() == QAbstractSocket::IPv6Protocol)) {
+    text.literal = PlainAddress(address);
+  }
+  return text;
+}
+
+QString ShownHostOf(const QString& typed) {
+  const HostText text = HostOfText(typed);
+  return text.literal ? text.literal->toString() : text.host;
+}
+
+bool HasGlobalIpv6(const QList<QHostAddress>& own) {
+  for (const QHostAddress& a : own) {
+    if (a.protocol() == QAbstractSocket::IPv6Protocol && a.isGlobal() && !a.isUniqueLocalUnicast()) return true;
+  }
+  return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -166,6 +198,14 @@ void QtConnection::Established(const QString& dottedAddress) {
 }
 
 void QtConnection::Established() { Established(DottedAddress(socket_->peerAddress())); }
+
+void QtConnection::AdoptSocket(QTcpSocket* socket) {
+  QTcpSocket* old = std::exchange(socket_, socket);
+  socket_->setParent(this);
+  socket_->setReadBufferSize(kReadBufferBytes);
+  old->disconnect();
+  delete old;
+}
 
 void QtConnection::NameKnown(const QString& name) {
   name_ = name.isEmpty() ? address_ : Cp1250FromQString(name);
@@ -372,18 +412,18 @@ QtClientComponent::QtClientComponent(quint16 port, ClientEvents& events, std::sh
       port_(port),
       events_(events),
       names_(std::move(names)),
-      conn_(new QtConnection(new QTcpSocket, names_.get())) {
-  QTcpSocket* socket = conn_->Socket();
-  connect(socket, &QTcpSocket::connected, this, &QtClientComponent::onConnected);
-  connect(socket, &QTcpSocket::disconnected, this, &QtClientComponent::onDisconnected);
-  connect(socket, &QTcpSocket::errorOccurred, this, &QtClientComponent::onErrorOccurred);
-  connect(socket, &QTcpSocket::readyRead, this, &QtClientComponent::onReadyRead);
-  connect(socket, &QTcpSocket::bytesWritten, this, &QtClientComponent::onBytesWritten);
+      // A socket of its own until an attempt's socket has connected and
+      // takes its place: the logic may close the connection before that.
+      conn_(new QtConnection(new QTcpSocket, names_.get())),
+      stagger_(*this, *this, port) {
+  staggerTimer_.setSingleShot(true);
+  connect(&staggerTimer_, &QTimer::timeout, this, [this] { stagger_.TimerFired(); });
   connect(conn_, &QtConnection::closeCalled, this, &QtClientComponent::onCloseCalled);
   connect(conn_, &QtConnection::peerNameKnown, this, &QtClientComponent::onPeerNameKnown);
 }
 
 QtClientComponent::~QtClientComponent() {
+  CancelAttempt();
   conn_->Socket()->disconnect(this);
   conn_->disconnect(this);
   conn_->MarkClosed();
@@ -395,20 +435,135 @@ QtClientComponent::~QtClientComponent() {
   conn_->Discard();
 }
 
+int QtClientComponent::AttemptsUnderWay() const {
+  return static_cast<int>(std::count_if(attempts_.begin(), attempts_.end(), [](QTcpSocket* s) { return s != nullptr; }));
+}
+
 void QtClientComponent::Connect(const std::string& host, std::uint16_t port) {
   if (phase_ != Phase::Idle) return;
   if (port != 0) port_ = port;
   phase_ = Phase::Connecting;
   conn_->MarkOpen();
-  const QString name = QStringFromCp1250(host).trimmed();
-  if (name.isEmpty()) {
+  const HostText text = HostOfText(QStringFromCp1250(host));
+  if (text.host.isEmpty()) {
     EndQueued(Ending::ConnectFailed, {ConnectFailure::EmptyHost, port_, {}});
     return;
   }
-  // IPv4 only: the program shows and records its peer's dotted IPv4 address.
-  connecting_ = true;
-  conn_->Socket()->connectToHost(name, port_, QIODevice::ReadWrite, QAbstractSocket::IPv4Protocol);
-  connecting_ = false;
+  // An address is called as it is: no lookup, and so never "no such host".
+  if (text.literal) {
+    Resolved({*text.literal});
+    return;
+  }
+  // Off the window's thread: a name server may take seconds.
+  lookup_ = names_->StartAddresses(text.host, [this](const QList<QHostAddress>& addresses) {
+    lookup_ = 0;
+    Resolved(addresses);
+  });
+}
+
+void QtClientComponent::ConnectTo(const QList<QHostAddress>& addresses) {
+  if (phase_ != Phase::Idle) return;
+  phase_ = Phase::Connecting;
+  conn_->MarkOpen();
+  Resolved(addresses);
+}
+
+void QtClientComponent::Resolved(const QList<QHostAddress>& addresses) {
+  if (phase_ != Phase::Connecting) return;
+  std::vector<CandidateAddress> candidates;
+  for (const QHostAddress& a : addresses) {
+    const QHostAddress plain = PlainAddress(a);
+    candidates.push_back({plain.toString().toStdString(), plain.protocol() == QAbstractSocket::IPv6Protocol});
+  }
+  stagger_.Begin(StaggerOrder(candidates, HasGlobalIpv6(QNetworkInterface::allAddresses())));
+}
+
+void QtClientComponent::StartAttempt(std::size_t index, const CandidateAddress& address) {
+  auto* socket = new QTcpSocket(this);
+  socket->setReadBufferSize(QtConnection::kReadBufferBytes);
+  if (attempts_.size() <= index) attempts_.resize(index + 1, nullptr);
+  attempts_[index] = socket;
+  connect(socket, &QTcpSocket::connected, this, [this, index] { onAttemptConnected(index); });
+  connect(socket, &QTcpSocket::errorOccurred, this,
+          [this, index](QAbstractSocket::SocketError error) { onAttemptError(index, error); });
+  starting_ = true;
+  socket->connectToHost(QHostAddress(QString::fromStdString(address.text)), port_, QIODevice::ReadWrite);
+  starting_ = false;
+}
+
+void QtClientComponent::onAttemptConnected(std::size_t index) {
+  if (starting_) {
+    // Connected inside connectToHost(): taken from the loop, not from
+    // inside StaggeredConnect's call.
+    QMetaObject::invokeMethod(this, [this, index] { onAttemptConnected(index); }, Qt::QueuedConnection);
+    return;
+  }
+  if (index >= attempts_.size() || attempts_[index] == nullptr) return;
+  if (attempts_[index]->state() != QAbstractSocket::ConnectedState) return;
+  if (!stagger_.AttemptConnected(index)) AbortAttempt(index);
+}
+
+void QtClientComponent::onAttemptError(std::size_t index, QAbstractSocket::SocketError error) {
+  if (starting_) {
+    QMetaObject::invokeMethod(this, [this, index, error] { onAttemptError(index, error); }, Qt::QueuedConnection);
+    return;
+  }
+  if (index >= attempts_.size() || attempts_[index] == nullptr) return;
+  QTcpSocket* socket = std::exchange(attempts_[index], nullptr);
+  const ConnectError failure{ConnectFailureOf(error), port_, Cp1250FromQString(socket->errorString())};
+  socket->disconnect(this);
+  // Inside its own signal: freed once the signal has returned.
+  socket->deleteLater();
+  stagger_.AttemptFailed(index, failure);
+}
+
+void QtClientComponent::AbortAttempt(std::size_t index) {
+  if (index >= attempts_.size() || attempts_[index] == nullptr) return;
+  QTcpSocket* socket = std::exchange(attempts_[index], nullptr);
+  socket->disconnect(this);
+  socket->abort();
+  // Never inside one of its own signals: an attempt is given up from
+  // another's, from the logic's Close() or with this component.
+  delete socket;
+}
+
+void QtClientComponent::AttemptWon(std::size_t index) {
+  QTcpSocket* socket = std::exchange(attempts_[index], nullptr);
+  socket->disconnect(this);
+  conn_->AdoptSocket(socket);
+  WireSocket();
+  phase_ = Phase::Connected;
+  conn_->Established();
+  // What the socket did before its signals were connected here (bytes that
+  // came at once, or a peer already gone) is looked at from the loop.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (phase_ != Phase::Connected) return;
+        if (conn_->Socket()->state() == QAbstractSocket::UnconnectedState) onDisconnected();
+        else if (conn_->Socket()->bytesAvailable() > 0) onReadyRead();
+      },
+      Qt::QueuedConnection);
+}
+
+void QtClientComponent::AllAttemptsFailed(const ConnectError& error) {
+  EndQueued(Ending::ConnectFailed, error);
+}
+
+void QtClientComponent::WireSocket() {
+  QTcpSocket* socket = conn_->Socket();
+  connect(socket, &QTcpSocket::disconnected, this, &QtClientComponent::onDisconnected);
+  connect(socket, &QTcpSocket::errorOccurred, this, &QtClientComponent::onErrorOccurred);
+  connect(socket, &QTcpSocket::readyRead, this, &QtClientComponent::onReadyRead);
+  connect(socket, &QTcpSocket::bytesWritten, this, &QtClientComponent::onBytesWritten);
+}
+
+void QtClientComponent::CancelAttempt() {
+  if (lookup_ != 0) names_->Cancel(std::exchange(lookup_, 0));
+  stagger_.Cancel();
+  staggerTimer_.stop();
+  // Failed attempts are already on their way out; anything left goes now.
+  for (std::size_t i = 0; i < attempts_.size(); ++i) AbortAttempt(i);
 }
 
 void QtClientComponent::EndQueued(Ending ending, ConnectError failure) {
@@ -428,12 +583,6 @@ void QtClientComponent::onEndDue() {
   // The handler may have discarded this component: nothing here after it.
 }
 
-void QtClientComponent::onConnected() {
-  if (phase_ != Phase::Connecting) return;
-  phase_ = Phase::Connected;
-  conn_->Established();
-}
-
 void QtClientComponent::onDisconnected() {
   if (phase_ != Phase::Connected || !conn_->TakeEnd()) return;
   phase_ = Phase::Ended;
@@ -441,28 +590,13 @@ void QtClientComponent::onDisconnected() {
   conn_->Deliver([this] { events_.SockClose(); });
 }
 
-ConnectError QtClientComponent::ErrorOf(QAbstractSocket::SocketError error) const {
-  return {ConnectFailureOf(error), port_, Cp1250FromQString(conn_->Socket()->errorString())};
-}
-
-void QtClientComponent::onErrorOccurred(QAbstractSocket::SocketError error) {
+void QtClientComponent::onErrorOccurred(QAbstractSocket::SocketError) {
+  // Only the socket that connected reports here. Normally disconnected
+  // follows; should it not, the socket's state tells once the error has
+  // been dealt with.
   if (phase_ == Phase::Connected) {
-    // Normally disconnected follows; should it not, the socket's state
-    // tells once the error has been dealt with.
     QMetaObject::invokeMethod(this, &QtClientComponent::onErrorSettled, Qt::QueuedConnection);
-    return;
   }
-  if (phase_ != Phase::Connecting) return;
-  if (connecting_) {
-    // Failed inside Connect(): reported from the loop, not from that call.
-    EndQueued(Ending::ConnectFailed, ErrorOf(error));
-    return;
-  }
-  if (!conn_->TakeEnd()) return;
-  phase_ = Phase::Ended;
-  conn_->MarkClosed();
-  const ConnectError failure = ErrorOf(error);
-  conn_->Deliver([this, &failure] { events_.SockConnectFailed(failure); });
 }
 
 void QtClientComponent::onErrorSettled() {
@@ -490,9 +624,15 @@ void QtClientComponent::onBytesWritten() {
 }
 
 void QtClientComponent::onCloseCalled() {
-  // Called from inside Close(), before the abort: the event waits for the loop.
-  if (phase_ == Phase::Connecting) EndQueued(Ending::ConnectFailed, {ConnectFailure::Cancelled, port_, {}});
-  else if (phase_ == Phase::Connected) EndQueued(Ending::Close);
+  // Called from inside Close(), before the abort: the event waits for the
+  // loop. Every socket still trying goes now, and the lookup's answer, should
+  // it come, is never taken.
+  if (phase_ == Phase::Connecting) {
+    CancelAttempt();
+    EndQueued(Ending::ConnectFailed, {ConnectFailure::Cancelled, port_, {}});
+  } else if (phase_ == Phase::Connected) {
+    EndQueued(Ending::Close);
+  }
 }
 
 void QtClientComponent::onPeerNameKnown() {
@@ -502,6 +642,10 @@ void QtClientComponent::onPeerNameKnown() {
 
 std::unique_ptr<ClientComponent> QtClientFactory::CreateClient(ClientEvents& events) {
   return std::make_unique<QtClientComponent>(port_, events, names_);
+}
+
+std::string QtClientFactory::ShownHost(const std::string& host) const {
+  return Cp1250FromQString(ShownHostOf(QStringFromCp1250(host)));
 }
 
 // ---------------------------------------------------------------------------

@@ -1,8 +1,10 @@
 #pragma once
 // The TCP components of the network logic over Qt Network: the listening
 // server Serv (QTcpServer, up to ten connections at once), the client Sock
-// (QTcpSocket, one per connection attempt), the connection both hand out, and
-// the 50 ms refusal timer.
+// (one per connection attempt: the host's addresses looked up on threads the
+// lookup owns and tried staggered over QTcpSockets, StaggeredConnect deciding
+// which to start, keep and abort), the connection both hand out, and the
+// 50 ms refusal timer.
 //
 // Every event runs on the user-interface thread. The logic may open a modal
 // box inside any handler, so a nested event loop can deliver further events
@@ -22,6 +24,7 @@
 // of its output is unsent, and each drain of the output while received bytes
 // wait reports them again, as their arrival did.
 
+#include <QHostAddress>
 #include <QObject>
 #include <QTimer>
 #include <QPointer>
@@ -32,11 +35,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "net/ports.h"
+#include "net/staggered_connect.h"
 #include "platform/reverse_lookup.h"
 
 namespace tavik {
@@ -44,6 +49,24 @@ namespace tavik {
 // What Qt's error of a failed listen or connection attempt means to the logic.
 ListenFailure ListenFailureOf(QAbstractSocket::SocketError error);
 ConnectFailure ConnectFailureOf(QAbstractSocket::SocketError error);
+
+// The host the player typed into the prompt: spaces around it and the
+// brackets of an IPv6 address ("[::1]") taken off; literal holds the address
+// when it is one, an IPv4 address in an IPv6 form (::ffff:a.b.c.d) as the
+// plain IPv4 one.
+struct HostText {
+  QString host;
+  std::optional<QHostAddress> literal;
+};
+HostText HostOfText(const QString& typed);
+// The host as the status texts and the reasons show it: an address in its
+// short form (IPv6 as QHostAddress writes it, "2001:db8::5"), a name as
+// typed without the spaces around it.
+QString ShownHostOf(const QString& typed);
+// Whether these addresses of the machine include a global IPv6 one (not
+// loopback, link-local or unique-local): then a host's IPv6 addresses are
+// tried first.
+bool HasGlobalIpv6(const QList<QHostAddress>& own);
 
 // One TCP connection over a QTcpSocket, which it owns.
 class QtConnection : public QObject, public Connection {
@@ -98,6 +121,9 @@ class QtConnection : public QObject, public Connection {
   void Established(const QString& dottedAddress);
   // The same with the address of the socket's peer as it is now.
   void Established();
+  // Before the connection is established: socket takes the place of the one
+  // it was made with, which is freed.
+  void AdoptSocket(QTcpSocket* socket);
 
   // Runs one event handler of the logic for this connection. The object
   // outlives the call even when the handler (or a nested loop inside it)
@@ -211,8 +237,13 @@ class QtServerComponent : public QObject, public ServerComponent {
   bool paused_ = false;
 };
 
-// The client component Sock, made for one connection attempt.
-class QtClientComponent : public QObject, public ClientComponent {
+// The client component Sock, made for one connection attempt. A name is
+// looked up first; each address gets a socket of its own when StaggeredConnect
+// starts it, and the one that connects becomes the connection's socket.
+class QtClientComponent : public QObject,
+                          public ClientComponent,
+                          private StaggerSockets,
+                          private WaitTimer {
   Q_OBJECT
 
  public:
@@ -224,15 +255,20 @@ class QtClientComponent : public QObject, public ClientComponent {
   // more is reported, and the socket is freed later.
   ~QtClientComponent() override;
 
-  // host: Windows-1250 bytes; a name or a dotted address. An empty host
-  // fails at once (reported queued).
+  // host: Windows-1250 bytes; a name, an IPv4 address or an IPv6 one, with
+  // or without brackets. An empty host fails at once (reported queued).
   // port: 0 for the factory's.
   void Connect(const std::string& host, std::uint16_t port) override;
   using ClientComponent::Connect;
+  // Tries these addresses as the addresses of the typed host, without a
+  // lookup (Connect does this with the lookup's answer).
+  void ConnectTo(const QList<QHostAddress>& addresses);
   Connection& Conn() override { return *conn_; }
 
+  // Sockets of attempts under way (for tests: each given-up one goes at once).
+  int AttemptsUnderWay() const;
+
  private slots:
-  void onConnected();
   void onDisconnected();
   void onErrorOccurred(QAbstractSocket::SocketError error);
   void onErrorSettled();
@@ -246,11 +282,27 @@ class QtClientComponent : public QObject, public ClientComponent {
   enum class Phase { Idle, Connecting, Connected, Ended };
   enum class Ending { None, ConnectFailed, Close };
 
+  // StaggerSockets
+  void StartAttempt(std::size_t index, const CandidateAddress& address) override;
+  void AbortAttempt(std::size_t index) override;
+  void AttemptWon(std::size_t index) override;
+  void AllAttemptsFailed(const ConnectError& error) override;
+  // WaitTimer: the stagger between two addresses.
+  void Start(int ms) override { staggerTimer_.start(ms); }
+  void Stop() override { staggerTimer_.stop(); }
+
+  void Resolved(const QList<QHostAddress>& addresses);
+  void onAttemptConnected(std::size_t index);
+  void onAttemptError(std::size_t index, QAbstractSocket::SocketError error);
+  // Connects the signals of the connection's socket, once it has one that
+  // connected.
+  void WireSocket();
+  // Gives up the lookup and every attempt.
+  void CancelAttempt();
+
   // Ends the attempt or the connection; its one event is reported queued,
   // a failed attempt's with failure.
   void EndQueued(Ending ending, ConnectError failure = {});
-  // The socket's error as the logic is told it.
-  ConnectError ErrorOf(QAbstractSocket::SocketError error) const;
 
   quint16 port_;  // the factory's, or the one of the attempt
   ClientEvents& events_;
@@ -260,7 +312,13 @@ class QtClientComponent : public QObject, public ClientComponent {
   Phase phase_ = Phase::Idle;
   Ending due_ = Ending::None;
   ConnectError failure_;  // of a due ConnectFailed
-  bool connecting_ = false;  // inside connectToHost()
+  ReverseLookup::Ticket lookup_ = 0;  // of the host's addresses
+  QTimer staggerTimer_;
+  StaggeredConnect stagger_;
+  // The attempts' sockets by StaggeredConnect's index; null once given up,
+  // failed or won.
+  std::vector<QTcpSocket*> attempts_;
+  bool starting_ = false;  // inside an attempt's connectToHost()
 };
 
 // Makes one client component for each attempt; they share one name lookup,
@@ -272,6 +330,7 @@ class QtClientFactory : public ClientFactory {
   // Where the next attempts call; one already made keeps its port.
   void SetPort(quint16 port) { port_ = port; }
   quint16 Port() const { return port_; }
+  std::string ShownHost(const std::string& host) const override;
 
  private:
   quint16 port_;

@@ -20,6 +20,13 @@ TEST(HeaderTest, BytesAtEveryOffset) {
       {"10.0.0.1234", "10.0.0.1234"},
       {"192.168.100.200", "192.168.100.200"},
       {"192.168.100.200:9970", "192.168.100.200"},  // 20 cut to 15
+      // IPv6 peers in the short form the program shows: the first 15 bytes,
+      // and nothing past the field's end.
+      {"::1", "::1"},
+      {"2001:db8::5", "2001:db8::5"},
+      {"2001:db8:1234::5", "2001:db8:1234::"},
+      {"2001:db8:85a3:1234:5678:8a2e:370:7334", "2001:db8:85a3:1"},
+      {"fe80::1ff:fe23:4567:890a%eth0", "fe80::1ff:fe23:"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address);
@@ -40,6 +47,9 @@ TEST(HeaderTest, BytesAtEveryOffset) {
     EXPECT_EQ(b[24], 1);
     EXPECT_EQ(b[25], 13);
     for (int i = 26; i < 32; ++i) EXPECT_EQ(b[i], 0) << "reserved byte " << i;
+    const std::optional<ArchiveHeader> back = DecodeHeader(b.data(), b.size());
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->OpponentAddress, c.stored);
   }
 }
 

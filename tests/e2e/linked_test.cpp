@@ -489,6 +489,42 @@ TEST_F(LinkedPrograms, BothArchiveFilesHoldTheSameRecords) {
   }
 }
 
+// Whether this machine can listen on ::1 (a system without IPv6 cannot).
+bool HasIpv6Loopback() {
+  QTcpServer probe;
+  return probe.listen(QHostAddress::LocalHostIPv6, 0);
+}
+
+// The caller types the IPv6 loopback, bare or in brackets: the two copies
+// link over IPv6, both show ::1 by the short form in the IP label, the
+// status texts name it, a game is played, and each archive header holds ::1.
+TEST_F(LinkedPrograms, TwoCopiesLinkOverIpv6) {
+  if (!HasIpv6Loopback()) GTEST_SKIP() << "this machine has no ::1";
+  const QString name = PeerNameFor(QStringLiteral("::1"));
+  for (const QString& host : {QStringLiteral("::1"), QStringLiteral(" [::1] ")}) {
+    SCOPED_TRACE(host.toStdString());
+    ASSERT_TRUE(Relink(host));
+    TavikApp& black = Client();
+    TavikApp& white = Server();
+    ASSERT_TRUE(WaitUntil([&] {
+      return Status(white, 1) == QStringLiteral("Otrzymano połączenie z ") + name &&
+             Status(black, 1) == QStringLiteral("Połączono z serwerem na ") + name;
+    })) << Status(white, 1).toStdString() << " / " << Status(black, 1).toStdString();
+    EXPECT_EQ(black.Window().IP->text(), QStringLiteral("IP ::1"));
+    EXPECT_EQ(white.Window().IP->text(), QStringLiteral("IP ::1"));
+    ASSERT_TRUE(Play(black, white, 2, 2));
+    ASSERT_TRUE(Play(white, black, 6, 6));
+    for (const std::string& dir : {pair->ServerDirectory(), pair->ClientDirectory()}) {
+      const auto files = ArchiveFilesIn(dir);
+      ASSERT_EQ(files.size(), 1u);
+      const std::string bytes = FileBytes(files[0]);
+      ASSERT_GE(bytes.size(), 32u);
+      EXPECT_EQ(bytes[8], 3);
+      EXPECT_EQ(bytes.substr(9, 15), std::string("::1") + std::string(12, '\0'));
+    }
+  }
+}
+
 TEST_F(LinkedPrograms, TheLinkEndsWhileThePassBoxIsStillOpen) {
   TavikApp& black = Client();
   TavikApp& white = Server();
@@ -792,6 +828,7 @@ TEST(ConnectionAttempt, FailsBackToIdle) {
     QString host;
     bool attemptStarts;  // the prompt's text starts a connection attempt
     QString reason;      // in the status panel's hover text; %1: the port
+    QString shown = {};  // the host in the status texts; none: as typed
   };
   // A label longer than DNS allows: no such host, and no query leaves the machine.
   const QString noSuchHost = QString(64, QLatin1Char('x')) + QStringLiteral(".invalid");
@@ -805,10 +842,17 @@ TEST(ConnectionAttempt, FailsBackToIdle) {
        QStringLiteral("nie podano nazwy ani adresu komputera")},
       {"a host that does not exist", Target::NoHost, noSuchHost, true,
        QStringLiteral("nie znaleziono komputera o nazwie „%1”").arg(noSuchHost)},
+      // An IPv6 address, typed in brackets with spaces around or written
+      // out in full, is shown in its short form and never "not found".
+      {"a port nobody listens on at [::1]", Target::ClosedPort, QStringLiteral(" [::1] "), true,
+       QStringLiteral("odmowa połączenia (port %1 na ::1 jest zamknięty)"), QStringLiteral("::1")},
+      {"a port nobody listens on at ::1 written out", Target::ClosedPort, QStringLiteral("0:0:0:0:0:0:0:1"), true,
+       QStringLiteral("odmowa połączenia (port %1 na ::1 jest zamknięty)"), QStringLiteral("::1")},
   };
   ModalDriver driver;
   for (const Attempt& a : attempts) {
     SCOPED_TRACE(a.what);
+    if (a.host.contains(QLatin1Char(':')) && !HasIpv6Loopback()) continue;  // no ::1 on this machine
     test::TempDir serverDir, clientDir;
     ASSERT_TRUE(serverDir.Ok() && clientDir.Ok());
     std::unique_ptr<TavikApp> server;
@@ -836,7 +880,7 @@ TEST(ConnectionAttempt, FailsBackToIdle) {
       EXPECT_EQ(driver.AnsweredFor(&client.Window(), ModalKind::HostPrompt).size(), 1u);
       if (a.attemptStarts) {
         EXPECT_EQ(client.Logic().link.State(), ConnectionState::Connecting);
-        EXPECT_EQ(Status(client, 1), QStringLiteral("Rozpoczęto łączenie z ") + a.host);
+        EXPECT_EQ(Status(client, 1), QStringLiteral("Rozpoczęto łączenie z ") + (a.shown.isEmpty() ? a.host : a.shown));
         EXPECT_TRUE(client.Window().StatusPanel[1]->toolTip().isEmpty());
         EXPECT_TRUE(client.Window().Rozcz->isEnabled());
         EXPECT_FALSE(client.Window().Poczz->isEnabled());

@@ -109,7 +109,13 @@ class FakeClients : public ClientFactory {
     created.push_back(c.get());
     return c;
   }
+  // A host typed so is shown as given here; any other as typed.
+  std::string ShownHost(const std::string& host) const override {
+    const auto it = shown.find(host);
+    return it == shown.end() ? host : it->second;
+  }
   std::vector<FakeClient*> created;  // not owned; valid while the network keeps them
+  std::map<std::string, std::string> shown;
 };
 
 class FakeTimer : public RefusalTimer {

@@ -1,4 +1,4 @@
-// The Qt Network components over real sockets on 127.0.0.1, with ports chosen
+// The Qt Network components over real sockets on 127.0.0.1 and ::1, with ports chosen
 // by the system. Peers are plain QTcpSocket / QTcpServer objects, or the other
 // component, so that what the components report can be held against what
 // really happened on the wire.
@@ -1101,6 +1101,200 @@ TEST_F(ClientTest, DiscardingTheClientInsideItsOwnEventIsSafe) {
           << "the discarded client left its connection open";
     }
     log.onClose = log.onFailed = log.onData = nullptr;
+  }
+}
+
+
+// ---------------------------------------------------------------------------
+// The typed host, and the addresses tried for it
+
+// Whether this machine can listen on ::1 (a system without IPv6 cannot).
+bool HasIpv6Loopback() {
+  QTcpServer probe;
+  return probe.listen(QHostAddress::LocalHostIPv6, 0);
+}
+
+TEST(HostTextTest, TheTypedHostIsAnAddressInItsShortFormOrAName) {
+  struct Row {
+    QString typed;
+    QString host;     // what is looked up or called
+    bool literal;     // an address, called without a lookup
+    QString shown;    // in the status texts and the reasons
+  };
+  const std::vector<Row> rows = {
+      {"::1", "::1", true, "::1"},
+      {"[::1]", "::1", true, "::1"},
+      {"  [::1]  ", "::1", true, "::1"},
+      {"\t[ ::1 ] ", "::1", true, "::1"},
+      {"0:0:0:0:0:0:0:1", "0:0:0:0:0:0:0:1", true, "::1"},
+      {"2001:db8::5", "2001:db8::5", true, "2001:db8::5"},
+      {"[2001:0DB8:0000:0000:0000:0000:0000:0005]", "2001:0DB8:0000:0000:0000:0000:0000:0005", true, "2001:db8::5"},
+      {"2001:db8:0:0:1:0:0:1", "2001:db8:0:0:1:0:0:1", true, "2001:db8::1:0:0:1"},
+      {"fe80::1%lo", "fe80::1%lo", true, "fe80::1%lo"},
+      // An IPv4 address in its IPv6 form is called and shown as IPv4.
+      {"::ffff:127.0.0.1", "::ffff:127.0.0.1", true, "127.0.0.1"},
+      {" 127.0.0.1 ", "127.0.0.1", true, "127.0.0.1"},
+      {"localhost", "localhost", false, "localhost"},
+      {"  serwer.example ", "serwer.example", false, "serwer.example"},
+      {"[::1", "[::1", false, "[::1"},
+      {"[]", "", false, ""},
+      {"   ", "", false, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.typed.toStdString());
+    const HostText text = HostOfText(row.typed);
+    EXPECT_EQ(text.host, row.host);
+    EXPECT_EQ(text.literal.has_value(), row.literal);
+    EXPECT_EQ(ShownHostOf(row.typed), row.shown);
+    EXPECT_EQ(QtClientFactory(997).ShownHost(row.typed.toStdString()), row.shown.toStdString());
+  }
+}
+
+TEST(HostTextTest, OnlyAGlobalIpv6AddressPutsIpv6First) {
+  struct Row {
+    const char* name;
+    std::vector<const char*> own;
+    bool ipv6First;
+  };
+  const std::vector<Row> rows = {
+      {"no address", {}, false},
+      {"loopback, link-local, unique-local and IPv4",
+       {"127.0.0.1", "::1", "fe80::fc:ff:fe00:1", "fd00::2", "192.168.1.2", "10.0.0.7"},
+       false},
+      {"a global IPv6 address among them", {"127.0.0.1", "::1", "fe80::1", "2a00:1450:4001:81c::200e"}, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    QList<QHostAddress> own;
+    for (const char* a : row.own) own.push_back(QHostAddress(QString::fromLatin1(a)));
+    EXPECT_EQ(HasGlobalIpv6(own), row.ipv6First);
+  }
+}
+
+QtClientComponent& QtClient(ClientComponent& c) { return dynamic_cast<QtClientComponent&>(c); }
+
+// The connecting side over IPv6, to a server on ::1: typed bare or in
+// brackets, the peer's address is ::1 in its short form.
+TEST_F(ClientTest, AnIpv6AddressConnectsOverIpv6) {
+  if (!HasIpv6Loopback()) GTEST_SKIP() << "this machine has no ::1";
+  QTcpServer server6;
+  ASSERT_TRUE(server6.listen(QHostAddress::LocalHostIPv6, 0));
+  std::vector<QTcpSocket*> accepted;
+  QObject::connect(&server6, &QTcpServer::newConnection, [&] {
+    while (QTcpSocket* s = server6.nextPendingConnection()) accepted.push_back(s);
+  });
+  for (const std::string host : {"::1", "[::1]", " [::1] ", "0:0:0:0:0:0:0:1"}) {
+    SCOPED_TRACE(host);
+    log = ClientLog();
+    accepted.clear();
+    Create(server6.serverPort());
+    client->Connect(host);
+    ASSERT_TRUE(WaitUntil([&] {
+      return !accepted.empty() && Qt(client->Conn()).Socket()->state() == QAbstractSocket::ConnectedState;
+    }));
+    EXPECT_EQ(client->Conn().PeerAddress(), "::1");
+    EXPECT_EQ(accepted.back()->peerAddress(), QHostAddress(QHostAddress::LocalHostIPv6));
+    accepted.back()->write("ok", 2);
+    ASSERT_TRUE(WaitUntil([&] { return log.received == "ok"; }));
+    EXPECT_EQ(log.Ends(), 0);
+    EXPECT_EQ(QtClient(*client).AttemptsUnderWay(), 0);
+    client.reset();
+  }
+}
+
+// A host whose one address is refused and whose other answers: the link is
+// made over the one that answers, whichever comes first, and the refused
+// attempt leaves nothing behind.
+TEST_F(ClientTest, OneAddressRefusedAndTheOtherAnswering) {
+  if (!HasIpv6Loopback()) GTEST_SKIP() << "this machine has no ::1";
+  struct Row {
+    const char* name;
+    QHostAddress listening;      // where the server is
+    QList<QHostAddress> tried;   // the host's addresses, the refused one first
+  };
+  const QHostAddress v4(QHostAddress::LocalHost), v6(QHostAddress::LocalHostIPv6);
+  const std::vector<Row> rows = {
+      {"IPv6 refused, IPv4 answers", v4, {v6, v4}},
+      {"IPv4 refused, IPv6 answers", v6, {v4, v6}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    log = ClientLog();
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(row.listening, 0));
+    // Nothing listens at the other address on that port.
+    {
+      const QHostAddress other = row.listening == v4 ? v6 : v4;
+      QTcpServer probe;
+      if (!probe.listen(other, server.serverPort())) GTEST_SKIP() << "the port is taken at the other address";
+    }
+    std::vector<QTcpSocket*> accepted;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+      while (QTcpSocket* s = server.nextPendingConnection()) accepted.push_back(s);
+    });
+    Create(server.serverPort());
+    QtClient(*client).ConnectTo(row.tried);
+    ASSERT_TRUE(WaitUntil([&] {
+      return !accepted.empty() && Qt(client->Conn()).Socket()->state() == QAbstractSocket::ConnectedState;
+    }));
+    EXPECT_EQ(client->Conn().PeerAddress(), row.listening.toString().toStdString());
+    Settle();
+    EXPECT_EQ(accepted.size(), 1u);
+    EXPECT_EQ(log.Ends(), 0) << "the refused address was told";
+    EXPECT_EQ(QtClient(*client).AttemptsUnderWay(), 0);
+    client.reset();
+  }
+}
+
+// Every address refused: the attempt fails once, as a closed port, and an
+// address typed as one is never "no such host".
+TEST_F(ClientTest, EveryAddressRefusedIsAClosedPortNeverNoSuchHost) {
+  if (!HasIpv6Loopback()) GTEST_SKIP() << "this machine has no ::1";
+  const quint16 port = ClosedPort();
+  {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHostIPv6, port)) GTEST_SKIP() << "the port is taken on ::1";
+  }
+  for (const char* host : {"[::1]", "::1", "both"}) {
+    SCOPED_TRACE(host);
+    log = ClientLog();
+    Create(port);
+    if (std::string(host) == "both") {
+      QtClient(*client).ConnectTo({QHostAddress(QHostAddress::LocalHostIPv6), QHostAddress(QHostAddress::LocalHost)});
+    } else {
+      client->Connect(host);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return log.failed == 1; }));
+    Settle();
+    EXPECT_EQ(log.failed, 1);
+    EXPECT_EQ(log.closed, 0);
+    EXPECT_EQ(log.failure.failure, ConnectFailure::Refused);
+    EXPECT_EQ(log.failure.port, port);
+    EXPECT_EQ(QtClient(*client).AttemptsUnderWay(), 0);
+    client.reset();
+  }
+}
+
+// "Rozłącz" while addresses are being tried: every socket goes at once, the
+// one failure told is the cancel, and the server sees no link stay.
+TEST_F(ClientTest, CloseWhileAddressesAreTriedAbortsEverySocket) {
+  const QList<QHostAddress> addresses = {QHostAddress(QHostAddress::LocalHost),
+                                         QHostAddress(QHostAddress::LocalHostIPv6)};
+  Create(peerServer.serverPort());
+  QtClient(*client).ConnectTo(addresses);
+  EXPECT_EQ(QtClient(*client).AttemptsUnderWay(), 1);
+  CloseNow(client->Conn());
+  EXPECT_EQ(QtClient(*client).AttemptsUnderWay(), 0) << "a socket still tries";
+  EXPECT_EQ(log.Ends(), 0) << "reported from inside Close()";
+  ASSERT_TRUE(WaitUntil([&] { return log.Ends() == 1; }));
+  Settle();
+  EXPECT_EQ(log.failed, 1);
+  EXPECT_EQ(log.failure.failure, ConnectFailure::Cancelled);
+  EXPECT_EQ(log.data, 0);
+  EXPECT_EQ(QtClient(*client).AttemptsUnderWay(), 0) << "an address started after the cancel";
+  for (QTcpSocket* p : peers) {
+    EXPECT_TRUE(WaitUntil([&] { return p->state() == QAbstractSocket::UnconnectedState; }))
+        << "a connection made before the cancel stayed open";
   }
 }
 
