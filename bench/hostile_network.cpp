@@ -10,14 +10,19 @@
 // - refused callers: a game goes on while 1,000 callers, ten at a time, are
 //   refused, each sending up to 4 MiB of records. Reported: the resident
 //   memory at its highest, what all of them sent and the most that reached
-//   the program from one; timed: the whole attack.
+//   the program from one; timed: the whole attack;
+// - a flood of callers that send nothing, twenty at a time, while a game goes
+//   on. Reported: how many were told they are refused, how many closed at
+//   once, the most told within one second; timed: the whole flood.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QTest>
 
@@ -100,7 +105,10 @@ BENCHMARK(BM_StreamWhileThePassNoticeIsOpen)
 void BM_RefusedCallersThatSend(benchmark::State& state) {
   const int callers = static_cast<int>(state.range(0));
   for (auto _ : state) {
-    ProgramUnderAttack program;
+    // Every caller answered, as the ten of each second are: the ones the
+    // program writes to while they send.
+    SecondEachLook clock;
+    ProgramUnderAttack program(&clock);
     RawPeer opponent;
     if (!program.Link(opponent)) {
       state.SkipWithError("no link");
@@ -129,6 +137,43 @@ void BM_RefusedCallersThatSend(benchmark::State& state) {
   state.SetLabel("1,000 refused callers, 4 MiB each, 10 at a time");
 }
 BENCHMARK(BM_RefusedCallersThatSend)->Arg(1000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A flood of callers that wait for the program's words, twenty at a time,
+// while a game is on: ten a second are answered, the rest closed at once.
+void BM_AFloodOfCallersWhileLinked(benchmark::State& state) {
+  const int callers = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    ProgramUnderAttack program;
+    RawPeer opponent;
+    if (!program.Link(opponent)) {
+      state.SkipWithError("no link");
+      return;
+    }
+    PeakMemory memory;
+    const auto start = std::chrono::steady_clock::now();
+    RefusedCallers attack(program.Port(), callers, 20, 0, "", memory);
+    const bool done = e2e::WaitUntil([&] { return attack.Done(); }, 3600000);
+    const auto end = std::chrono::steady_clock::now();
+    if (!done || attack.Finished() != callers) {
+      state.SkipWithError("a caller was left waiting");
+      return;
+    }
+    std::vector<std::chrono::steady_clock::time_point> at = attack.ToldAt();
+    std::sort(at.begin(), at.end());
+    std::size_t most = 0;
+    for (std::size_t i = 0, j = 0; i < at.size(); ++i) {
+      while (j < at.size() && at[j] - at[i] < std::chrono::milliseconds(kRefusalWindowMs)) ++j;
+      most = std::max(most, j - i);
+    }
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    state.counters["told"] = attack.ToldRefused();
+    state.counters["closed_at_once"] = callers - attack.ToldRefused();
+    state.counters["most_told_in_a_second"] = static_cast<double>(most);
+    state.counters["rss_growth_mib"] = static_cast<double>(memory.Growth()) / kMiB;
+  }
+  state.SetLabel("3,000 callers, 20 at a time, while linked");
+}
+BENCHMARK(BM_AFloodOfCallersWhileLinked)->Arg(3000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tavik::test

@@ -123,7 +123,7 @@ TavikApp::TavikApp(const AppSettings& settings)
       renderer_.get(), pause_.get(), notices_.get(), window_.get(), summary_.get(), window_.get(),
       storage_.get(), clock_.get(), random_.get(), server_.get(), clients_.get(), timer_.get(),
       prompt_.get(), transfer_.get(), new DialogArchiveBrowser(window_.get(), settings.archiveDirectory),
-      attention_.get(), announcementTimer_.get(), dates_.get(), authenticator_.get()});
+      attention_.get(), announcementTimer_.get(), dates_.get(), authenticator_.get(), settings.steadyClock});
   relay_->to = &program_->network;
   timer_->SetTick([this] { program_->network.TimerTimer(); });
   announcementTimer_->SetTick([this] { program_->extensions.AnnouncementWaitOver(); });

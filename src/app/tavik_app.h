@@ -63,6 +63,9 @@ struct AppSettings {
   // The ports above were given by --port, which wins over the chosen port
   // for this run; "Port..." then only shows them.
   bool portFromCommandLine = false;
+  // The clock by which refused callers are answered at most ten a second;
+  // none: the system's steady clock.
+  const SteadyClock* steadyClock = nullptr;
 };
 
 class TavikApp {

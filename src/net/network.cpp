@@ -1,6 +1,7 @@
 #include "net/network.h"
 
 #include <cerrno>
+#include <chrono>
 
 #include "net/extension_record.h"
 #include "net/failure_text.h"
@@ -33,10 +34,23 @@ bool ParseTransferStart(const std::string& text, int& colour, int& size) {
   return true;
 }
 
+class SystemSteadyClock : public SteadyClock {
+ public:
+  std::int64_t NowMs() const override {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+};
+
 }  // namespace
 
 Network::Network(Link& link, Match& match, NetworkPorts ports)
     : link_(link), match_(match), ports_(ports) {
+  if (ports_.steady == nullptr) {
+    static const SystemSteadyClock system;
+    ports_.steady = &system;
+  }
   link_.SetEvents(this);
 }
 
@@ -197,6 +211,15 @@ void Network::ServClientActive(Connection& c) {
   }
   // Nothing a refused caller sends is ever read, so none of it is kept.
   c.StopReading();
+  const std::int64_t now = ports_.steady->NowMs();
+  while (!answeredRefusals_.empty() && now - answeredRefusals_.front() >= kRefusalWindowMs)
+    answeredRefusals_.pop_front();
+  if (static_cast<int>(answeredRefusals_.size()) >= kMaxAnsweredRefusals) {
+    // Enough callers have been told this second: this one goes unanswered.
+    c.Close();
+    return;
+  }
+  answeredRefusals_.push_back(now);
   refused_.push_back(c.Id());
   const std::string lines = "US Pentagon Archive, Washington, NY\r\nAccess from " + NameOf(c) + " denied\r\n";
   c.Write(reinterpret_cast<const std::uint8_t*>(lines.data()), lines.size());

@@ -27,6 +27,12 @@ namespace tavik {
 // before its acknowledgement is read.
 constexpr std::size_t kMaxUnsentBytes = 1024 * 1024;
 
+// Refused callers answered with the refusal text in any one second; the
+// others are closed at once, without a word, so that a flood of callers
+// costs the program a write and a timer each for ten of them at most.
+constexpr int kMaxAnsweredRefusals = 10;
+constexpr std::int64_t kRefusalWindowMs = 1000;
+
 struct NetworkPorts {
   ServerComponent* server;
   ClientFactory* clients;
@@ -37,6 +43,8 @@ struct NetworkPorts {
   // Told of each chat line of the opponent shown and of a link that ends
   // other than by "Rozłącz"; none for null.
   OpponentSignal* opponent = nullptr;
+  // Measures the refusals answered lately; none: the system's steady clock.
+  const SteadyClock* steady = nullptr;
 };
 
 // What the bytes of the current connection mean, in both directions. The one
@@ -206,6 +214,8 @@ class Network : public ServerEvents, public ClientEvents, public MessageSender, 
   std::optional<std::uint64_t> disconnectedAt_;
   std::unique_ptr<ClientComponent> discarded_;  // the last Sock, freed at the next discard
   std::deque<std::uint64_t> refused_;           // callers waiting for their 50 ms close
+  // When the refusals of the last kRefusalWindowMs were answered, oldest first.
+  std::deque<std::int64_t> answeredRefusals_;
   StreamMode mode_ = StreamMode::Records;
   TransferEndpoint* transfer_ = nullptr;
   ExtensionEndpoint* extensions_ = nullptr;

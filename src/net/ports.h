@@ -140,6 +140,14 @@ class ClientFactory {
   virtual std::string ShownHost(const std::string& host) const { return host; }
 };
 
+// A clock that only goes forward, in milliseconds from any start: the
+// network logic's measure of how many refused callers it answered lately.
+class SteadyClock {
+ public:
+  virtual ~SteadyClock() = default;
+  virtual std::int64_t NowMs() const = 0;
+};
+
 // The main window's 50 ms timer: each Start arms one tick after 50 ms.
 class RefusalTimer {
  public:

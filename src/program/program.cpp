@@ -16,7 +16,7 @@ Program::Program(ProgramPorts ports)
                     &recorderPort, ports.opponent}),
       link(board, match, {ports.window, ports.picture, &recorderPort}),
       network(link, match, {ports.server, ports.clients, ports.timer, ports.prompt, ports.window, ports.notices,
-                             ports.opponent}),
+                             ports.opponent, ports.steady}),
       transfer(board, match, network, {ports.transferDialog, ports.notices, &recorderPort}),
       extensions(board, match, link, network, transfer, {ports.notices, ports.announcementTimer,
                                                    ports.authenticator != nullptr ? kOwnFeatures

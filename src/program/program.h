@@ -55,6 +55,9 @@ struct ProgramPorts {
   // does not speak resume with another copy, and a broken game is offered
   // to its player alone, as to a peer that speaks only the common protocol.
   const MessageAuthenticator* authenticator = nullptr;
+  // The clock of the refusals answered each second; none: the system's
+  // steady clock.
+  const SteadyClock* steady = nullptr;
 };
 
 // The recorder as the match and the link record through it.

@@ -218,8 +218,12 @@ inline bool SendWhileTheLoopTurns(RawPeer& peer, const std::string& bytes, int t
 // the program is then white, the peer black and to move.
 class ProgramUnderAttack {
  public:
-  ProgramUnderAttack() {
-    app_ = std::make_unique<TavikApp>(AppSettings{0, 997, dir_.Path()});
+  // steady: the clock of the refusals answered each second; none: the
+  // system's.
+  explicit ProgramUnderAttack(const SteadyClock* steady = nullptr) {
+    AppSettings settings{0, 997, dir_.Path()};
+    settings.steadyClock = steady;
+    app_ = std::make_unique<TavikApp>(settings);
     app_->Window().show();
     app_->Window().Oczenapo->trigger();
   }

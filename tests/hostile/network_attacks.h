@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "hostile_peer.h"
+#include "net/network.h"
 #include "net/record.h"
 #include "platform/qt_network.h"
 #include "rules/grid.h"
@@ -366,6 +367,17 @@ inline bool StreamEndShown(TavikApp& app) {
 // bytesEach bytes (records of the given text) and reads what it is told,
 // from threads of their own, atOnce at a time, while the program's thread
 // turns its event loop.
+// A clock that is a second later at every look: with it the program answers
+// every refused caller, as it answers ten a second, so that callers who send
+// while they are answered can be many.
+class SecondEachLook : public SteadyClock {
+ public:
+  std::int64_t NowMs() const override { return now_ += kRefusalWindowMs; }
+
+ private:
+  mutable std::int64_t now_ = 0;
+};
+
 class RefusedCallers {
  public:
   RefusedCallers(std::uint16_t port, int callers, int atOnce, std::size_t bytesEach, const std::string& text,
@@ -388,6 +400,11 @@ class RefusedCallers {
   int Finished() const { return finished_; }
   // Callers that heard "US Pentagon Archive, Washington, NY" first.
   int ToldRefused() const { return told_; }
+  // When each caller told it was refused heard its first byte, in no order.
+  std::vector<std::chrono::steady_clock::time_point> ToldAt() const {
+    std::lock_guard<std::mutex> lock(toldAtMutex_);
+    return toldAt_;
+  }
   // Bytes that went out from all of them.
   std::uint64_t Pushed() const { return pushed_; }
   // The most that reached the program from one caller: bytes its system
@@ -408,6 +425,7 @@ class RefusedCallers {
     std::string heard;
     char buffer[4096];
     auto progress = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point firstHeard{};
     // Until the program has closed the connection, or nothing has moved for
     // a long while.
     while (std::chrono::steady_clock::now() - progress < std::chrono::seconds(30)) {
@@ -416,6 +434,7 @@ class RefusedCallers {
       if (pfd.revents & POLLIN) {
         const ssize_t r = ::recv(caller.Fd(), buffer, sizeof buffer, MSG_DONTWAIT);
         if (r <= 0) break;  // closed by the program
+        if (heard.empty()) firstHeard = std::chrono::steady_clock::now();
         heard.append(buffer, static_cast<std::size_t>(r));
         progress = std::chrono::steady_clock::now();
       }
@@ -441,13 +460,19 @@ class RefusedCallers {
     // The loop may have stopped at a write that met the program's close
     // while its words still waited unread here (a slow caller on a busy
     // machine): what arrived is heard all the same.
-    for (ssize_t r; (r = ::recv(caller.Fd(), buffer, sizeof buffer, MSG_DONTWAIT)) > 0;)
+    for (ssize_t r; (r = ::recv(caller.Fd(), buffer, sizeof buffer, MSG_DONTWAIT)) > 0;) {
+      if (heard.empty()) firstHeard = std::chrono::steady_clock::now();
       heard.append(buffer, static_cast<std::size_t>(r));
+    }
     pushed_ += sent;
     std::uint64_t most = mostDelivered_;
     while (delivered > most && !mostDelivered_.compare_exchange_weak(most, delivered)) {
     }
-    if (heard.rfind("US Pentagon Archive, Washington, NY\r\n", 0) == 0) ++told_;
+    if (heard.rfind("US Pentagon Archive, Washington, NY\r\n", 0) == 0) {
+      ++told_;
+      std::lock_guard<std::mutex> lock(toldAtMutex_);
+      toldAt_.push_back(firstHeard);
+    }
   }
 
   const std::uint16_t port_;
@@ -461,6 +486,8 @@ class RefusedCallers {
   std::atomic<int> told_{0};
   std::atomic<std::uint64_t> pushed_{0};
   std::atomic<std::uint64_t> mostDelivered_{0};
+  mutable std::mutex toldAtMutex_;
+  std::vector<std::chrono::steady_clock::time_point> toldAt_;
   std::vector<std::thread> threads_;
 };
 

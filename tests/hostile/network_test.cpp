@@ -11,11 +11,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "e2e_script.h"
+#include "net/network.h"
 #include "network_attacks.h"
 #include "platform/qt_notices.h"
 #include "text/cp1250.h"
@@ -111,12 +114,15 @@ TEST(HostileNetwork, ARestoredGameOfManyPositionsArrivesWhole) {
 // megabytes of records that would change the game: none gets more into the
 // program than its system's first receive buffer takes, nothing of theirs
 // changes the game, the program's memory hardly grows, and each is told it
-// is refused.
+// is refused. The program's clock jumps a second at each look, so that every
+// caller is answered, as at most ten a second are: those are the ones it
+// writes to while they send.
 TEST(HostileNetwork, RefusedCallersAreNotRead) {
   constexpr int kCallers = 300;
   constexpr int kAtOnce = 10;
   constexpr std::size_t kBytesEach = 4u << 20;
-  ProgramUnderAttack program;
+  SecondEachLook clock;
+  ProgramUnderAttack program(&clock);
   RawPeer opponent;
   ASSERT_TRUE(program.Link(opponent));
   TavikApp& app = program.App();
@@ -153,6 +159,53 @@ TEST(HostileNetwork, RefusedCallersAreNotRead) {
   EXPECT_EQ(app.Window().StatusPanel[1]->text(), status);
   EXPECT_TRUE(program.Driver().Answered().empty());
   // The opponent is still heard.
+  ASSERT_TRUE(opponent.SendRecord("&dalej"));
+  EXPECT_TRUE(e2e::WaitUntil([&] { return app.Window().Memo->toPlainText() == QStringLiteral("Przeciwnik> dalej"); }));
+}
+
+// A flood of callers while a game is on, twenty at a time, each waiting for
+// the program's words: at most ten a second are told they are refused, the
+// others are closed at once without a word, every caller is done with, and
+// the game and its opponent go on untouched. The bound is counted against
+// the whole time of the flood as the callers saw it: ten answers for each
+// second begun.
+TEST(HostileNetwork, AFloodOfCallersWhileLinkedIsAnsweredTenASecond) {
+  constexpr int kCallers = 3000;
+  constexpr int kAtOnce = 20;
+  ProgramUnderAttack program;
+  RawPeer opponent;
+  ASSERT_TRUE(program.Link(opponent));
+  TavikApp& app = program.App();
+  // The name from the reverse lookup is in the status bar before the flood.
+  const QString status = QStringLiteral("Otrzymano połączenie z ") + e2e::PeerNameFor(QStringLiteral("127.0.0.1"));
+  ASSERT_TRUE(e2e::WaitUntil([&] { return app.Window().StatusPanel[1]->text() == status; }));
+  PeakMemory memory;
+  const auto start = std::chrono::steady_clock::now();
+  RefusedCallers flood(program.Port(), kCallers, kAtOnce, 0, "", memory);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return flood.Done(); }, 600000));
+  const auto end = std::chrono::steady_clock::now();
+  const auto elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(end - start).count();
+
+  EXPECT_EQ(flood.Finished(), kCallers) << "a caller was left waiting";
+  const int told = flood.ToldRefused();
+  const std::int64_t bound = kMaxAnsweredRefusals * (elapsedMs / kRefusalWindowMs + 1);
+  EXPECT_GE(told, 1) << "nobody was told";
+  EXPECT_LE(told, bound) << "in " << elapsedMs << " ms";
+  // The most answers the callers saw within one second, for the figures.
+  std::vector<std::chrono::steady_clock::time_point> at = flood.ToldAt();
+  std::sort(at.begin(), at.end());
+  std::size_t most = 0;
+  for (std::size_t i = 0, j = 0; i < at.size(); ++i) {
+    while (j < at.size() && at[j] - at[i] < std::chrono::milliseconds(kRefusalWindowMs)) ++j;
+    most = std::max(most, j - i);
+  }
+  std::printf("%d callers in %lld ms: %d told, %d closed at once, at most %zu told within a second\n", kCallers,
+              static_cast<long long>(elapsedMs), told, kCallers - told, most);
+
+  EXPECT_TRUE(e2e::IsLinked(app));
+  EXPECT_EQ(app.Window().StatusPanel[1]->text(), status);
+  EXPECT_TRUE(app.Window().Memo->toPlainText().isEmpty());
+  EXPECT_TRUE(program.Driver().Answered().empty());
   ASSERT_TRUE(opponent.SendRecord("&dalej"));
   EXPECT_TRUE(e2e::WaitUntil([&] { return app.Window().Memo->toPlainText() == QStringLiteral("Przeciwnik> dalej"); }));
 }

@@ -118,6 +118,13 @@ class FakeClients : public ClientFactory {
   std::map<std::string, std::string> shown;
 };
 
+// A steady clock that moves only when a test moves it.
+class FakeSteadyClock : public SteadyClock {
+ public:
+  std::int64_t NowMs() const override { return now; }
+  std::int64_t now = 0;
+};
+
 class FakeTimer : public RefusalTimer {
  public:
   void Start() override { ++starts; }

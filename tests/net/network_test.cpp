@@ -29,10 +29,11 @@ struct NetFixture {
   FakePrompt prompt;
   ForwardSender forward;
   CountingSignal opponentActs;
+  FakeSteadyClock steady;
   Board board;
   Match match{board, {&window, &window, &rules, &forward, &link, &rules, &rules, &rules, &opponentActs}};
   Link link{board, match, {&window, &rules, &rules}};
-  Network net{link, match, {&server, &clients, &timer, &prompt, &window, &rules, &opponentActs}};
+  Network net{link, match, {&server, &clients, &timer, &prompt, &window, &rules, &opponentActs, &steady}};
   FakeConnection opponent{1, "10.0.0.2", "gracz.example"};
   // Takes the place of the transfer: notes the starts the dispatcher hands it.
   struct StartRecorder : TransferEndpoint {
@@ -128,12 +129,55 @@ TEST(Network, FurtherCallersAreRefusedAndEachClosedByItsOwnTick) {
   EXPECT_EQ(f.board.BoardGrid.At(2, 2), 1);
   EXPECT_EQ(f.window.status[1], Cp1250("Otrzymano połączenie z gracz.example"));
   EXPECT_TRUE(f.opponent.written.empty());
-  // A caller that went away before its tick is simply not found.
+  // A caller that went away before its tick is simply not found (a second
+  // later, when it is answered again).
+  f.steady.now += kRefusalWindowMs;
   FakeConnection gone(50);
   f.net.ServClientActive(gone);
   f.net.ServClientRemoved(gone);
   f.net.TimerTimer();
   EXPECT_EQ(gone.closes, 0);
+}
+
+// A flood of callers while linked: ten a second are told they are refused
+// and closed by their tick; the rest are closed at once without a word, and
+// take no tick. Each answer counts for one second from when it was given.
+TEST(Network, AtMostTenRefusedCallersASecondAreAnswered) {
+  NetFixture f;
+  f.LinkAsServer();
+  std::vector<std::unique_ptr<FakeConnection>> callers;
+  // callers arriving at that time; how many of them are answered
+  const std::vector<std::pair<std::int64_t, int>> waves = {{0, 15}, {400, 3}, {999, 1}, {1000, 12}, {1500, 2},
+                                                           {2100, 4}};
+  const std::vector<int> answered = {10, 0, 0, 10, 0, 4};
+  const std::string refusal = "US Pentagon Archive, Washington, NY\r\nAccess from 10.0.0.9 denied\r\n";
+  for (std::size_t w = 0; w < waves.size(); ++w) {
+    SCOPED_TRACE(waves[w].first);
+    f.steady.now = waves[w].first;
+    const int ticksBefore = f.timer.starts;
+    int told = 0, closedAtOnce = 0;
+    for (int i = 0; i < waves[w].second; ++i) {
+      const std::uint64_t id = 100 + callers.size();
+      callers.push_back(std::make_unique<FakeConnection>(id, "10.0.0.9"));
+      FakeConnection& c = *callers.back();
+      f.server.open[id] = &c;
+      f.net.ServClientActive(c);
+      EXPECT_TRUE(c.stoppedReading);
+      if (c.written == refusal && c.closes == 0) ++told;
+      else if (c.written.empty() && c.closes == 1) ++closedAtOnce;
+    }
+    EXPECT_EQ(told, answered[w]);
+    EXPECT_EQ(closedAtOnce, waves[w].second - answered[w]);
+    EXPECT_EQ(f.timer.starts - ticksBefore, answered[w]) << "a tick for a caller closed at once";
+  }
+  // Each answered caller is closed by its own tick; the unanswered ones were
+  // closed once and are not closed again.
+  for (int i = 0; i < f.timer.starts; ++i) f.net.TimerTimer();
+  for (const auto& c : callers) EXPECT_EQ(c->closes, 1) << c->Id();
+  EXPECT_EQ(f.link.State(), ConnectionState::LinkedAsServer);
+  EXPECT_TRUE(f.opponent.written.empty());
+  EXPECT_EQ(f.opponent.closes, 0);
+  EXPECT_EQ(f.window.status[1], Cp1250("Otrzymano połączenie z gracz.example"));
 }
 
 TEST(Network, RefusedCallerUsesItsNameWhenKnown) {
