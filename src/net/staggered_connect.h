@@ -59,7 +59,7 @@ class StaggeredConnect {
   // still try.
   static constexpr int kStaggerMs = 250;
 
-  // failedAtPort: the port of the reason told when there is no address at all.
+  // port: the port called, in the reason told when there is no address at all.
   StaggeredConnect(StaggerSockets& sockets, WaitTimer& timer, std::uint16_t port);
 
   // Starts the first address of ordered (StaggerOrder's order). With none,
