@@ -220,12 +220,14 @@ TEST(Network, ClientLinksOnlyOnTheGreeting) {
 // component as typed.
 TEST(Network, TheHostIsShownAsTheFactoryShowsIt) {
   NetFixture f;
-  f.clients.shown[" [2001:0db8::0005] "] = "2001:db8::5";
+  // The brackets (and a port or a code) come off the typed text first; the
+  // factory shows what is left, and the attempt calls what it shows.
+  f.clients.shown["2001:0db8::0005"] = "2001:db8::5";
   f.prompt.answer = " [2001:0db8::0005] ";
   f.net.PoczzClick();
   EXPECT_EQ(f.window.status[1], Cp1250("Rozpoczęto łączenie z 2001:db8::5"));
   ASSERT_EQ(f.clients.created.size(), 1u);
-  EXPECT_EQ(f.clients.created[0]->host, " [2001:0db8::0005] ");
+  EXPECT_EQ(f.clients.created[0]->host, "2001:db8::5");
   f.net.SockConnectFailed({ConnectFailure::Refused, 997, {}});
   EXPECT_EQ(f.window.toolTip[1],
             Cp1250("Połączenie nie powiodło się: odmowa połączenia (port 997 na 2001:db8::5 jest zamknięty)"));
