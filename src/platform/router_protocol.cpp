@@ -296,47 +296,43 @@ int Weight(RouterOutcome outcome) {
 // An answer of NAT-PMP's form that is not the answer to the question.
 constexpr int kWrongAnswer = -1000;
 
-std::string NatPmpReason(int code, const RouterLimits& limits) {
+// What a failed NAT-PMP call (libnatpmp's code, or kWrongAnswer) tells the
+// player, and how it counts.
+RouterReply NatPmpFailure(int code, const RouterLimits& limits) {
+  RouterReply reply;
   switch (code) {
     case kWrongAnswer:
-      return "router odpowiedział niezrozumiale (NAT-PMP)";
+      reply.outcome = RouterOutcome::Garbage;
+      reply.reason = "router odpowiedział niezrozumiale (NAT-PMP)";
+      break;
     case NATPMP_TRYAGAIN:
     case NATPMP_ERR_NOGATEWAYSUPPORT:
-      return "router nie odpowiedział na NAT-PMP w ciągu " + Seconds(limits.natPmpMs);
+      reply.outcome = RouterOutcome::Silent;
+      reply.reason = "router nie odpowiedział na NAT-PMP w ciągu " + Seconds(limits.natPmpMs);
+      break;
     case NATPMP_ERR_CANNOTGETGATEWAY:
-      return "brak bramy domyślnej";
+      reply.outcome = RouterOutcome::NotFound;
+      reply.reason = "brak bramy domyślnej";
+      break;
     case NATPMP_ERR_RECVFROM:
-      return "router nie obsługuje NAT-PMP";
+      reply.outcome = RouterOutcome::NotFound;
+      reply.reason = "router nie obsługuje NAT-PMP";
+      break;
     case NATPMP_ERR_UNSUPPORTEDVERSION:
     case NATPMP_ERR_UNSUPPORTEDOPCODE:
     case NATPMP_ERR_UNDEFINEDERROR:
     case NATPMP_ERR_NOTAUTHORIZED:
     case NATPMP_ERR_NETWORKFAILURE:
     case NATPMP_ERR_OUTOFRESOURCES:
-      return "router odmówił (NAT-PMP): " + std::string(strnatpmperr(code));
+      reply.outcome = RouterOutcome::Refused;
+      reply.reason = "router odmówił (NAT-PMP): " + std::string(strnatpmperr(code));
+      break;
     default:
-      return "NAT-PMP: " + std::string(strnatpmperr(code));
+      reply.outcome = RouterOutcome::Garbage;
+      reply.reason = "NAT-PMP: " + std::string(strnatpmperr(code));
+      break;
   }
-}
-
-RouterOutcome NatPmpOutcome(int code) {
-  switch (code) {
-    case NATPMP_TRYAGAIN:
-    case NATPMP_ERR_NOGATEWAYSUPPORT:
-      return RouterOutcome::Silent;
-    case NATPMP_ERR_CANNOTGETGATEWAY:
-    case NATPMP_ERR_RECVFROM:
-      return RouterOutcome::NotFound;
-    case NATPMP_ERR_UNSUPPORTEDVERSION:
-    case NATPMP_ERR_UNSUPPORTEDOPCODE:
-    case NATPMP_ERR_UNDEFINEDERROR:
-    case NATPMP_ERR_NOTAUTHORIZED:
-    case NATPMP_ERR_NETWORKFAILURE:
-    case NATPMP_ERR_OUTOFRESOURCES:
-      return RouterOutcome::Refused;
-    default:
-      return RouterOutcome::Garbage;
-  }
+  return reply;
 }
 
 // Waits for the answer to the pending request, retrying as NAT-PMP does,
@@ -536,11 +532,7 @@ RouterReply NatPmpMap(std::uint16_t port, std::uint32_t leaseSeconds, const Rout
   RouterReply reply;
   natpmp_t n{};
   int r = initnatpmp(&n, 0, 0);
-  if (r < 0) {
-    reply.outcome = NatPmpOutcome(r);
-    reply.reason = NatPmpReason(r, limits);
-    return reply;
-  }
+  if (r < 0) return NatPmpFailure(r, limits);
   natpmpresp_t response{};
   std::string address;
   if (leaseSeconds > 0) {
@@ -562,11 +554,7 @@ RouterReply NatPmpMap(std::uint16_t port, std::uint32_t leaseSeconds, const Rout
     if (r >= 0 && response.type != NATPMP_RESPTYPE_TCPPORTMAPPING) r = kWrongAnswer;
   }
   closenatpmp(&n);
-  if (r < 0) {
-    reply.outcome = NatPmpOutcome(r);
-    reply.reason = NatPmpReason(r, limits);
-    return reply;
-  }
+  if (r < 0) return NatPmpFailure(r, limits);
   reply.outcome = RouterOutcome::Done;
   reply.externalAddress = address;
   reply.externalPort = response.pnu.newportmapping.mappedpublicport;
