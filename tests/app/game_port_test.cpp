@@ -1,7 +1,7 @@
 // The game port of both roles: --port for this run, else the port chosen in
 // "Połączenie › Port..." and kept in the preferences, else the default; and
 // whole programs that wait and connect on the chosen port over 127.0.0.1,
-// and move to a port chosen while they wait.
+// and move to a port chosen while they wait, the router's mapping with them.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,6 +25,8 @@
 #include "app/game_port.h"
 #include "app/tavik_app.h"
 #include "e2e_modal_driver.h"
+#include "fake_igd.h"
+#include "platform/router_port.h"
 #include "temp_dir.h"
 #include "ui/tforma.h"
 #include "ui/tfport.h"
@@ -242,6 +245,86 @@ TEST(GamePort, APortChosenWhileWaitingIsRememberedAndWaitedOnAtOnce) {
   // A later start of the program finds the port in the file.
   Copy later(oldPort, false, server.StoredNow());
   EXPECT_EQ(later.app->ChosenPort(), newPort);
+}
+
+// One environment variable set, or unset, for as long as this lives; then
+// as it was.
+class EnvironmentChange {
+ public:
+  EnvironmentChange(const char* name, const char* value) : name_(name) {
+    if (const char* was = std::getenv(name)) was_ = std::string(was);
+    if (value != nullptr) ::setenv(name, value, 1);
+    else ::unsetenv(name);
+  }
+  ~EnvironmentChange() {
+    if (was_) ::setenv(name_, was_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+  EnvironmentChange(const EnvironmentChange&) = delete;
+  EnvironmentChange& operator=(const EnvironmentChange&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> was_;
+};
+
+bool MappedAt(TavikApp& app, quint16 port) {
+  const RouterMapping& m = app.Router().Mapping();
+  return m.state == RouterMapping::State::Mapped && m.externalPort == port;
+}
+
+// The port chosen while waiting moves the router's mapping with the
+// listener: the old port's mapping removed, the new one asked for; and the
+// program's end removes that one. The router is a fake IGD on 127.0.0.1,
+// the part switched on for this program alone.
+TEST(GamePort, APortChosenWhileWaitingMovesTheRoutersMapping) {
+  const quint16 oldPort = FreePort();
+  const quint16 newPort = FreePort();
+  ASSERT_NE(oldPort, newPort);
+  test::FakeIgd igd(test::Fault::None);
+  using Call = test::FakeIgd::Request;
+  const auto variable = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+  };
+  const std::optional<std::string> noRouter = variable("TAVIK_NO_ROUTER");
+  const std::optional<std::string> description = variable("TAVIK_ROUTER_DESCRIPTION");
+  {
+    const EnvironmentChange routerOn("TAVIK_NO_ROUTER", nullptr);
+    const std::string fake = igd.DescriptionUrl();
+    const EnvironmentChange toFake("TAVIK_ROUTER_DESCRIPTION", fake.c_str());
+    Copy server(oldPort, false, QVariant());
+    ASSERT_EQ(server.app->Router().Mapping().state, RouterMapping::State::Idle);
+    server.app->Window().Oczenapo->trigger();
+    ASSERT_EQ(server.app->ListeningPort(), oldPort);
+    ASSERT_TRUE(WaitUntil([&] { return MappedAt(*server.app, oldPort); }));
+    EXPECT_EQ(igd.Count("AddPortMapping", oldPort), 1);
+    const std::size_t before = igd.Calls().size();
+
+    ASSERT_TRUE(WithPortDialog(*server.app->Window().Port, [&](TFPort& d) {
+      QTest::keyClicks(d.Edit1, QString::number(newPort));
+      QTest::keyClick(d.Edit1, Qt::Key_Return);
+    }));
+    ASSERT_EQ(server.app->ListeningPort(), newPort);
+    EXPECT_TRUE(WaitUntil([&] { return MappedAt(*server.app, newPort); }))
+        << server.app->Router().Mapping().text.toStdString();
+    EXPECT_EQ(server.app->Router().Mapping().externalAddress, QStringLiteral("11.22.33.1"));
+    // Since the choice: the old mapping removed first, then the new one
+    // asked for, and nothing else mapped or removed.
+    std::vector<Call> since;
+    const std::vector<Call> calls = igd.Calls();
+    for (std::size_t i = before; i < calls.size(); ++i)
+      if (calls[i].what == "AddPortMapping" || calls[i].what == "DeletePortMapping") since.push_back(calls[i]);
+    EXPECT_EQ(since, (std::vector<Call>{{"DeletePortMapping", oldPort}, {"AddPortMapping", newPort}}));
+    EXPECT_TRUE(server.app->Logic().link.ServerAccepting());
+  }
+  // The program has gone: the new port's mapping with it.
+  EXPECT_EQ(igd.Count("DeletePortMapping", newPort), 1);
+  EXPECT_EQ(igd.Calls().back(), (Call{"DeletePortMapping", newPort}));
+  // The rest of the process has the part off again.
+  EXPECT_EQ(variable("TAVIK_NO_ROUTER"), noRouter);
+  EXPECT_EQ(noRouter, std::optional<std::string>("1"));
+  EXPECT_EQ(variable("TAVIK_ROUTER_DESCRIPTION"), description);
 }
 
 // Cancelled, nothing changes; with --port, the dialog shows that port,
