@@ -146,6 +146,17 @@ wait_for() {  # file pattern seconds: whether a line of file matches within the 
 forwarded() {  # whether the router's DNAT sends port to home
   ip netns exec "$R" nft list chain inet filter prerouting_miniupnpd | grep -q "dport $port dnat ip to 192.168.77.2:$port"
 }
+# miniupnpd answers a request before its rules are seen in nftables, so the
+# rules are looked at until they show what the answer said (10 s at most).
+comes_to_be() {  # command...: whether it succeeds within 10 s
+  local i
+  for ((i = 0; i < 100; i++)); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+not_forwarded() { ! forwarded; }
 
 start_home() {
   : >"$work/home.out"
@@ -162,7 +173,7 @@ start_router yes "allow 1024-65535 192.168.77.0/24 1024-65535" "deny 0-65535 0.0
 start_home
 wait_for "$work/home.out" "^mapping Mapped przekierowano port $port na routerze 11.22.33.1$" 30 ||
   fail "the program did not report the mapping"
-forwarded || fail "the router holds no DNAT of port $port to 192.168.77.2"
+comes_to_be forwarded || fail "the router holds no DNAT of port $port to 192.168.77.2"
 ip netns exec "$O" python3 - "$port" "$work/home.out" <<'PY' || fail "the caller outside could not play"
 import socket, sys, time
 port = int(sys.argv[1])
@@ -191,7 +202,7 @@ grep -q '^linked 1$' "$work/home.out" || fail "the program did not link with the
 grep -q '^moves 1$' "$work/home.out" || fail "the caller's move did not reach the board"
 wait_for "$work/home.out" '^linked 0$' 20 || fail "the link did not end"
 wait_for "$work/home.out" '^mapping Idle ' 20 || fail "the program did not report the mapping removed"
-forwarded && fail "the mapping is still at the router after the link ended"
+comes_to_be not_forwarded || fail "the mapping is still at the router after the link ended"
 kill "$home_pid"; wait "$home_pid" 2>/dev/null || true; home_pid=
 stop_router
 echo "ok: UPnP mapping, a move from outside, removed after the link"
@@ -201,13 +212,13 @@ start_router no "allow 1024-65535 192.168.77.0/24 1024-65535" "deny 0-65535 0.0.
 start_home
 wait_for "$work/home.out" "^mapping Mapped przekierowano port $port na routerze 11.22.33.1$" 40 ||
   fail "the program did not report the mapping through NAT-PMP"
-forwarded || fail "the router holds no NAT-PMP mapping of port $port"
+comes_to_be forwarded || fail "the router holds no NAT-PMP mapping of port $port"
 kill -TERM "$home_pid"
 status=0
 wait "$home_pid" || status=$?
 home_pid=
 [ "$status" -eq 143 ] || fail "SIGTERM ended the program with status $status, not by the signal"
-forwarded && fail "the mapping is still at the router after SIGTERM"
+comes_to_be not_forwarded || fail "the mapping is still at the router after SIGTERM"
 stop_router
 echo "ok: NAT-PMP mapping, removed at SIGTERM"
 

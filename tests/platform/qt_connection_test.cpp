@@ -274,7 +274,10 @@ TEST(PeerLookup, AtMostSixteenNamesAreAskedForAtOnce) {
   }
   EXPECT_FALSE(answers[0].has_value());
   EXPECT_FALSE(answers[ReverseLookup::kMaxNamesInFlight - 1].has_value());
-  EXPECT_EQ(names.NamesInFlight(), 0);
+  // The cancelled lookup that the resolver held has no answer to wait for:
+  // its place is freed when its thread has the system's answer, which may
+  // come after every other answer has been delivered.
+  EXPECT_TRUE(WaitUntil([&] { return names.NamesInFlight() == 0; })) << names.NamesInFlight();
 }
 
 // The addresses of a host name come from the system's resolver through the
