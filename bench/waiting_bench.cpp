@@ -31,6 +31,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -334,6 +335,11 @@ class Scene {
                  number.end());
     if (number.empty()) return "Xvfb did not start" + LogTail("xvfb.log");
     ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    // The server tells its number once it listens; the programs are started
+    // only once a client got an answer from it.
+    const bool answers = WaitFor([] { return std::system("timeout 5 xdotool getdisplaygeometry >/dev/null 2>&1") == 0; },
+                                 10000);
+    if (!answers) return "Xvfb on display :" + number + " answers no client" + LogTail("xvfb.log");
     return {};
   }
 

@@ -147,23 +147,39 @@ wait_for() {  # seconds description command...: poll until the command succeeds
 
 # ---------------------------------------------------------------- X display
 
+# Whether the display answers a client: the server tells its number once it
+# listens, and a program is started on it only once a client got an answer.
+display_answers() { timeout 5 xdotool getdisplaygeometry >/dev/null 2>&1; }
+
 start_display() {
-  local end=$((SECONDS + 30)) n=""
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  while ((SECONDS < end)); do
-    n=$(tr -dc '0-9' <"$work/display")
-    [ -n "$n" ] && break
-    alive "$xvfb_pid" || break
-    sleep 0.1
+  local try end n
+  for try in 1 2 3; do
+    end=$((SECONDS + 30)) n=""
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >>"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    while ((SECONDS < end)); do
+      n=$(tr -dc '0-9' <"$work/display")
+      [ -n "$n" ] && break
+      alive "$xvfb_pid" || break
+      sleep 0.1
+    done
+    if [ -z "$n" ]; then
+      sed 's/^/    /' "$work/xvfb.log" >&2
+      fail "Xvfb did not start"
+    fi
+    export DISPLAY=:$n
+    unset XAUTHORITY
+    if within 10 display_answers; then
+      say "Xvfb on display $DISPLAY"
+      return 0
+    fi
+    # Seen once under load: the server had told its number, and no client
+    # could connect to it. Another server, on whatever display is free then.
+    say "Xvfb $try on display $DISPLAY answers no client; its log: $(tail -n 5 "$work/xvfb.log" | tr '\n' ' ')" >&2
+    stop_process "$xvfb_pid"
+    xvfb_pid=""
   done
-  if [ -z "$n" ]; then
-    sed 's/^/    /' "$work/xvfb.log" >&2
-    fail "Xvfb did not start"
-  fi
-  export DISPLAY=:$n
-  unset XAUTHORITY
-  say "Xvfb on display $DISPLAY"
+  fail "three X servers in a row answered no client"
 }
 
 # ---------------------------------------------------------------- ports
