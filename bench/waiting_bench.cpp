@@ -311,11 +311,13 @@ class Scene {
   }
 
  private:
+  // -noreset: an X server resets when its last client leaves, closing a
+  // client that connects at that moment.
   std::string StartDisplay() {
     int fds[2];
     if (::pipe(fds) != 0) return "no pipe";
     const bool started = xvfb_.Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
-                                      "-nolisten", "tcp"},
+                                      "-nolisten", "tcp", "-noreset"},
                                      dir_, dir_ + "/xvfb.log", fds[1]);
     ::close(fds[1]);
     std::string number;

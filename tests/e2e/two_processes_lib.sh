@@ -155,7 +155,11 @@ start_display() {
   local try end n
   for try in 1 2 3; do
     end=$((SECONDS + 30)) n=""
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >>"$work/xvfb.log" 2>&1 &
+    # -noreset: an X server resets when its last client leaves, and a client
+    # that connects meanwhile (a program starting while xdotool looks for
+    # its window) is closed with the others. Twice under load a program
+    # started here said "could not connect to display".
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >>"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     while ((SECONDS < end)); do
       n=$(tr -dc '0-9' <"$work/display")
