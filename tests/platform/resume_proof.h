@@ -20,6 +20,18 @@ inline void PutBigEndian(std::vector<std::uint8_t>& out, std::uint64_t v) {
   for (int shift = 56; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
 }
 
+// "<word> <64 hex digits>": the record of an HMAC-SHA-256 proof.
+inline std::string ProofRecord(const std::string& word, const std::vector<std::uint8_t>& key,
+                               const std::vector<std::uint8_t>& message) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text = word + " ";
+  for (const std::uint8_t b : QtMessageAuthenticator().HmacSha256(key, message)) {
+    text += kDigits[b >> 4];
+    text += kDigits[b & 15];
+  }
+  return text;
+}
+
 inline std::string ResumeProof(std::uint64_t oldA, std::uint64_t oldB, bool proverWaits, std::uint64_t proverNonce,
                                std::uint64_t otherNonce) {
   std::vector<std::uint8_t> key, message;
@@ -30,13 +42,7 @@ inline std::string ResumeProof(std::uint64_t oldA, std::uint64_t oldB, bool prov
   message.push_back(proverWaits ? 'W' : 'C');
   PutBigEndian(message, proverNonce);
   PutBigEndian(message, otherNonce);
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text = "~PROOF ";
-  for (const std::uint8_t b : QtMessageAuthenticator().HmacSha256(key, message)) {
-    text += kDigits[b >> 4];
-    text += kDigits[b & 15];
-  }
-  return text;
+  return ProofRecord("~PROOF", key, message);
 }
 
 }  // namespace tavik::test
