@@ -238,16 +238,11 @@ TEST_F(ListingFixture, OtherEntriesAreLeftAlone) {
 // The system's short date as a Polish desktop writes it: day and month
 // first, the day without a leading zero. Sorted as text, "1.02.2026" comes
 // before "18.12.2026" and "5.01.2027" after "30.11.2026".
-class DayFirstDates : public DateTextFormatter {
+class DayFirstDates : public IsoDates {
  public:
   std::string ShortDate(const Clock::LocalTime& t) const override {
     char text[32];
     std::snprintf(text, sizeof text, "%d.%02d.%04d", t.day, t.month, t.year);
-    return text;
-  }
-  std::string LongTime(const Clock::LocalTime& t) const override {
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.hour, t.minute, t.second);
     return text;
   }
 };
