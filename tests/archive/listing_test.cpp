@@ -17,11 +17,11 @@
 #include <limits>
 #include <map>
 
-#include "archive/fake_archive_ports.h"
 #include "archive/header.h"
 #include "archive/ole_date.h"
 #include "archive/recorder.h"
 #include "archive/restore.h"
+#include "fake_archive_ports.h"
 #include "platform/posix_archive_directory.h"
 #include "platform/posix_archive_storage.h"
 #include "platform/temp_dir.h"

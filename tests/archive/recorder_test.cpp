@@ -6,9 +6,9 @@
 #include <cstring>
 #include <utility>
 
-#include "archive/fake_archive_ports.h"
 #include "archive/header.h"
 #include "archive/ole_date.h"
+#include "fake_archive_ports.h"
 #include "text/cp1250.h"
 
 namespace tavik {

@@ -19,8 +19,8 @@
 #include "archive/ole_date.h"
 #include "archive/restore.h"
 #include "archive/sgf_reader.h"
+#include "board_diagram.h"
 #include "rules/board.h"
-#include "rules/board_diagram.h"
 #include "rules/scoring.h"
 #include "text/cp1250.h"
 

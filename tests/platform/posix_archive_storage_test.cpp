@@ -15,9 +15,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "archive/fake_archive_ports.h"
 #include "archive/header.h"
 #include "archive/recorder.h"
+#include "fake_archive_ports.h"
 #include "platform/temp_dir.h"
 #include "platform/unprivileged.h"
 
