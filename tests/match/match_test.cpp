@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "fake_displays.h"
 #include "fake_ports.h"
 #include "match/board_view.h"
 #include "match/match.h"
@@ -12,21 +13,8 @@ namespace {
 
 using Rows = std::vector<std::string>;
 
-class FakeMatchWorld : public MatchDisplays, public SummaryDisplay, public MessageSender, public LinkQuery {
+class FakeMatchWorld : public FakeMatchDisplays, public FakeSummary, public MessageSender, public LinkQuery {
  public:
-  void SetTurnBoxes(bool local, bool opponent) override {
-    czJa = local;
-    czOn = opponent;
-  }
-  void SetColourBars(std::uint8_t local, std::uint8_t opponent) override {
-    szJa = local;
-    szOn = opponent;
-  }
-  void ShowGameResult(const std::string& line) override { results.push_back(line); }
-  void FillSummary(const GameScore& s) override {
-    filled.push_back(s);
-  }
-  void ShowSummaryModal() override { ++summariesShown; }
   void SendRecord(const std::string& text) override { sent.push_back(text); }
   bool IsLinked() const override { return linked; }
   std::uint64_t LinkChanges() const override { return changes; }
@@ -35,38 +23,9 @@ class FakeMatchWorld : public MatchDisplays, public SummaryDisplay, public Messa
     linked = l;
   }
 
-  bool czJa = false, czOn = false;
-  std::uint8_t szJa = 1, szOn = 2;
-  std::vector<GameScore> filled;
-  std::vector<std::string> results;  // every result line shown, empty ones too
-  int summariesShown = 0;
   std::vector<std::string> sent;
   bool linked = true;
   std::uint64_t changes = 1;
-};
-
-// Records through the rules' stand-in; whileWriting runs while a write error
-// box would be open.
-struct HookedRecorder : GameRecorder {
-  explicit HookedRecorder(GameRecorder& to) : to(to) {}
-  void StartArchive() override { to.StartArchive(); }
-  void RecordSnapshot(const PositionSnapshot& s) override {
-    to.RecordSnapshot(s);
-    if (whileWriting) whileWriting();
-  }
-  void CloseArchive() override { to.CloseArchive(); }
-  void RecordResignation(std::uint8_t colour) override {
-    to.RecordResignation(colour);
-    if (whileResigning) whileResigning();
-  }
-  void CutBack(std::size_t positions) override {
-    to.CutBack(positions);
-    if (whileCutting) whileCutting();
-  }
-  GameRecorder& to;
-  std::function<void()> whileWriting;
-  std::function<void()> whileResigning;  // the header's write error box
-  std::function<void()> whileCutting;    // the cut's write error box
 };
 
 struct MatchFixture {

@@ -16,22 +16,6 @@ class NullSender : public MessageSender {
   std::vector<std::string> sent;
 };
 
-// Records through the rules' stand-in; whileStarting runs while the new
-// file's error box would be open.
-struct HookedRecorder : GameRecorder {
-  explicit HookedRecorder(GameRecorder& to) : to(to) {}
-  void StartArchive() override {
-    to.StartArchive();
-    if (whileStarting) whileStarting();
-  }
-  void RecordSnapshot(const PositionSnapshot& s) override { to.RecordSnapshot(s); }
-  void CloseArchive() override { to.CloseArchive(); }
-  void RecordResignation(std::uint8_t colour) override { to.RecordResignation(colour); }
-  void CutBack(std::size_t positions) override { to.CutBack(positions); }
-  GameRecorder& to;
-  std::function<void()> whileStarting;
-};
-
 struct LinkFixture {
   FakePorts rules;
   FakeWindow window;

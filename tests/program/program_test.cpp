@@ -14,9 +14,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "fake_displays.h"
 #include "fake_net.h"
+#include "fake_notices.h"
+#include "fake_ports.h"
 #include "logic_side.h"
-#include "program_fakes.h"
 #include "net/record.h"
 #include "platform/posix_archive_storage.h"
 #include "platform/system_clock.h"
@@ -42,7 +44,7 @@ class ProgramTest : public ::testing::Test {
     storage = std::make_unique<PosixArchiveStorage>(directory);
     window = std::make_unique<TForma>(renderer);
     pods = std::make_unique<TFPods>(window.get());
-    summary = std::make_unique<CountingSummary>(pods.get());
+    summary = std::make_unique<FakeSummary>(pods.get());
     program = std::make_unique<Program>(ProgramPorts{&renderer, &pause, &notices, window.get(), summary.get(),
                                                      window.get(), storage.get(), &clock, &random, &server,
                                                      &clients, &timer, &prompt, &dialog, browser});
@@ -100,8 +102,8 @@ class ProgramTest : public ::testing::Test {
 
   TempDir dir;
   BoardRenderer renderer;
-  NoPause pause;
-  RecordingNotices notices;
+  FakePause pause;
+  FakeNotices notices;
   SystemClock clock;
   SeededRandom random;
   FakeServer server;
@@ -113,7 +115,7 @@ class ProgramTest : public ::testing::Test {
   std::unique_ptr<PosixArchiveStorage> storage;
   std::unique_ptr<TForma> window;
   std::unique_ptr<TFPods> pods;
-  std::unique_ptr<CountingSummary> summary;
+  std::unique_ptr<FakeSummary> summary;
   std::unique_ptr<Program> program;
   std::unique_ptr<FakeConnection> opponent;
 };
@@ -164,13 +166,13 @@ TEST_F(ProgramTest, WholeGameThroughTheWindow) {
   EXPECT_EQ(program->board.History.Passes(), 2);
   EXPECT_FALSE(window->czJa->isChecked());
   EXPECT_FALSE(window->czOn->isChecked());
-  EXPECT_EQ(summary->shown, 1);
+  EXPECT_EQ(summary->summariesShown, 1);
   EXPECT_EQ(pods->findChild<QLabel*>("laWynik")->text(), QString::fromUtf8("Remis!"));
   EXPECT_EQ(FileBytes(file).size(), 32u + 4 * 100u);
 
   // After the end: a click shows the summary again, passing is refused.
   ClickPoint(0, 0);
-  EXPECT_EQ(summary->shown, 2);
+  EXPECT_EQ(summary->summariesShown, 2);
   window->Pasuj1->trigger();
   EXPECT_EQ(notices.shown.back(), Cp1250("information Nie możesz pasować. Gra jest skończona."));
   // White passed second: its new-game proposal is refused.
@@ -290,7 +292,7 @@ class QuestionTest : public ProgramTest {
     pods.reset();
     window.reset();
     opponent.reset();
-    notices = RecordingNotices();
+    notices = FakeNotices();
     server = FakeServer();
     clients = FakeClients();
     Build(dir.Path());

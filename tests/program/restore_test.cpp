@@ -21,9 +21,11 @@
 #include "archive/header.h"
 #include "archive/ole_date.h"
 #include "archive/restore.h"
+#include "fake_displays.h"
 #include "fake_net.h"
+#include "fake_notices.h"
+#include "fake_ports.h"
 #include "logic_side.h"
-#include "program_fakes.h"
 #include "net/record.h"
 #include "platform/posix_archive_directory.h"
 #include "platform/posix_archive_storage.h"
@@ -201,9 +203,9 @@ class RestoreTest : public ::testing::Test {
 
   TempDir dir;
   BoardRenderer renderer;
-  NoPause pause;
-  RecordingNotices notices;
-  CountingSummary summary;
+  FakePause pause;
+  FakeNotices notices;
+  FakeSummary summary;
   SystemClock clock;
   SeededRandom random;
   FakeServer server;

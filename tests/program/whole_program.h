@@ -10,11 +10,13 @@
 #include <memory>
 
 #include "fake_archive_ports.h"
+#include "fake_displays.h"
 #include "fake_net.h"
+#include "fake_notices.h"
+#include "fake_ports.h"
 #include "platform/qt_mac.h"
 #include "platform/system_clock.h"
 #include "program/program.h"
-#include "program_fakes.h"
 #include "ui/board_renderer.h"
 #include "ui/tfczek.h"
 #include "ui/tforma.h"
@@ -35,7 +37,7 @@ class WholeProgram {
     window = std::make_unique<TForma>(renderer);
     pods = std::make_unique<TFPods>(window.get());
     czek = std::make_unique<TFCzek>(window.get());
-    summary = std::make_unique<CountingSummary>(pods.get());
+    summary = std::make_unique<FakeSummary>(pods.get());
     program = std::make_unique<Program>(ProgramPorts{&renderer, &pause, &notices, window.get(), summary.get(),
                                                      window.get(), &storage, &clock, &random, &server, &clients,
                                                      &timer, &prompt, czek.get(), browser, nullptr,
@@ -64,8 +66,8 @@ class WholeProgram {
   }
 
   BoardRenderer renderer;
-  NoPause pause;
-  RecordingNotices notices;
+  FakePause pause;
+  FakeNotices notices;
   FakeClock clock;
   SeededRandom random;
   FakeStorage storage;
@@ -78,7 +80,7 @@ class WholeProgram {
   std::unique_ptr<TForma> window;
   std::unique_ptr<TFPods> pods;
   std::unique_ptr<TFCzek> czek;
-  std::unique_ptr<CountingSummary> summary;
+  std::unique_ptr<FakeSummary> summary;
   std::unique_ptr<Program> program;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 // Stand-ins for the archive's ports: a directory in memory, a clock that
-// shows a set time, a random source that hands out listed numbers, and
-// notices that keep their texts.
+// shows a set time, a random source that hands out listed numbers; the
+// notices that keep their texts are FakeNotices.
 
 #include <algorithm>
 #include <cstddef>
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "archive/ports.h"
-#include "notices/notices.h"
+#include "fake_notices.h"
 
 namespace tavik::test {
 
@@ -162,25 +162,6 @@ class FakeRandom : public RandomSource {
   std::uint32_t fallback = 0;
   int reseeds = 0;
   std::vector<std::uint32_t> bounds;
-};
-
-class FakeNotices : public Notices {
- public:
-  void ShowNotice(const std::string& caption, const std::string& text) override {
-    notices.push_back(caption + ": " + text);
-  }
-  void ShowError(const std::string& text) override {
-    errors.push_back(text);
-    if (onError) onError();
-  }
-  void ShowInformation(const std::string& text) override { informations.push_back(text); }
-  bool Ask(const std::string& caption, const std::string& text) override {
-    questions.push_back(caption + ": " + text);
-    return answer;
-  }
-  std::vector<std::string> notices, errors, informations, questions;
-  bool answer = true;  // "Tak" unless a test says otherwise
-  std::function<void()> onError;  // runs while the box would be open
 };
 
 }  // namespace tavik::test

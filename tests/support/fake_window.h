@@ -1,16 +1,17 @@
 #pragma once
-// A recording stand-in for the main window's displays.
+// A recording stand-in for the main window's displays: the link's, the
+// match's and the summary.
 
 #include <map>
 #include <string>
 #include <vector>
 
-#include "match/ports.h"
+#include "fake_displays.h"
 #include "net/window_displays.h"
 
 namespace tavik::test {
 
-class FakeWindow : public WindowDisplays, public MatchDisplays, public SummaryDisplay {
+class FakeWindow : public WindowDisplays, public FakeMatchDisplays, public FakeSummary {
  public:
   void SetStatusText(int panel, const std::string& text) override { status[panel] = text; }
   void SetStatusToolTip(int panel, const std::string& text) override { toolTip[panel] = text; }
@@ -21,22 +22,8 @@ class FakeWindow : public WindowDisplays, public MatchDisplays, public SummaryDi
   void SetIpCaption(const std::string& caption) override { ip = caption; }
   void ShowSidePanel(bool shown) override { panelShown = shown; }
 
-  void SetTurnBoxes(bool local, bool opponent) override {
-    czJa = local;
-    czOn = opponent;
-  }
-  void SetColourBars(std::uint8_t local, std::uint8_t opponent) override {
-    szJa = local;
-    szOn = opponent;
-  }
-  void ShowGameResult(const std::string& line) override { result = line; }
-
-  void FillSummary(const GameScore& s) override { filled.push_back(s); }
-  void ShowSummaryModal() override { ++summariesShown; }
-
   std::map<int, std::string> status{{0, "serwer odrzuca"}, {1, ""}};
   std::map<int, std::string> toolTip{{0, ""}, {1, ""}};
-  std::string result;  // the ended game's result line; empty while none
   std::map<MenuItem, bool> menus{{MenuItem::Nowagra, false}, {MenuItem::Oczenapo, true},
                                  {MenuItem::Poczz, true},    {MenuItem::Rozcz, false},
                                  {MenuItem::Pasuj1, false}};
@@ -44,10 +31,6 @@ class FakeWindow : public WindowDisplays, public MatchDisplays, public SummaryDi
   std::vector<std::string> memo;
   std::string ip = "IP";
   bool panelShown = false;
-  bool czJa = false, czOn = false;
-  std::uint8_t szJa = 1, szOn = 2;
-  std::vector<GameScore> filled;
-  int summariesShown = 0;
 };
 
 }  // namespace tavik::test
