@@ -168,7 +168,7 @@ TavikApp::TavikApp(const AppSettings& settings)
 
 void TavikApp::UpdateRouterWish() {
   const Link& link = program_->link;
-  router_->SetWanted(link.ServerAccepting() || link.State() == ConnectionState::LinkedAsServer,
+  router_->SetWanted(link.ServerAccepting() || link.State().role == LinkRole::Waiting,
                      server_->ServerPort());
 }
 

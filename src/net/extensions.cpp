@@ -48,7 +48,7 @@ void Extensions::LinkCameUp() {
   gameBase_ = match_.GamesBegun();
   transfer_.SetStreamingPeer(false);
   // A code set while this link is up is for the next one.
-  const bool asksCode = link_.State() == ConnectionState::LinkedAsServer && !inviteCode_.empty() &&
+  const bool asksCode = link_.State().role == LinkRole::Waiting && !inviteCode_.empty() &&
                         ports_.authenticator != nullptr;
   linkCode_ = asksCode ? inviteCode_ : std::string();
   pendingPeer_.reset();
@@ -191,7 +191,7 @@ void Extensions::ExtensionRecordArrived(const std::string& text) {
     case Kind::InviteProof:
       return;  // a code this side does not ask for, or one already proven
     case Kind::InviteNo:
-      if (link_.State() == ConnectionState::LinkedAsClient) InviteRefused();
+      if (link_.State().role == LinkRole::Calling) InviteRefused();
       return;
     case Kind::Resign:
       if (Enabled(Feature::Resign)) ResignArrived(*r);
@@ -223,7 +223,7 @@ void Extensions::AnnouncementArrived(const ExtensionRecord& r) {
   // The caller that was given a code proves it first, before the resume
   // says a word: the waiting side takes nothing else until then.
   const std::string& code = network_.CallerInviteCode();
-  if (link_.State() == ConnectionState::LinkedAsClient && !code.empty() && ports_.authenticator != nullptr) {
+  if (link_.State().role == LinkRole::Calling && !code.empty() && ports_.authenticator != nullptr) {
     ExtensionRecord proof{.kind = Kind::InviteProof};
     proof.proof = InviteProof(*ports_.authenticator, code, ownNonce_, r.nonce);
     Send(proof);

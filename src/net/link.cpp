@@ -1,32 +1,48 @@
 #include "net/link.h"
 
+#include <cassert>
+
 #include "text/cp1250.h"
 
 namespace tavik {
 
-void Link::SetConnectionState(ConnectionState s) {
-  if (s == state_) return;
-  const bool linked = s == ConnectionState::LinkedAsServer || s == ConnectionState::LinkedAsClient;
-  const bool idle = s == ConnectionState::Idle;
+void Link::EnableMenus(LinkPhase phase) {
+  const bool linked = IsLinkedPhase(phase);
+  const bool idle = phase == LinkPhase::Idle;
   WindowDisplays& window = *ports_.window;
   window.SetMenuEnabled(MenuItem::Nowagra, linked);
   window.SetMenuEnabled(MenuItem::Pasuj1, linked);
   window.SetMenuEnabled(MenuItem::Poczz, idle);
   window.SetMenuEnabled(MenuItem::Oczenapo, idle);
   window.SetMenuEnabled(MenuItem::Rozcz, !idle);
-  state_ = s;
+}
+
+bool Link::Enter(LinkState next) {
+  if (next == state_) return true;
+  if (!IsAllowedMove(state_, next)) {
+    assert(false && "a move the link's table does not allow");
+    return false;
+  }
+  const bool newStage = ChangesStage(state_, next);
+  if (newStage) EnableMenus(next.phase);
+  previous_ = state_;
+  state_ = next;
+  // The calling side's attempt going out and every step of a transfer are
+  // moves inside one stage: nothing else changes with them.
+  if (!newStage) return true;
   ++changes_;
   if (watcher_) watcher_();
-  if (linked) {
+  WindowDisplays& window = *ports_.window;
+  if (next.phase == LinkPhase::Linked) {
     // The new game's archive file may fail with an error box, in which the
     // link can end; then there is no game to show.
     const LinkWatch watch(*this);
     match_.BeginGame();
-    if (watch.Changed()) return;
+    if (watch.Changed()) return true;
     match_.ShowColours();
     window.ShowSidePanel(true);
   }
-  if (idle) {
+  if (next.phase == LinkPhase::Idle) {
     if (events_ != nullptr) events_->LinkEnding();
     ports_.picture->ClearBoardPicture();
     ports_.recorder->CloseArchive();
@@ -36,7 +52,20 @@ void Link::SetConnectionState(ConnectionState s) {
     match_.ClearTurnBoxes();
     if (events_ != nullptr) events_->LinkEnded();
   }
+  return true;
 }
+
+bool Link::BeginTransfer(TransferSide side) {
+  return EnterTransferPhase(side == TransferSide::Sender ? LinkPhase::TransferSending : LinkPhase::TransferHeld);
+}
+
+bool Link::TransferStreamed() { return EnterTransferPhase(LinkPhase::TransferAcknowledging); }
+
+bool Link::TransferReceiveOpened() { return EnterTransferPhase(LinkPhase::TransferReceiving); }
+
+bool Link::HoldTransfer() { return EnterTransferPhase(LinkPhase::TransferHeld); }
+
+bool Link::EndTransfer() { return EnterTransferPhase(LinkPhase::Linked); }
 
 void Link::SetAccepting(bool accepting) {
   ports_.window->SetStatusText(0, Cp1250(accepting ? "serwer nasłuchuje" : "serwer odrzuca"));
@@ -45,7 +74,7 @@ void Link::SetAccepting(bool accepting) {
   if (watcher_) watcher_();
 }
 
-bool Link::LinkUp(ConnectionState role, const std::string& dottedAddress, const std::string& name,
+bool Link::LinkUp(LinkRole role, const std::string& dottedAddress, const std::string& name,
                   const std::string& statusPrefix, std::uint8_t colour) {
   OpponentAddress = dottedAddress;
   OpponentName = name.empty() ? dottedAddress : name;
@@ -54,7 +83,7 @@ bool Link::LinkUp(ConnectionState role, const std::string& dottedAddress, const 
   match_.LocalColour = colour;
   board_.BoardSize = 9;
   const std::uint64_t before = changes_;
-  SetConnectionState(role);
+  Enter({LinkPhase::Linked, role});
   // Exactly the one change made here: any other is the link ending while the
   // new game's box was open.
   return changes_ == before + 1;
@@ -80,12 +109,12 @@ void Link::RenameOpponent(const std::string& name) {
 }
 
 void Link::LinkUpAsServer(const std::string& dottedAddress, const std::string& name) {
-  if (!LinkUp(ConnectionState::LinkedAsServer, dottedAddress, name, Cp1250("Otrzymano połączenie z "), 1)) return;
+  if (!LinkUp(LinkRole::Waiting, dottedAddress, name, Cp1250("Otrzymano połączenie z "), 1)) return;
   match_.SetTurn(false);
 }
 
 void Link::LinkUpAsClient(const std::string& dottedAddress, const std::string& name) {
-  if (!LinkUp(ConnectionState::LinkedAsClient, dottedAddress, name, Cp1250("Połączono z serwerem na "), 0)) return;
+  if (!LinkUp(LinkRole::Calling, dottedAddress, name, Cp1250("Połączono z serwerem na "), 0)) return;
   match_.SetTurn(true);
 }
 

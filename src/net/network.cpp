@@ -57,14 +57,13 @@ Network::Network(Link& link, Match& match, NetworkPorts ports)
 Network::~Network() { link_.SetEvents(nullptr); }
 
 void Network::LinkEnding() {
-  // Inside SetConnectionState(Idle): the count has already moved on by the
-  // one change to Idle.
+  // Inside the link's move to idle: the count has already moved on by that
+  // one change.
   const bool byPlayer = disconnectedAt_ == link_.LinkChanges() - 1;
   if (extensions_ != nullptr) extensions_->LinkEnding(byPlayer);
 }
 
 void Network::LinkEnded() {
-  mode_ = StreamMode::Records;
   if (transfer_ != nullptr) transfer_->TransferLinkEnded();
   // The opponent's pass is not counted in a game that is gone: its notice,
   // still open over the idle window, goes away by itself.
@@ -75,7 +74,7 @@ void Network::LinkEnded() {
 }
 
 void Network::OczenapoClick() {
-  if (link_.State() != ConnectionState::Idle) return;
+  if (link_.State() != kIdleLink) return;
   if (!link_.ServerAccepting() && !ports_.server->Active()) {
     ListenError error;
     if (!ports_.server->Listen(error)) {
@@ -111,12 +110,12 @@ void Network::ServerPortChanged() {
 }
 
 void Network::PoczzClick() {
-  if (link_.State() != ConnectionState::Idle) return;
-  link_.SetConnectionState(ConnectionState::Connecting);
+  if (link_.State() != kIdleLink) return;
+  link_.Enter(kCallingLink);
   link_.SetAccepting(false);
   std::string host;
   if (!ports_.prompt->Ask(host)) {
-    link_.SetConnectionState(ConnectionState::Idle);
+    link_.Enter(kIdleLink);
     return;
   }
   // "adres:port#kod": the port and the invite code come off the host. An
@@ -129,17 +128,17 @@ void Network::PoczzClick() {
   endStatus_.reset();
   if (!typed.valid) {
     ShowConnectFailure({ConnectFailure::Other, 0, Cp1250("nieprawidłowy numer portu w „") + host + Cp1250("”")});
-    link_.SetConnectionState(ConnectionState::Idle);
+    link_.Enter(kIdleLink);
     return;
   }
   if (host_.empty()) {
     // No attempt can start without a host: report it like a failed attempt.
     ShowConnectFailure({ConnectFailure::EmptyHost, 0, {}});
-    link_.SetConnectionState(ConnectionState::Idle);
+    link_.Enter(kIdleLink);
     return;
   }
   link_.ShowStatus(Cp1250("Rozpoczęto łączenie z ") + host_);
-  mode_ = StreamMode::Greeting;
+  link_.Enter(kAwaitingGreetingLink);
   sock_ = ports_.clients->CreateClient(*this);
   sock_->Connect(host_, typed.port.value_or(0));
 }
@@ -150,7 +149,7 @@ void Network::RozczClick() {
 }
 
 void Network::RefuseLinkedPeer(const std::string& text, const std::string& toolTip) {
-  if (link_.State() != ConnectionState::LinkedAsServer || opponent_ == nullptr) {
+  if (link_.State().role != LinkRole::Waiting || opponent_ == nullptr) {
     EndLinkWithStatus(text, toolTip);
     return;
   }
@@ -173,20 +172,14 @@ void Network::EndLinkWithStatus(const std::string& text, const std::string& tool
 }
 
 void Network::EndLink() {
-  switch (link_.State()) {
-    case ConnectionState::Idle:
-      return;
-    case ConnectionState::LinkedAsServer:
-      if (opponent_) opponent_->Close();
-      return;
-    case ConnectionState::Connecting:
-      cancelled_ = true;
-      if (sock_) sock_->Conn().Close();
-      return;
-    case ConnectionState::LinkedAsClient:
-      if (sock_) sock_->Conn().Close();
-      return;
+  const LinkState s = link_.State();
+  if (s.phase == LinkPhase::Idle) return;
+  if (s.role == LinkRole::Waiting) {
+    if (opponent_) opponent_->Close();
+    return;
   }
+  if (!link_.IsLinked()) cancelled_ = true;
+  if (sock_) sock_->Conn().Close();
 }
 
 bool Network::Button1Click(const std::string& text) {
@@ -201,7 +194,6 @@ void Network::ServClientActive(Connection& c) {
   if (link_.ServerAccepting()) {
     link_.SetAccepting(false);
     opponent_ = &c;
-    mode_ = StreamMode::Records;
     endStatus_.reset();
     link_.LinkUpAsServer(c.PeerAddress(), NameOf(c));
     if (opponent_ != &c) return;
@@ -236,8 +228,8 @@ void Network::ServClientRemoved(Connection& c) {
   } else {
     link_.ShowStatusWithName(Cp1250("Rozłączono z "));
   }
-  link_.SetConnectionState(ConnectionState::Idle);
-  if (acceptAfterEnd_ == ended && link_.State() == ConnectionState::Idle && !link_.ServerAccepting())
+  link_.Enter(kIdleLink);
+  if (acceptAfterEnd_ == ended && link_.State() == kIdleLink && !link_.ServerAccepting())
     link_.SetAccepting(true);
   acceptAfterEnd_.reset();
   TellLinkEnd(ended);
@@ -253,7 +245,7 @@ void Network::TellLinkEnd(std::uint64_t endedLink) {
 
 void Network::ServDataAvailable(Connection& c) {
   // Only the opponent's connection is ever read; a refused caller's bytes stay.
-  if (link_.State() != ConnectionState::LinkedAsServer || &c != opponent_) return;
+  if (link_.State().role != LinkRole::Waiting || &c != opponent_) return;
   ReceiveRecords(c, false);
 }
 
@@ -269,17 +261,18 @@ void Network::ShowConnectFailure(const ConnectError& error) {
 void Network::SockConnectFailed(const ConnectError& error) {
   ShowConnectFailure(error);
   DiscardSock();
-  link_.SetConnectionState(ConnectionState::Idle);
+  link_.Enter(kIdleLink);
 }
 
 void Network::SockClose() {
-  const ConnectionState s = link_.State();
-  if (s == ConnectionState::Idle || s == ConnectionState::LinkedAsServer) return;
+  const LinkState s = link_.State();
+  if (s.phase == LinkPhase::Idle || s.role == LinkRole::Waiting) return;
+  const bool linked = link_.IsLinked();
   const std::uint64_t ended = link_.LinkChanges();
-  if (s == ConnectionState::LinkedAsClient && endStatus_) {
+  if (linked && endStatus_) {
     link_.ShowStatus(endStatus_->first, endStatus_->second);
     endStatus_.reset();
-  } else if (s == ConnectionState::LinkedAsClient) {
+  } else if (linked) {
     link_.ShowStatusWithName(Cp1250("Rozłączono z serwerem na "));
   } else {
     // Connected, but the greeting never came: the server refused this caller
@@ -287,8 +280,8 @@ void Network::SockClose() {
     ShowConnectFailure({cancelled_ ? ConnectFailure::Cancelled : ConnectFailure::ClosedBeforeGreeting, 0, {}});
   }
   DiscardSock();
-  link_.SetConnectionState(ConnectionState::Idle);
-  if (s == ConnectionState::LinkedAsClient) TellLinkEnd(ended);
+  link_.Enter(kIdleLink);
+  if (linked) TellLinkEnd(ended);
 }
 
 void Network::SockDataAvailable() {
@@ -297,7 +290,7 @@ void Network::SockDataAvailable() {
 }
 
 void Network::SockPeerNameKnown() {
-  if (sock_ && link_.State() == ConnectionState::LinkedAsClient) link_.RenameOpponent(sock_->Conn().PeerName());
+  if (sock_ && link_.IsLinked() && link_.State().role == LinkRole::Calling) link_.RenameOpponent(sock_->Conn().PeerName());
 }
 
 void Network::TimerTimer() {
@@ -314,7 +307,7 @@ void Network::DiscardSock() {
 }
 
 Connection* Network::CurrentConnection() {
-  if (link_.State() == ConnectionState::LinkedAsServer) return opponent_;
+  if (link_.State().role == LinkRole::Waiting) return opponent_;
   return sock_ ? &sock_->Conn() : nullptr;
 }
 
@@ -330,29 +323,33 @@ void Network::SendRecord(const std::string& text) {
 
 bool Network::StillCurrent(std::uint64_t id, bool clientEnd) const {
   if (clientEnd) return sock_ && sock_->Conn().Id() == id;
-  return link_.State() == ConnectionState::LinkedAsServer && opponent_ && opponent_->Id() == id;
+  return link_.State().role == LinkRole::Waiting && opponent_ && opponent_->Id() == id;
 }
 
 void Network::ReceiveRecords(Connection& c, bool clientEnd) {
   const std::uint64_t id = c.Id();
   MessageRecord record;
   while (StillCurrent(id, clientEnd)) {
-    switch (mode_) {
-      case StreamMode::TransferHeld:
+    const LinkPhase phase = link_.State().phase;
+    switch (phase) {
+      case LinkPhase::Idle:
+      case LinkPhase::Connecting:
+        return;  // no connection of a link or an attempt is read then
+      case LinkPhase::TransferHeld:
         return;  // what waits stays until the transfer takes it, or the link ends
-      case StreamMode::TransferSending:
-      case StreamMode::TransferReceiving:
+      case LinkPhase::TransferSending:
+      case LinkPhase::TransferReceiving:
         // A transfer-start record, or one earlier, has switched the link
         // over: what waits belongs to the transfer. When the transfer ends
         // inside this arrival, what is left after its last unit is records
         // again.
         if (transfer_ == nullptr) return;
         transfer_->TransferBytesArrived(c);
-        if (InTransfer()) return;
+        if (link_.InTransfer()) return;
         continue;
-      case StreamMode::Greeting:
-      case StreamMode::Records:
-      case StreamMode::TransferAcknowledging:
+      case LinkPhase::AwaitingGreeting:
+      case LinkPhase::Linked:
+      case LinkPhase::TransferAcknowledging:
         // Records may ask for answers: none is taken while the peer has not
         // taken what we already sent. The transfer's byte modes need no such
         // stop, since their lock step writes one unit for each unit read.
@@ -362,16 +359,15 @@ void Network::ReceiveRecords(Connection& c, bool clientEnd) {
     if (c.BytesWaiting() < kRecordBytes) return;
     if (c.Read(record.data(), kRecordBytes) != kRecordBytes) return;
     const std::string text = RecordText(record);
-    if (mode_ == StreamMode::Greeting) {
+    if (phase == LinkPhase::AwaitingGreeting) {
       // Until the greeting has come there is no game: every other text waits
       // for nothing and is dropped.
       if (text != kGreetingText) continue;
-      mode_ = StreamMode::Records;
       link_.LinkUpAsClient(c.PeerAddress(), NameOf(c));
       if (extensions_ != nullptr && StillCurrent(id, clientEnd) && link_.IsLinked()) extensions_->LinkCameUp();
       continue;
     }
-    if (mode_ == StreamMode::TransferAcknowledging && !text.empty() && text[0] != '&' &&
+    if (phase == LinkPhase::TransferAcknowledging && !text.empty() && text[0] != '&' &&
         text[0] != kExtensionMark)
       continue;  // nothing but chat and the acknowledgement while it is awaited
     DispatchRecord(text);

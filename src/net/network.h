@@ -47,26 +47,6 @@ struct NetworkPorts {
   const SteadyClock* steady = nullptr;
 };
 
-// What the bytes of the current connection mean, in both directions. The one
-// place that says it: the record layer reads and writes by it, and the
-// transfer switches it.
-enum class StreamMode : std::uint8_t {
-  // The client waits for the server's greeting; any other record is dropped.
-  Greeting,
-  // 256-byte records both ways.
-  Records,
-  // A transfer is about to begin or has been given up: nothing is read, and
-  // only the transfer writes.
-  TransferHeld,
-  // This side sends a history: "." arrive, snapshots and "=" go out.
-  TransferSending,
-  // This side receives one: snapshots and "=" arrive, "." go out.
-  TransferReceiving,
-  // This side has streamed a history and waits for its acknowledgement:
-  // records arrive, and only chat and the acknowledgement are taken.
-  TransferAcknowledging,
-};
-
 // The game state transfer as the record layer hands the stream to it.
 class TransferEndpoint {
  public:
@@ -74,7 +54,7 @@ class TransferEndpoint {
   // A transfer-start record: the sender's colour (0 or 1) and the board size
   // (9, 13 or 19), already checked.
   virtual void TransferStartArrived(int colour, int size) = 0;
-  // An arrival of data on the current connection while the mode is
+  // An arrival of data on the current connection while the link is in
   // TransferSending or TransferReceiving. It takes only the transfer's own
   // units; when it ends the transfer, the bytes after its last unit stay
   // waiting and are cut into records.
@@ -107,17 +87,12 @@ class Network : public ServerEvents, public ClientEvents, public MessageSender, 
   Network(Link& link, Match& match, NetworkPorts ports);
   ~Network() override;
 
-  StreamMode Mode() const { return mode_; }
-  // True while a game state transfer runs: the transfer writes its own units,
-  // SendRecord writes nothing, and arrivals go to the transfer instead of
-  // being cut into records.
-  bool InTransfer() const {
-    return mode_ == StreamMode::TransferHeld || mode_ == StreamMode::TransferSending ||
-           mode_ == StreamMode::TransferReceiving || mode_ == StreamMode::TransferAcknowledging;
-  }
-  // The transfer switches the mode of the current connection: into one of
-  // the transfer modes and back to Records when it ends.
-  void SetMode(StreamMode mode) { mode_ = mode; }
+  // The link whose records this side reads and writes; the transfer moves
+  // it through the transfer's steps.
+  Link& TheLink() { return link_; }
+  // The link's: a game state transfer runs, SendRecord writes nothing, and
+  // arrivals go to the transfer instead of being cut into records.
+  bool InTransfer() const { return link_.InTransfer(); }
   // The one transfer of this side; none until it attaches itself.
   void AttachTransfer(TransferEndpoint* transfer) { transfer_ = transfer; }
   // The extensions of this side; none until they attach themselves.
@@ -208,7 +183,10 @@ class Network : public ServerEvents, public ClientEvents, public MessageSender, 
   // The link (its count of changes) whose end takes callers again: one
   // refused for not knowing the invite code.
   std::optional<std::uint64_t> acceptAfterEnd_;
-  bool cancelled_ = false;  // "Rozłącz" was chosen during that attempt
+  // "Rozłącz" was chosen during the attempt under way: its end is told as
+  // given up. Not a state of its own: the attempt goes on the same until
+  // its socket reports the close.
+  bool cancelled_ = false;
   // The link's count of changes when "Rozłącz" was last chosen while linked:
   // its end is the player's own.
   std::optional<std::uint64_t> disconnectedAt_;
@@ -216,7 +194,6 @@ class Network : public ServerEvents, public ClientEvents, public MessageSender, 
   std::deque<std::uint64_t> refused_;           // callers waiting for their 50 ms close
   // When the refusals of the last kRefusalWindowMs were answered, oldest first.
   std::deque<std::int64_t> answeredRefusals_;
-  StreamMode mode_ = StreamMode::Records;
   TransferEndpoint* transfer_ = nullptr;
   ExtensionEndpoint* extensions_ = nullptr;
 };

@@ -12,22 +12,21 @@
 namespace tavik {
 
 Transfer::Transfer(Board& board, Match& match, Network& network, TransferPorts ports)
-    : board_(board), match_(match), network_(network), ports_(ports) {
+    : board_(board), match_(match), network_(network), link_(network.TheLink()), ports_(ports) {
   network_.AttachTransfer(this);
 }
 
 Transfer::~Transfer() { network_.AttachTransfer(nullptr); }
 
 void Transfer::TransferLinkEnded() {
-  BeginRun(StreamMode::Records);
+  BeginRun();
   streamingPeer_ = false;
   streamAnnounced_.reset();
   if (ports_.dialog->IsVisible()) ports_.dialog->Close();
 }
 
-void Transfer::BeginRun(StreamMode mode) {
+void Transfer::BeginRun() {
   ++run_;
-  network_.SetMode(mode);
   unitBytes_ = 0;
   nextSeen_ = false;
   loneFirstNext_ = false;
@@ -50,7 +49,8 @@ void Transfer::StartSending() {
     if (!StillRunning(run)) return;
     network_.SendRecord(start);
     if (!StillRunning(run)) return;
-    BeginRun(StreamMode::TransferSending);
+    BeginRun();
+    link_.BeginTransfer(TransferSide::Sender);
     streamCount_ = count;
     streamChecksum_ = HistoryChecksum(board_.History.Positions().data(), count);
     if (!StreamHistory(*c)) return;
@@ -59,7 +59,8 @@ void Transfer::StartSending() {
   }
   network_.SendRecord(start);
   if (!StillRunning(run)) return;
-  BeginRun(StreamMode::TransferSending);
+  BeginRun();
+  link_.BeginTransfer(TransferSide::Sender);
   ports_.dialog->ShowInProgress();
 }
 
@@ -75,14 +76,14 @@ bool Transfer::StreamHistory(Connection& c) {
   c.Write(bytes.data(), bytes.size());
   if (!StillRunning(run)) return false;
   TransferSendIndex = static_cast<std::int32_t>(history.size());
-  network_.SetMode(StreamMode::TransferAcknowledging);
+  link_.TransferStreamed();
   return true;
 }
 
 void Transfer::StreamAnnounced(std::uint32_t count) { streamAnnounced_ = count; }
 
 void Transfer::StreamAcknowledged(std::uint32_t count, std::uint64_t checksum) {
-  if (network_.Mode() != StreamMode::TransferAcknowledging || !streamCount_) return;
+  if (link_.State().phase != LinkPhase::TransferAcknowledging || !streamCount_) return;
   if (count != *streamCount_ || checksum != streamChecksum_) {
     Abandon(false);
     return;
@@ -105,7 +106,8 @@ void Transfer::TransferStartArrived(int colour, int size) {
   const std::uint64_t connection = c->Id();
   // No bytes are taken until the first "." is out: a box below may let some
   // arrive, and they wait until then.
-  BeginRun(StreamMode::TransferHeld);
+  BeginRun();
+  link_.BeginTransfer(TransferSide::Receiver);
   const std::uint64_t run = run_;
   streamCount_ = std::exchange(streamAnnounced_, std::nullopt);
   match_.LocalColour = static_cast<std::uint8_t>(1 - colour);
@@ -114,8 +116,8 @@ void Transfer::TransferStartArrived(int colour, int size) {
   // StartReceivedArchive may have shown its error box; if the link ended meanwhile,
   // this transfer is over before it began, whatever link there is now.
   c = network_.CurrentConnection();
-  if (!StillRunning(run) || network_.Mode() != StreamMode::TransferHeld || !c || c->Id() != connection) return;
-  network_.SetMode(StreamMode::TransferReceiving);
+  if (!StillRunning(run) || link_.State().phase != LinkPhase::TransferHeld || !c || c->Id() != connection) return;
+  link_.TransferReceiveOpened();
   board_.History.Clear();
   // A stream comes without being asked for.
   if (!streamCount_) c->Write(&kTransferNext, 1);
@@ -124,9 +126,9 @@ void Transfer::TransferStartArrived(int colour, int size) {
 }
 
 void Transfer::TransferBytesArrived(Connection& c) {
-  switch (network_.Mode()) {
-    case StreamMode::TransferSending: HandleAsSender(c); return;
-    case StreamMode::TransferReceiving: HandleAsReceiver(c); return;
+  switch (link_.State().phase) {
+    case LinkPhase::TransferSending: HandleAsSender(c); return;
+    case LinkPhase::TransferReceiving: HandleAsReceiver(c); return;
     default: return;  // not begun yet, or abandoned and the link closing
   }
 }
@@ -267,7 +269,8 @@ void Transfer::FinishStream() {
     return;
   }
   const std::uint64_t checksum = HistoryChecksum(board_.History.Positions().data(), count);
-  BeginRun(StreamMode::Records);
+  BeginRun();
+  link_.EndTransfer();
   const std::uint64_t run = run_;
   network_.SendRecord(ExtensionText(
       {.kind = ExtensionRecord::Kind::Ack, .count = static_cast<std::uint32_t>(count), .checksum = checksum}));
@@ -277,7 +280,8 @@ void Transfer::FinishStream() {
 void Transfer::Abandon(bool byPlayer) {
   // Nothing of a broken transfer may become the game: the link ends, which
   // drops the board and closes the dialog. Until it has, nothing more is read.
-  BeginRun(StreamMode::TransferHeld);
+  BeginRun();
+  link_.HoldTransfer();
   if (byPlayer) {
     network_.RozczClick();
   } else {
@@ -286,14 +290,15 @@ void Transfer::Abandon(bool byPlayer) {
 }
 
 bool Transfer::DialogCloseRequested() {
-  if (!network_.InTransfer()) return true;
+  if (!link_.InTransfer()) return true;
   // The player closed the dialog: the link's end is theirs.
   Abandon(true);
   return true;
 }
 
 void Transfer::FinishTransfer() {
-  BeginRun(StreamMode::Records);
+  BeginRun();
+  link_.EndTransfer();
   // The receiver's file holds the whole history now and may be kept; until
   // here any end of the link deletes it.
   ports_.recorder->ReceivedArchiveFinished();

@@ -59,7 +59,7 @@ class Transfer : public TransferEndpoint {
   // TransferEndpoint. The receiver starts at a transfer-start record
   // (colour 0 or 1, size 9, 13 or 19, already checked) that comes on the
   // peer's turn; one on this side's turn ends the link. An arrival is taken
-  // by the side the stream's mode names. The receiver's archive file is
+  // by the side the link's phase names. The receiver's archive file is
   // kept only once the transfer has finished.
   void TransferStartArrived(int colour, int size) override;
   void TransferBytesArrived(Connection& c) override;
@@ -97,8 +97,9 @@ class Transfer : public TransferEndpoint {
   // a box opened on the way runs its own event loop, in which the link can
   // end, the transfer can be abandoned or another can begin.
   bool StillRunning(std::uint64_t run) const { return run == run_; }
-  // A new run with the stream in that mode.
-  void BeginRun(StreamMode mode);
+  // A new run: what a box opened by the run before finds changed. The
+  // link's phase moves with it, by the step that the caller asks of it.
+  void BeginRun();
   // Ends a transfer that cannot go on: the link is closed, by the player
   // (the dialog closed) or for a broken unit.
   void Abandon(bool byPlayer);
@@ -106,6 +107,7 @@ class Transfer : public TransferEndpoint {
   Board& board_;
   Match& match_;
   Network& network_;
+  Link& link_;  // the network's, whose phase says where the transfer is
   TransferPorts ports_;
   std::uint64_t run_ = 0;  // counts starts and ends of transfers
   // The unit being gathered across arrivals: a snapshot on the receiver, the

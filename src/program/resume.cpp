@@ -113,7 +113,7 @@ MacDigest Resume::ProofFor(const LinkNonces& old, bool byThisSide) const {
   // fails.
   const std::optional<LinkNonces> now = extensions_.Nonces();
   const LinkNonces fresh = now ? *now : LinkNonces{};
-  const bool waiting = link_.State() == ConnectionState::LinkedAsServer;
+  const bool waiting = link_.State().role == LinkRole::Waiting;
   const bool proverWaits = byThisSide ? waiting : !waiting;
   std::vector<std::uint8_t> message(kProofLabel, kProofLabel + sizeof kProofLabel - 1);
   message.push_back(proverWaits ? 'W' : 'C');
@@ -124,9 +124,11 @@ MacDigest Resume::ProofFor(const LinkNonces& old, bool byThisSide) const {
 
 void Resume::LinkEnding(std::optional<LinkNonces> nonces, bool byPlayer) {
   Drop(false);
-  // A game in the middle of a transfer is no game yet, and one the player
-  // left with "Rozłącz" is one they chose to end.
-  if (byPlayer || network_.InTransfer() || board_.BoardGrid.Size() == 0 || board_.History.Empty() ||
+  // A game in the middle of a transfer (the link ended from one of its
+  // phases) is no game yet, and one the player left with "Rozłącz" is one
+  // they chose to end.
+  const bool inTransfer = IsTransferPhase(link_.PreviousState().phase);
+  if (byPlayer || inTransfer || board_.BoardGrid.Size() == 0 || board_.History.Empty() ||
       match_.GameEnded() || !recorder_.HasCurrentArchive())
     return;
   const std::string file = recorder_.CurrentArchiveName();

@@ -76,7 +76,7 @@ inline std::vector<std::string> ArchiveFilesIn(const std::string& directory) {
 }
 
 inline bool IsLinked(TavikApp& app) { return app.Logic().link.IsLinked(); }
-inline bool IsIdle(TavikApp& app) { return app.Logic().link.State() == ConnectionState::Idle; }
+inline bool IsIdle(TavikApp& app) { return app.Logic().link.State() == kIdleLink; }
 
 class LinkedPair {
  public:

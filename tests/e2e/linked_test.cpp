@@ -668,7 +668,7 @@ TEST(LinkUp, AChatLineSentAtOnceByTheWaitingSideFollowsTheGreeting) {
   LinkedPair pair(driver);
   bool clientWasConnecting = false;
   ASSERT_TRUE(pair.Link(QStringLiteral("127.0.0.1"), false, [&] {
-    clientWasConnecting = pair.Client().Logic().link.State() == ConnectionState::Connecting;
+    clientWasConnecting = pair.Client().Logic().link.State() == kAwaitingGreetingLink;
     TypeChat(pair.Server(), QStringLiteral("dzień dobry"));
   }));
   RecordProperty("client_still_connecting", clientWasConnecting ? 1 : 0);
@@ -788,7 +788,7 @@ TEST(HandWrittenPeer, TheConnectingSideWaitsForTheWholeGreeting) {
   const QByteArray greeting = Record(std::string(kGreetingText));
   peer->write(greeting.left(200));
   Settle();
-  EXPECT_EQ(black.Logic().link.State(), ConnectionState::Connecting);
+  EXPECT_EQ(black.Logic().link.State(), kAwaitingGreetingLink);
   peer->write(greeting.mid(200));
   ASSERT_TRUE(WaitUntil([&] { return IsLinked(black); }));
   ASSERT_TRUE(WaitUntil([&] { return Status(black, 1) == ClientLinkedText(); }));
@@ -879,7 +879,7 @@ TEST(ConnectionAttempt, FailsBackToIdle) {
       client.Window().Poczz->trigger();
       EXPECT_EQ(driver.AnsweredFor(&client.Window(), ModalKind::HostPrompt).size(), 1u);
       if (a.attemptStarts) {
-        EXPECT_EQ(client.Logic().link.State(), ConnectionState::Connecting);
+        EXPECT_EQ(client.Logic().link.State(), kAwaitingGreetingLink);
         EXPECT_EQ(Status(client, 1), QStringLiteral("Rozpoczęto łączenie z ") + (a.shown.isEmpty() ? a.host : a.shown));
         EXPECT_TRUE(client.Window().StatusPanel[1]->toolTip().isEmpty());
         EXPECT_TRUE(client.Window().Rozcz->isEnabled());

@@ -256,7 +256,7 @@ TEST(Faults, PeerSilentInTheMiddleOfARecordCanStillBeLeft) {
   side.net.RozczClick();
   EXPECT_EQ(side.peer.closes, 1);
   side.net.ServClientRemoved(side.peer);
-  EXPECT_EQ(side.link.State(), ConnectionState::Idle);
+  EXPECT_EQ(side.link.State(), kIdleLink);
   // The game never got a position: its file went with the link.
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
 }
@@ -284,7 +284,7 @@ TEST(Faults, PeerSilentInTheMiddleOfATransferCanStillBeLeft) {
     EXPECT_TRUE(side.transfer.DialogCloseRequested()) << c.what;
     EXPECT_EQ(side.peer.closes, 1) << c.what;
     side.net.ServClientRemoved(side.peer);
-    EXPECT_EQ(side.link.State(), ConnectionState::Idle) << c.what;
+    EXPECT_EQ(side.link.State(), kIdleLink) << c.what;
     EXPECT_FALSE(side.net.InTransfer()) << c.what;
   }
 }

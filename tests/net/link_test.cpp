@@ -2,54 +2,27 @@
 
 #include <functional>
 
-#include "fake_ports.h"
-#include "fake_window.h"
-#include "net/link.h"
+#include "link_fixture.h"
 #include "text/cp1250.h"
 
 namespace tavik::test {
 namespace {
 
-class NullSender : public MessageSender {
- public:
-  void SendRecord(const std::string& text) override { sent.push_back(text); }
-  std::vector<std::string> sent;
-};
-
-struct LinkFixture {
-  FakePorts rules;
-  FakeWindow window;
-  NullSender sender;
-  HookedRecorder recorder{rules};
-  Board board;
-  Link* linkPtr = nullptr;
-  struct Query : LinkQuery {
-    const Link* link = nullptr;
-    bool IsLinked() const override { return link->IsLinked(); }
-    std::uint64_t LinkChanges() const override { return link->LinkChanges(); }
-  } query;
-  Match match{board, {&window, &window, &rules, &sender, &query, &rules, &rules, &recorder}};
-  Link link{board, match, {&window, &rules, &recorder}};
-  LinkFixture() { query.link = &link; }
-};
-
 TEST(Link, MenusFollowTheState) {
-  using S = ConnectionState;
   struct Case {
-    S state;
+    std::vector<LinkState> path;  // from idle; the state is its last
     bool nowagra, oczenapo, poczz, rozcz, pasuj;
   };
   const std::vector<Case> cases = {
-      {S::Connecting, false, false, false, true, false},
-      {S::LinkedAsServer, true, false, false, true, true},
-      {S::LinkedAsClient, true, false, false, true, true},
-      {S::Idle, false, true, true, false, false},
+      {{kCallingLink}, false, false, false, true, false},
+      {{kLinkedAsWaiting}, true, false, false, true, true},
+      {{kCallingLink, kAwaitingGreetingLink, kLinkedAsCalling}, true, false, false, true, true},
+      {{kCallingLink, kIdleLink}, false, true, true, false, false},
   };
   for (const Case& c : cases) {
     LinkFixture f;
-    if (c.state == S::Idle) f.link.SetConnectionState(S::Connecting);
-    f.link.SetConnectionState(c.state);
-    EXPECT_EQ(f.link.State(), c.state);
+    for (const LinkState& s : c.path) f.link.Enter(s);
+    EXPECT_EQ(f.link.State(), c.path.back());
     EXPECT_EQ(f.window.menus[MenuItem::Nowagra], c.nowagra);
     EXPECT_EQ(f.window.menus[MenuItem::Oczenapo], c.oczenapo);
     EXPECT_EQ(f.window.menus[MenuItem::Poczz], c.poczz);
@@ -60,7 +33,7 @@ TEST(Link, MenusFollowTheState) {
 
 TEST(Link, ConnectingChangesOnlyMenusAndState) {
   LinkFixture f;
-  f.link.SetConnectionState(ConnectionState::Connecting);
+  f.link.Enter(kCallingLink);
   EXPECT_EQ(f.rules.archivesStarted, 0);
   EXPECT_TRUE(f.rules.calls.empty());
   EXPECT_FALSE(f.window.panelShown);
@@ -84,10 +57,11 @@ TEST(Link, BothRolesStartAFreshNineByNineGame) {
     if (c.server) {
       f.link.LinkUpAsServer("192.168.1.20", "gracz.example");
     } else {
-      f.link.SetConnectionState(ConnectionState::Connecting);
+      f.link.Enter(kCallingLink);
+      f.link.Enter(kAwaitingGreetingLink);
       f.link.LinkUpAsClient("192.168.1.20", "gracz.example");
     }
-    EXPECT_EQ(f.link.State(), c.server ? ConnectionState::LinkedAsServer : ConnectionState::LinkedAsClient);
+    EXPECT_EQ(f.link.State(), c.server ? kLinkedAsWaiting : kLinkedAsCalling);
     EXPECT_EQ(f.window.ip, "IP 192.168.1.20");
     EXPECT_EQ(f.window.status[1], Cp1250(c.status));
     EXPECT_EQ(f.match.LocalColour, c.colour);
@@ -120,7 +94,7 @@ TEST(Link, GoingIdleEndsTheGameDisplay) {
   } events;
   f.link.SetEvents(&events);
   f.rules.calls.clear();
-  f.link.SetConnectionState(ConnectionState::Idle);
+  f.link.Enter(kIdleLink);
   EXPECT_EQ(f.rules.calls, (std::vector<PictureCall>{{"clear"}}));
   EXPECT_EQ(f.rules.archivesClosed, 1);
   EXPECT_TRUE(f.window.memo.empty());
@@ -130,24 +104,23 @@ TEST(Link, GoingIdleEndsTheGameDisplay) {
   EXPECT_EQ(f.window.ip, "IP 10.0.0.7");  // kept until the next link
   EXPECT_EQ(f.match.LocalColour, 1);
   // Entering the same state again does nothing at all.
-  f.link.SetConnectionState(ConnectionState::Idle);
+  f.link.Enter(kIdleLink);
   EXPECT_EQ(events.ends, 1);
   EXPECT_EQ(f.rules.archivesClosed, 1);
 }
 
 TEST(Link, EveryChangeOfStateIsCounted) {
-  using S = ConnectionState;
   struct Step {
-    S to;
+    LinkState to;
     std::uint64_t changes;
   };
-  const std::vector<Step> steps = {{S::Connecting, 1}, {S::Connecting, 1}, {S::Idle, 2},
-                                   {S::LinkedAsServer, 3}, {S::Idle, 4}, {S::Idle, 4}};
+  const std::vector<Step> steps = {{kCallingLink, 1},     {kCallingLink, 1}, {kIdleLink, 2},
+                                   {kLinkedAsWaiting, 3}, {kIdleLink, 4},    {kIdleLink, 4}};
   LinkFixture f;
   EXPECT_EQ(f.link.LinkChanges(), 0u);
   for (const Step& s : steps) {
-    f.link.SetConnectionState(s.to);
-    EXPECT_EQ(f.link.LinkChanges(), s.changes) << static_cast<int>(s.to);
+    f.link.Enter(s.to);
+    EXPECT_EQ(f.link.LinkChanges(), s.changes) << static_cast<int>(s.to.phase);
   }
 }
 
@@ -155,11 +128,14 @@ TEST(Link, ALinkThatEndsWhileTheNewGameBoxIsOpenShowsNoGame) {
   for (const bool server : {true, false}) {
     SCOPED_TRACE(server ? "server" : "client");
     LinkFixture f;
-    if (!server) f.link.SetConnectionState(ConnectionState::Connecting);
-    f.recorder.whileStarting = [&] { f.link.SetConnectionState(ConnectionState::Idle); };
+    if (!server) {
+      f.link.Enter(kCallingLink);
+      f.link.Enter(kAwaitingGreetingLink);
+    }
+    f.recorder.whileStarting = [&] { f.link.Enter(kIdleLink); };
     if (server) f.link.LinkUpAsServer("10.0.0.7", "peer");
     else f.link.LinkUpAsClient("10.0.0.7", "peer");
-    EXPECT_EQ(f.link.State(), ConnectionState::Idle);
+    EXPECT_EQ(f.link.State(), kIdleLink);
     EXPECT_FALSE(f.window.panelShown);
     EXPECT_FALSE(f.window.czJa);
     EXPECT_FALSE(f.window.czOn);
@@ -172,11 +148,16 @@ TEST(Link, ALinkThatEndsWhileTheNewGameBoxIsOpenShowsNoGame) {
 TEST(Link, GoingIdleUnticksTheTurnBoxes) {
   for (const bool server : {true, false}) {
     LinkFixture f;
-    if (server) f.link.LinkUpAsServer("10.0.0.7", "peer");
-    else f.link.LinkUpAsClient("10.0.0.7", "peer");
+    if (server) {
+      f.link.LinkUpAsServer("10.0.0.7", "peer");
+    } else {
+      f.link.Enter(kCallingLink);
+      f.link.Enter(kAwaitingGreetingLink);
+      f.link.LinkUpAsClient("10.0.0.7", "peer");
+    }
     ASSERT_TRUE(f.window.czJa || f.window.czOn);
     const bool myTurn = f.match.MyTurn();
-    f.link.SetConnectionState(ConnectionState::Idle);
+    f.link.Enter(kIdleLink);
     EXPECT_FALSE(f.window.czJa);
     EXPECT_FALSE(f.window.czOn);
     EXPECT_EQ(f.match.MyTurn(), myTurn);  // kept until the next link

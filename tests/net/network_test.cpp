@@ -89,7 +89,7 @@ TEST(Network, ServerAcceptsTheFirstCallerAndGreetsIt) {
   EXPECT_TRUE(f.window.acceptingChecked);
   f.server.open[1] = &f.opponent;
   f.net.ServClientActive(f.opponent);
-  EXPECT_EQ(f.link.State(), ConnectionState::LinkedAsServer);
+  EXPECT_EQ(f.link.State(), kLinkedAsWaiting);
   EXPECT_EQ(f.opponent.written, RecordBytes(std::string(kGreetingText)));
   EXPECT_EQ(f.window.status[0], Cp1250("serwer odrzuca"));
   EXPECT_EQ(f.window.status[1], Cp1250("Otrzymano połączenie z gracz.example"));
@@ -124,7 +124,7 @@ TEST(Network, FurtherCallersAreRefusedAndEachClosedByItsOwnTick) {
     EXPECT_EQ(callers[i]->incoming.size(), 256u);
   }
   // The game, the status bar and the chat are untouched.
-  EXPECT_EQ(f.link.State(), ConnectionState::LinkedAsServer);
+  EXPECT_EQ(f.link.State(), kLinkedAsWaiting);
   EXPECT_EQ(f.board.BoardGrid.Size(), 9);
   EXPECT_EQ(f.board.BoardGrid.At(2, 2), 1);
   EXPECT_EQ(f.window.status[1], Cp1250("Otrzymano połączenie z gracz.example"));
@@ -174,7 +174,7 @@ TEST(Network, AtMostTenRefusedCallersASecondAreAnswered) {
   // closed once and are not closed again.
   for (int i = 0; i < f.timer.starts; ++i) f.net.TimerTimer();
   for (const auto& c : callers) EXPECT_EQ(c->closes, 1) << c->Id();
-  EXPECT_EQ(f.link.State(), ConnectionState::LinkedAsServer);
+  EXPECT_EQ(f.link.State(), kLinkedAsWaiting);
   EXPECT_TRUE(f.opponent.written.empty());
   EXPECT_EQ(f.opponent.closes, 0);
   EXPECT_EQ(f.window.status[1], Cp1250("Otrzymano połączenie z gracz.example"));
@@ -186,14 +186,14 @@ TEST(Network, RefusedCallerUsesItsNameWhenKnown) {
   f.net.ServClientActive(caller);  // not accepting at all
   EXPECT_EQ(caller.written, "US Pentagon Archive, Washington, NY\r\nAccess from ktos.example denied\r\n");
   EXPECT_TRUE(caller.stoppedReading);
-  EXPECT_EQ(f.link.State(), ConnectionState::Idle);
+  EXPECT_EQ(f.link.State(), kIdleLink);
 }
 
 TEST(Network, ClientLinksOnlyOnTheGreeting) {
   NetFixture f;
   f.net.PoczzClick();
   EXPECT_EQ(f.prompt.asked, 1);
-  EXPECT_EQ(f.link.State(), ConnectionState::Connecting);
+  EXPECT_EQ(f.link.State(), kAwaitingGreetingLink);
   EXPECT_EQ(f.window.status[1], Cp1250("Rozpoczęto łączenie z serwer.example"));
   ASSERT_EQ(f.clients.created.size(), 1u);
   FakeClient& c = *f.clients.created[0];
@@ -201,12 +201,12 @@ TEST(Network, ClientLinksOnlyOnTheGreeting) {
   // Texts before the greeting are dropped: a chat line, a move, the refusal.
   c.conn.Arrive(RecordBytes("&hej") + RecordBytes("*AA") + RecordBytes(std::string(kGreetingText).substr(1)));
   f.net.SockDataAvailable();
-  EXPECT_EQ(f.link.State(), ConnectionState::Connecting);
+  EXPECT_EQ(f.link.State(), kAwaitingGreetingLink);
   EXPECT_TRUE(f.window.memo.empty());
   // The greeting, and a chat line the server sent at once after it.
   c.conn.Arrive(RecordBytes(std::string(kGreetingText)) + RecordBytes("&witaj"));
   f.net.SockDataAvailable();
-  EXPECT_EQ(f.link.State(), ConnectionState::LinkedAsClient);
+  EXPECT_EQ(f.link.State(), kLinkedAsCalling);
   EXPECT_EQ(f.window.status[1], Cp1250("Połączono z serwerem na serwer.example"));
   EXPECT_EQ(f.window.ip, "IP 10.0.0.1");
   EXPECT_EQ(f.match.LocalColour, 0);
@@ -256,7 +256,7 @@ TEST(Network, HostPromptOutcomes) {
     EXPECT_EQ(f.window.status[1], Cp1250(c.status)) << c.what;
     EXPECT_EQ(f.window.status[0], Cp1250("serwer odrzuca")) << c.what;
     EXPECT_FALSE(f.link.ServerAccepting()) << c.what;
-    EXPECT_EQ(f.link.State(), c.clients ? ConnectionState::Connecting : ConnectionState::Idle) << c.what;
+    EXPECT_EQ(f.link.State(), c.clients ? kAwaitingGreetingLink : kIdleLink) << c.what;
   }
 }
 
@@ -345,7 +345,7 @@ TEST(Network, HostilePeerBytesChangeNothingTheyShouldNot) {
     EXPECT_EQ(f.opponent.incoming.size(), c.leftWaiting) << c.what;
     EXPECT_EQ(f.transfersStarted, c.transfers) << c.what;
     EXPECT_TRUE(f.window.memo.empty()) << c.what;
-    EXPECT_EQ(f.link.State(), ConnectionState::LinkedAsServer) << c.what;
+    EXPECT_EQ(f.link.State(), kLinkedAsWaiting) << c.what;
   }
 }
 
@@ -402,16 +402,16 @@ TEST(Network, DisconnectFromEitherSide) {
     f.window.memo.push_back("Ja> x");
     f.net.RozczClick();
     EXPECT_EQ(f.opponent.closes, 1);
-    EXPECT_EQ(f.link.State(), ConnectionState::LinkedAsServer);  // until the close is reported
+    EXPECT_EQ(f.link.State(), kLinkedAsWaiting);  // until the close is reported
     f.net.ServClientRemoved(f.opponent);
-    EXPECT_EQ(f.link.State(), ConnectionState::Idle);
+    EXPECT_EQ(f.link.State(), kIdleLink);
     EXPECT_EQ(f.window.status[1], Cp1250("Rozłączono z gracz.example"));
     EXPECT_TRUE(f.window.memo.empty());
     EXPECT_EQ(f.board.BoardGrid.Size(), 0);
     // A new caller is refused until "Oczekuj na połączenie..." is chosen again.
     FakeConnection next(2);
     f.net.ServClientActive(next);
-    EXPECT_EQ(f.link.State(), ConnectionState::Idle);
+    EXPECT_EQ(f.link.State(), kIdleLink);
     EXPECT_EQ(next.written.substr(0, 11), "US Pentagon");
   }
   {
@@ -420,7 +420,7 @@ TEST(Network, DisconnectFromEitherSide) {
     f.net.RozczClick();
     EXPECT_EQ(c.conn.closes, 1);
     f.net.SockClose();
-    EXPECT_EQ(f.link.State(), ConnectionState::Idle);
+    EXPECT_EQ(f.link.State(), kIdleLink);
     EXPECT_EQ(f.window.status[1], Cp1250("Rozłączono z serwerem na serwer.example"));
   }
   {
@@ -429,14 +429,14 @@ TEST(Network, DisconnectFromEitherSide) {
     f.net.RozczClick();
     EXPECT_EQ(f.clients.created[0]->conn.closes, 1);
     f.net.SockClose();
-    EXPECT_EQ(f.link.State(), ConnectionState::Idle);
+    EXPECT_EQ(f.link.State(), kIdleLink);
     EXPECT_EQ(f.window.status[1], Cp1250("Połączenie nie powiodło się"));
   }
   {
     NetFixture f;
     f.net.PoczzClick();
     f.net.SockConnectFailed({ConnectFailure::Refused, 997, {}});
-    EXPECT_EQ(f.link.State(), ConnectionState::Idle);
+    EXPECT_EQ(f.link.State(), kIdleLink);
     EXPECT_EQ(f.window.status[1], Cp1250("Połączenie nie powiodło się"));
     EXPECT_EQ(f.net.CurrentConnection(), nullptr);
   }
@@ -492,7 +492,7 @@ TEST(Network, FailedAttemptsTellTheirReasonInTheHoverText) {
       case End::EmptyHost:
         break;
     }
-    EXPECT_EQ(f.link.State(), ConnectionState::Idle);
+    EXPECT_EQ(f.link.State(), kIdleLink);
     EXPECT_EQ(f.window.status[1], Cp1250("Połączenie nie powiodło się"));
     EXPECT_EQ(f.window.toolTip[1], Cp1250(c.toolTip));
     EXPECT_EQ(f.window.toolTip[0], "");
@@ -610,7 +610,7 @@ TEST(Network, ANewPortMovesTheListenerThere) {
     SCOPED_TRACE(c.what);
     NetFixture f;
     c.before(f);
-    const ConnectionState state = f.link.State();
+    const LinkState state = f.link.State();
     f.server.listenError = c.newPortError;
     f.server.failure = ListenFailure::AccessDenied;
     f.net.ServerPortChanged();
@@ -661,14 +661,14 @@ TEST(Network, LinkLostInsideThePassBoxStopsTheReceiveLoop) {
   f.LinkAsServer();
   f.rules.onKo = [&] { f.net.ServClientRemoved(f.opponent); };  // runs inside the pass box
   f.Receive(RecordBytes("*") + RecordBytes("*AA"));
-  EXPECT_EQ(f.link.State(), ConnectionState::Idle);
+  EXPECT_EQ(f.link.State(), kIdleLink);
   EXPECT_EQ(f.opponent.incoming.size(), 256u);  // the move after the pass was never read
   EXPECT_TRUE(f.board.History.Empty());
 }
 
 // One record from the peer, at whichever end this side is linked by.
 void PeerSends(NetFixture& f, const std::string& text) {
-  if (f.link.State() != ConnectionState::LinkedAsClient) {
+  if (f.link.State().role != LinkRole::Calling) {
     f.Receive(RecordBytes(text));
     return;
   }
@@ -801,7 +801,7 @@ TEST(Network, OpponentSignalNotForAttemptsThatNeverLinked) {
     NetFixture f;
     f.net.PoczzClick();
     action(f);
-    EXPECT_EQ(f.link.State(), ConnectionState::Idle) << what;
+    EXPECT_EQ(f.link.State(), kIdleLink) << what;
     EXPECT_EQ(f.opponentActs.acts, 0) << what;
   }
 }
@@ -863,7 +863,7 @@ TEST(Network, TheLinkEndingClosesTheOpponentsPassNotice) {
     ASSERT_EQ(f.rules.notices.size(), 1u);
     EXPECT_EQ(f.rules.notices[0].first, Cp1250("Przeciwnik pasuje"));
     EXPECT_EQ(closedWhileOpen, (std::vector<std::string>{Cp1250("Przeciwnik pasuje")}));
-    EXPECT_EQ(f.link.State(), ConnectionState::Idle);
+    EXPECT_EQ(f.link.State(), kIdleLink);
     EXPECT_EQ(f.board.History.Passes(), 0);
   }
 }

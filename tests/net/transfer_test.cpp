@@ -327,7 +327,7 @@ TEST(Transfer, LinkDroppedAfterEachUnitLeavesThatSideIdle) {
       Side& side = dropOnSender ? p.a : p.b;
       if (dropOnSender) p.a.net.ServClientRemoved(*p.aConn);
       else p.b.net.SockClose();
-      EXPECT_EQ(side.link.State(), ConnectionState::Idle) << drop;
+      EXPECT_EQ(side.link.State(), kIdleLink) << drop;
       EXPECT_FALSE(side.net.InTransfer()) << drop;
       EXPECT_FALSE(side.dialog.visible) << drop;
       EXPECT_EQ(side.board.BoardGrid.Size(), 0) << drop;
@@ -354,7 +354,7 @@ TEST(Transfer, BrokenSnapshotEndsTheLink) {
     EXPECT_EQ(p.bConn->closes, 1) << c.what;
     EXPECT_EQ(p.b.board.History.Size(), 1u) << c.what;  // only the good entry before it
     p.b.net.SockClose();
-    EXPECT_EQ(p.b.link.State(), ConnectionState::Idle) << c.what;
+    EXPECT_EQ(p.b.link.State(), kIdleLink) << c.what;
     EXPECT_EQ(p.b.board.BoardGrid.Size(), 0) << c.what;
     EXPECT_FALSE(p.b.dialog.visible) << c.what;
   }
@@ -400,7 +400,7 @@ TEST(Transfer, LinkEndTellsTheOpponentSignalUnlessThePlayerClosedTheDialog) {
     EXPECT_TRUE(p.b.transfer.DialogCloseRequested());
     ASSERT_EQ(p.bConn->closes, 1);
     p.b.net.SockClose();
-    EXPECT_EQ(p.b.link.State(), ConnectionState::Idle);
+    EXPECT_EQ(p.b.link.State(), kIdleLink);
     EXPECT_EQ(p.b.opponentActs.acts, 0);
   }
 }
@@ -515,7 +515,8 @@ TEST(TransferFraming, ReceiverUnitsGluedTogetherOrToRecords) {
     EXPECT_EQ(r.net.InTransfer(), !c.finished) << c.what;
     EXPECT_EQ(r.dialog.running, !c.finished) << c.what;
     EXPECT_EQ(r.window.memo, c.memo) << c.what;
-    EXPECT_EQ(r.link.State(), ConnectionState::LinkedAsServer) << c.what;
+    EXPECT_TRUE(r.link.IsLinked()) << c.what;
+    EXPECT_EQ(r.link.State().role, LinkRole::Waiting) << c.what;
     if (c.finished && c.entries > 0) {
       EXPECT_EQ(Diagram(r.board), DiagramOf(history[c.entries - 1], 9)) << c.what;
     }
@@ -668,7 +669,7 @@ TEST(TransferBoxes, LinkEndingInsideAnArchiveErrorBoxStopsTheReceiver) {
     const char* what;
     bool createFails;  // else the first snapshot's write fails
     std::function<void(HandFed&, FakeConnection&)> insideBox;
-    ConnectionState after;
+    LinkRole after;       // linked in that role afterwards; None: idle
     std::string written;  // on the first link
     bool running;
   };
@@ -680,13 +681,11 @@ TEST(TransferBoxes, LinkEndingInsideAnArchiveErrorBoxStopsTheReceiver) {
     s.net.ServClientActive(next);
   };
   const std::vector<Case> cases = {
-      {"create fails, the box is closed", true, nullptr, ConnectionState::LinkedAsServer, ".", true},
-      {"create fails, the peer leaves meanwhile", true, leave, ConnectionState::Idle, "", false},
-      {"create fails, the peer leaves and another links", true, leaveAndRelink, ConnectionState::LinkedAsServer, "",
-       false},
-      {"a write fails, the peer leaves meanwhile", false, leave, ConnectionState::Idle, ".", false},
-      {"a write fails, the peer leaves and another links", false, leaveAndRelink, ConnectionState::LinkedAsServer,
-       ".", false},
+      {"create fails, the box is closed", true, nullptr, LinkRole::Waiting, ".", true},
+      {"create fails, the peer leaves meanwhile", true, leave, LinkRole::None, "", false},
+      {"create fails, the peer leaves and another links", true, leaveAndRelink, LinkRole::Waiting, "", false},
+      {"a write fails, the peer leaves meanwhile", false, leave, LinkRole::None, ".", false},
+      {"a write fails, the peer leaves and another links", false, leaveAndRelink, LinkRole::Waiting, ".", false},
   };
   for (const Case& c : cases) {
     HandFed s;
@@ -698,14 +697,15 @@ TEST(TransferBoxes, LinkEndingInsideAnArchiveErrorBoxStopsTheReceiver) {
     s.Arrive(RecordBytes("+09"));
     if (!c.createFails && s.net.InTransfer()) s.Arrive(Bytes(history[0]));
     EXPECT_EQ(s.rules.errors.size(), 1u) << c.what;  // the box was shown
-    EXPECT_EQ(s.link.State(), c.after) << c.what;
+    EXPECT_EQ(s.link.State().role, c.after) << c.what;
+    EXPECT_EQ(s.link.IsLinked(), c.after != LinkRole::None) << c.what;
     EXPECT_EQ(s.peer.written, c.written) << c.what;
     EXPECT_EQ(s.net.InTransfer(), c.running) << c.what;
     EXPECT_EQ(s.dialog.visible, c.running) << c.what;
     if (c.createFails) {
       EXPECT_EQ(s.dialog.shown, c.running ? 1 : 0) << c.what;
     }
-    if (c.after == ConnectionState::LinkedAsServer && !c.running) {
+    if (c.after == LinkRole::Waiting && !c.running) {
       // The new opponent gets its greeting and nothing of the old transfer.
       EXPECT_EQ(next.written, RecordBytes(std::string(kGreetingText))) << c.what;
       EXPECT_EQ(s.board.BoardGrid.Size(), 9) << c.what;
@@ -762,7 +762,7 @@ TEST(TransferLimits, AHistoryPastTheLongestTheProgramTakesEndsTheLink) {
       continue;
     }
     r.net.ServClientRemoved(r.peer);
-    EXPECT_EQ(r.link.State(), ConnectionState::Idle) << c.what;
+    EXPECT_EQ(r.link.State(), kIdleLink) << c.what;
     EXPECT_EQ(r.board.BoardGrid.Size(), 0) << c.what;
     EXPECT_FALSE(r.dialog.visible) << c.what;
   }
@@ -774,51 +774,51 @@ TEST(TransferLimits, AHistoryPastTheLongestTheProgramTakesEndsTheLink) {
 namespace tavik::test {
 namespace {
 
-// The stream's mode through one client's life: what the bytes mean at each
+// The link's phase through one client's life: what the bytes mean at each
 // step, as the one place that says it reports.
 TEST(StreamModes, AClientFromTheGreetingThroughATransferToTheEnd) {
   LogicSide s;
-  EXPECT_EQ(s.net.Mode(), StreamMode::Records);
+  EXPECT_EQ(s.link.State().phase, LinkPhase::Idle);
   s.net.PoczzClick();
   FakeConnection& c = s.clients.created.back()->conn;
-  EXPECT_EQ(s.net.Mode(), StreamMode::Greeting);
+  EXPECT_EQ(s.link.State().phase, LinkPhase::AwaitingGreeting);
   // Before the greeting nothing is a message: a chat line is dropped.
   c.Arrive(RecordBytes("&hej"));
   s.net.SockDataAvailable();
-  EXPECT_EQ(s.net.Mode(), StreamMode::Greeting);
+  EXPECT_EQ(s.link.State().phase, LinkPhase::AwaitingGreeting);
   EXPECT_TRUE(s.window.memo.empty());
   c.Arrive(RecordBytes(std::string(kGreetingText)) + RecordBytes("&hej"));
   s.net.SockDataAvailable();
-  EXPECT_EQ(s.net.Mode(), StreamMode::Records);
+  EXPECT_EQ(s.link.State().phase, LinkPhase::Linked);
   EXPECT_EQ(s.window.memo, (std::vector<std::string>{Cp1250("Przeciwnik> hej")}));
   // A transfer start, on the peer's turn (as after this side's first move):
   // held while its archive file's error box is open, then receiving; the end
   // gives the stream back to records in the same arrival.
   s.match.SetTurn(false);
   s.transferRecorder.createFails = true;
-  StreamMode inBox = StreamMode::Records;
-  s.transferNotices.whileNextErrorOpen = [&] { inBox = s.net.Mode(); };
+  LinkPhase inBox = LinkPhase::Linked;
+  s.transferNotices.whileNextErrorOpen = [&] { inBox = s.link.State().phase; };
   c.written.clear();
   c.Arrive(RecordBytes("+19"));
   s.net.SockDataAvailable();
-  EXPECT_EQ(inBox, StreamMode::TransferHeld);
-  EXPECT_EQ(s.net.Mode(), StreamMode::TransferReceiving);
+  EXPECT_EQ(inBox, LinkPhase::TransferHeld);
+  EXPECT_EQ(s.link.State().phase, LinkPhase::TransferReceiving);
   EXPECT_TRUE(s.net.InTransfer());
   const PositionSnapshot empty{};
   c.Arrive(std::string(empty.begin(), empty.end()) + "=" + RecordBytes("&po"));
   s.net.SockDataAvailable();
-  EXPECT_EQ(s.net.Mode(), StreamMode::Records);
+  EXPECT_EQ(s.link.State().phase, LinkPhase::Linked);
   EXPECT_FALSE(s.net.InTransfer());
   EXPECT_EQ(s.window.memo.back(), Cp1250("Przeciwnik> po"));
   EXPECT_EQ(c.written, "..");
   // Sending: the start record goes out as a record, then the stream is the
   // transfer's until the link ends.
   s.transfer.StartSending();
-  EXPECT_EQ(s.net.Mode(), StreamMode::TransferSending);
+  EXPECT_EQ(s.link.State().phase, LinkPhase::TransferSending);
   s.net.RozczClick();
   s.net.SockClose();
-  EXPECT_EQ(s.link.State(), ConnectionState::Idle);
-  EXPECT_EQ(s.net.Mode(), StreamMode::Records);
+  EXPECT_EQ(s.link.State(), kIdleLink);
+  EXPECT_FALSE(s.link.InTransfer());
 }
 
 }  // namespace
@@ -861,7 +861,7 @@ struct StreamSender : Announced {
 void ExpectLinkEndedWithoutGame(HandFed& s, const std::string& what) {
   EXPECT_GE(s.peer.closes, 1) << what;
   s.net.ServClientRemoved(s.peer);
-  EXPECT_EQ(s.link.State(), ConnectionState::Idle) << what;
+  EXPECT_EQ(s.link.State(), kIdleLink) << what;
   EXPECT_FALSE(s.net.InTransfer()) << what;
   EXPECT_EQ(s.board.BoardGrid.Size(), 0) << what;
   EXPECT_FALSE(s.dialog.visible) << what;
@@ -871,16 +871,16 @@ TEST(StreamTransfer, TheSenderWritesTheWholeHistoryAtOnceAndWaitsForTheAcknowled
   const auto history = MakeHistory(6, 0);
   StreamSender s(history);
   EXPECT_EQ(s.sent, FastRecord(history.size()) + RecordBytes("+09") + Bytes(history) + "=");
-  EXPECT_EQ(s.net.Mode(), StreamMode::TransferAcknowledging);
+  EXPECT_EQ(s.link.State().phase, LinkPhase::TransferAcknowledging);
   EXPECT_TRUE(s.dialog.running);
   EXPECT_EQ(s.transfer.TransferSendIndex, static_cast<std::int32_t>(history.size()));
   // A move of the opponent's is nothing while the answer is awaited; a chat
   // line is shown.
   s.Arrive(RecordBytes("*AB") + RecordBytes("&chwila"));
-  EXPECT_EQ(s.net.Mode(), StreamMode::TransferAcknowledging);
+  EXPECT_EQ(s.link.State().phase, LinkPhase::TransferAcknowledging);
   EXPECT_EQ(s.window.memo.back(), "Przeciwnik> chwila");
   s.Arrive(RecordBytes(AckText(history.size(), ChecksumOf(history, history.size()))));
-  EXPECT_EQ(s.net.Mode(), StreamMode::Records);
+  EXPECT_EQ(s.link.State().phase, LinkPhase::Linked);
   EXPECT_FALSE(s.dialog.running);
   EXPECT_TRUE(s.dialog.visible);  // "Przesyłanie zakończone" until closed
   EXPECT_EQ(s.board.History.Positions(), history);
@@ -910,7 +910,7 @@ TEST(StreamTransfer, AWrongAcknowledgementEndsTheLinkWithNothingOfTheGame) {
   for (const Case& c : cases) {
     StreamSender s(history);
     s.Arrive(c.arrival);
-    EXPECT_EQ(s.net.Mode(), StreamMode::TransferHeld) << c.what;
+    EXPECT_EQ(s.link.State().phase, LinkPhase::TransferHeld) << c.what;
     EXPECT_EQ(s.peer.written, "") << c.what;
     ExpectLinkEndedWithoutGame(s, c.what);
   }
@@ -922,7 +922,7 @@ TEST(StreamTransfer, AnAcknowledgementThatCameBeforeTheTransferFinishesNothing) 
   // An answer nobody asked for, to exactly the history restored afterwards.
   s.Arrive(RecordBytes(AckText(history.size(), ChecksumOf(history, history.size()))));
   Restore(s, history, 0, 9);
-  EXPECT_EQ(s.net.Mode(), StreamMode::TransferAcknowledging);
+  EXPECT_EQ(s.link.State().phase, LinkPhase::TransferAcknowledging);
   EXPECT_TRUE(s.dialog.running);
 }
 
@@ -948,7 +948,7 @@ TEST(StreamTransfer, TheReceiverAsksForNothingAndAcknowledgesOnceInAnySplit) {
     EXPECT_EQ(r.board.History.Positions(), history) << piece;
     EXPECT_EQ(r.rules.recorded, history) << piece;
     EXPECT_EQ(Diagram(r.board), DiagramOf(history.back(), 9)) << piece;
-    EXPECT_EQ(r.net.Mode(), StreamMode::Records) << piece;
+    EXPECT_EQ(r.link.State().phase, LinkPhase::Linked) << piece;
     EXPECT_FALSE(r.dialog.running) << piece;
     EXPECT_EQ(r.window.memo.back(), "Przeciwnik> po") << piece;
     EXPECT_EQ(r.match.LocalColour, 1) << piece;
@@ -987,7 +987,7 @@ TEST(StreamTransfer, WithoutTheAnnouncementBothSidesStayInLockStep) {
     HandFed s(true);
     Restore(s, history, 0, 9);
     EXPECT_EQ(s.peer.written, RecordBytes("+09"));
-    EXPECT_EQ(s.net.Mode(), StreamMode::TransferSending);
+    EXPECT_EQ(s.link.State().phase, LinkPhase::TransferSending);
   }
   {
     // A "~FAST" from a peer that has not announced is dropped unread.
@@ -1011,7 +1011,7 @@ TEST(StreamTransfer, AStreamThatArrivesInsideTheArchiveErrorBoxIsTakenAfterIt) {
   EXPECT_EQ(r.board.History.Positions(), history);
   EXPECT_EQ(r.peer.written, RecordBytes(AckText(history.size(), ChecksumOf(history, history.size()))));
   EXPECT_EQ(r.window.memo.back(), "Przeciwnik> po");
-  EXPECT_EQ(r.net.Mode(), StreamMode::Records);
+  EXPECT_EQ(r.link.State().phase, LinkPhase::Linked);
 }
 
 TEST(StreamTransfer, TheRestOfTheStreamArrivingInsideAWriteErrorBoxKeepsItsOrder) {
@@ -1028,7 +1028,7 @@ TEST(StreamTransfer, TheRestOfTheStreamArrivingInsideAWriteErrorBoxKeepsItsOrder
   EXPECT_EQ(r.board.History.Positions(), history);
   EXPECT_EQ(r.rules.recorded, history);
   EXPECT_EQ(r.peer.written, RecordBytes(AckText(history.size(), ChecksumOf(history, history.size()))));
-  EXPECT_EQ(r.net.Mode(), StreamMode::Records);
+  EXPECT_EQ(r.link.State().phase, LinkPhase::Linked);
 }
 
 TEST(StreamTransfer, TwoAnnouncingSidesInArrivalsOfAnySize) {
@@ -1044,7 +1044,7 @@ TEST(StreamTransfer, TwoAnnouncingSidesInArrivalsOfAnySize) {
     EXPECT_EQ(p.sentByA, RecordBytes(AckText(history.size(), ChecksumOf(history, history.size())))) << chunk;
     for (Side* s : {&p.a, &p.b}) {
       EXPECT_EQ(s->board.History.Positions(), history) << chunk;
-      EXPECT_EQ(s->net.Mode(), StreamMode::Records) << chunk;
+      EXPECT_EQ(s->link.State().phase, LinkPhase::Linked) << chunk;
       EXPECT_FALSE(s->dialog.running) << chunk;
       EXPECT_EQ(Diagram(s->board), DiagramOf(history.back(), 9)) << chunk;
     }
@@ -1068,7 +1068,7 @@ TEST(StreamTransfer, ALinkCutAtAnyByteOfTheStreamLeavesBothSidesIdle) {
     p.a.net.ServClientRemoved(*p.aConn);
     p.b.net.SockClose();
     for (Side* s : {&p.a, &p.b}) {
-      EXPECT_EQ(s->link.State(), ConnectionState::Idle) << k;
+      EXPECT_EQ(s->link.State(), kIdleLink) << k;
       EXPECT_FALSE(s->net.InTransfer()) << k;
       EXPECT_FALSE(s->dialog.visible) << k;
       EXPECT_EQ(s->board.BoardGrid.Size(), 0) << k;
@@ -1106,8 +1106,8 @@ TEST(StreamTransfer, ALinkEndingInsideAWriteStopsTheTransferThere) {
     s.peer.onEnd = [&] { s.net.ServClientRemoved(s.peer); };
     c.act(s);
     ASSERT_EQ(s.peer.writes, c.endAtWrite) << c.what;
-    EXPECT_EQ(s.link.State(), ConnectionState::Idle) << c.what;
-    EXPECT_EQ(s.net.Mode(), StreamMode::Records) << c.what;
+    EXPECT_EQ(s.link.State(), kIdleLink) << c.what;
+    EXPECT_FALSE(s.link.InTransfer()) << c.what;
     EXPECT_FALSE(s.dialog.visible) << c.what;
     EXPECT_EQ(s.board.BoardGrid.Size(), 0) << c.what;
   };

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,18 +76,24 @@ TEST(UnsentBound, RecordsWaitWhileTheOutputIsAboveTheBoundInEveryRecordMode) {
   struct Case {
     const char* what;
     bool client;
-    std::optional<StreamMode> mode;  // set before the records come; none: as linked
+    // Before the records come, the side has streamed a history and waits
+    // for its acknowledgement; else it is just linked.
+    bool awaitingAcknowledgement;
   };
   const Case cases[] = {
-      {"server, records", false, std::nullopt},
-      {"client, records", true, std::nullopt},
-      {"server, awaiting a stream's acknowledgement", false, StreamMode::TransferAcknowledging},
-      {"client, awaiting a stream's acknowledgement", true, StreamMode::TransferAcknowledging},
+      {"server, records", false, false},
+      {"client, records", true, false},
+      {"server, awaiting a stream's acknowledgement", false, true},
+      {"client, awaiting a stream's acknowledgement", true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Linked side(c.client);
-    if (c.mode) side.net.SetMode(*c.mode);
+    if (c.awaitingAcknowledgement) {
+      side.link.BeginTransfer(TransferSide::Sender);
+      side.link.TransferStreamed();
+      ASSERT_EQ(side.link.State().phase, LinkPhase::TransferAcknowledging);
+    }
     const std::string bytes = RecordBytes("&raz") + RecordBytes("&dwa");
     side.peer->unsent = kMaxUnsentBytes + 1;
     side.Arrive(bytes);
@@ -112,11 +117,11 @@ TEST(UnsentBound, TheGreetingWaitsWhileTheOutputIsAboveTheBound) {
   conn.unsent = kMaxUnsentBytes + 1;
   conn.Arrive(RecordBytes(std::string(kGreetingText)));
   side.net.SockDataAvailable();
-  EXPECT_EQ(side.link.State(), ConnectionState::Connecting);
+  EXPECT_EQ(side.link.State(), kAwaitingGreetingLink);
   EXPECT_EQ(conn.BytesWaiting(), kRecordBytes);
   conn.unsent = 0;
   side.net.SockDataAvailable();
-  EXPECT_EQ(side.link.State(), ConnectionState::LinkedAsClient);
+  EXPECT_EQ(side.link.State(), kLinkedAsCalling);
 }
 
 // Requests that are each answered: the side answers until its queue passes
@@ -148,7 +153,7 @@ TEST(UnsentBound, AnsweredRequestsStopAtTheBoundAndGoOnAfterTheDrain) {
   const std::vector<std::string> rest = Texts(peer.Drain());
   answers.insert(answers.end(), rest.begin(), rest.end());
   EXPECT_EQ(answers, std::vector<std::string>(requests, "~UNDO- 0"));
-  EXPECT_EQ(side.link.State(), ConnectionState::LinkedAsServer);
+  EXPECT_EQ(side.link.State(), kLinkedAsWaiting);
 }
 
 // The transfer's byte modes take their units whatever is unsent: their lock
@@ -159,7 +164,7 @@ TEST(UnsentBound, TheTransferBytesAreTakenAboveTheBound) {
     SCOPED_TRACE("receiving");
     Linked side(false);
     side.Arrive(RecordBytes("+09"));
-    ASSERT_EQ(side.net.Mode(), StreamMode::TransferReceiving);
+    ASSERT_EQ(side.link.State().phase, LinkPhase::TransferReceiving);
     EXPECT_EQ(side.peer->written, ".");
     side.peer->unsent = kMaxUnsentBytes + 1;
     side.Arrive("=" + RecordBytes("&po"));
@@ -180,7 +185,7 @@ TEST(UnsentBound, TheTransferBytesAreTakenAboveTheBound) {
     const std::size_t entries = side.board.History.Positions().size();
     ASSERT_GT(entries, 0u);
     side.transfer.StartSending();
-    ASSERT_EQ(side.net.Mode(), StreamMode::TransferSending);
+    ASSERT_EQ(side.link.State().phase, LinkPhase::TransferSending);
     side.peer->written.clear();
     side.peer->unsent = kMaxUnsentBytes + 1;
     for (std::size_t i = 0; i <= entries && side.net.InTransfer(); ++i) side.Arrive(".");

@@ -221,7 +221,7 @@ class Side : public WholeProgram {
 
   // What a side shows once the link has ended, whichever box was open.
   void ExpectIdle() {
-    EXPECT_EQ(program->link.State(), ConnectionState::Idle);
+    EXPECT_EQ(program->link.State(), kIdleLink);
     EXPECT_FALSE(window->Paniel->isVisible()) << "the side panel is shown";
     EXPECT_FALSE(window->czJa->isChecked()) << "own turn box ticked";
     EXPECT_FALSE(window->czOn->isChecked()) << "opponent's turn box ticked";

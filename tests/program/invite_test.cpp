@@ -186,7 +186,7 @@ TEST(InviteCheck, TheWaitingSideTakesTheGameOnlyAfterTheRightProof) {
     EXPECT_EQ(side.conn->closes, 0);
     side.RefusalTick();
     EXPECT_EQ(side.conn->closes, 1);
-    EXPECT_EQ(side.program->link.State(), ConnectionState::Idle);
+    EXPECT_EQ(side.program->link.State(), kIdleLink);
     // The player still waits for the friend the code was for.
     EXPECT_TRUE(side.program->link.ServerAccepting());
     EXPECT_EQ(Status(side), QStringLiteral("Odrzucono połączenie: ") + QString::fromUtf8(c.why));
@@ -271,7 +271,7 @@ TEST(InviteCheck, TheCallerRefusedSaysWhyInPolish) {
     side.Receive("~INVITE-");
     EXPECT_EQ(side.Client().conn.closes, 1);
     side.program->network.SockClose();
-    EXPECT_EQ(side.program->link.State(), ConnectionState::Idle);
+    EXPECT_EQ(side.program->link.State(), kIdleLink);
     EXPECT_EQ(Status(side), QString::fromUtf8(c.status));
     EXPECT_TRUE(side.window->StatusPanel[1]->toolTip().contains(QStringLiteral("adres#kod")));
   }

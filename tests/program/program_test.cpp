@@ -485,7 +485,7 @@ TEST_F(QuestionTest, ALinkThatEndsInTheQuestionLeavesNothingToDo) {
       row.act();
       EXPECT_EQ(notices.asked.size(), 1u);
       EXPECT_EQ(notices.closedAtLinkEnd.size(), row.aboutTheLink ? 1u : 0u);
-      EXPECT_EQ(program->link.State(), ConnectionState::Idle);
+      EXPECT_EQ(program->link.State(), kIdleLink);
       EXPECT_EQ(Written(), sentAtEnd) << "sent after the link ended";
       EXPECT_EQ(Closes(), closes) << "closed again after the peer";
       EXPECT_EQ(ArchiveFiles().size(), files) << "a new game's file";

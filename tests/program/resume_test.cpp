@@ -130,7 +130,7 @@ class ResumeOverAFakedLink : public ::testing::Test {
   // Once a link has ended without the resume: this side is idle and the game
   // is held as before, its file untouched, and this side never agreed.
   void ExpectStillHeld() {
-    EXPECT_EQ(side.program->link.State(), ConnectionState::Idle);
+    EXPECT_EQ(side.program->link.State(), kIdleLink);
     EXPECT_EQ(side.program->resume.HeldFile(), held);
     EXPECT_EQ(side.storage.files[held].bytes, heldBytes);
     EXPECT_TRUE(side.Sent(Kind::ResumeYes).empty());

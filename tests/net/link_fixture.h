@@ -1,0 +1,38 @@
+#pragma once
+// The link over the match and recording stand-ins for the window, the board
+// picture and the archive file: enough to see every effect of its moves.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fake_ports.h"
+#include "fake_window.h"
+#include "net/link.h"
+
+namespace tavik::test {
+
+class NullSender : public MessageSender {
+ public:
+  void SendRecord(const std::string& text) override { sent.push_back(text); }
+  std::vector<std::string> sent;
+};
+
+struct LinkFixture {
+  FakePorts rules;
+  FakeWindow window;
+  NullSender sender;
+  HookedRecorder recorder{rules};
+  Board board;
+  Link* linkPtr = nullptr;
+  struct Query : LinkQuery {
+    const Link* link = nullptr;
+    bool IsLinked() const override { return link->IsLinked(); }
+    std::uint64_t LinkChanges() const override { return link->LinkChanges(); }
+  } query;
+  Match match{board, {&window, &window, &rules, &sender, &query, &rules, &rules, &recorder}};
+  Link link{board, match, {&window, &rules, &recorder}};
+  LinkFixture() { query.link = &link; }
+};
+
+}  // namespace tavik::test
