@@ -351,7 +351,7 @@ void Network::ReceiveRecords(Connection& c, bool clientEnd) {
       case LinkPhase::Linked:
       case LinkPhase::TransferAcknowledging:
         // Records may ask for answers: none is taken while the peer has not
-        // taken what we already sent. The transfer's byte modes need no such
+        // taken what we already sent. The transfer's byte phases need no such
         // stop, since their lock step writes one unit for each unit read.
         if (c.BytesUnsent() > kMaxUnsentBytes) return;
         break;
