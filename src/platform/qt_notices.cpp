@@ -2,9 +2,21 @@
 
 #include <QAbstractButton>
 
+#include <algorithm>
+#include <utility>
+
 #include "qt_text/qt_text.h"
 
 namespace tavik {
+
+QtNotices::~QtNotices() {
+  for (const QPointer<QMessageBox>& box : leftOpen_) {
+    if (box == nullptr) continue;
+    // Closing it here runs nothing of what it would have continued.
+    box->disconnect();
+    delete box.data();
+  }
+}
 
 void QtNotices::ShowNotice(const std::string& caption, const std::string& text) {
   Run(QMessageBox::Warning, QStringFromCp1250(caption), QStringFromCp1250(text), Kind::Notice);
@@ -26,44 +38,126 @@ bool QtNotices::AskOnLink(const std::string& caption, const std::string& text) {
   return Question(caption, text, Kind::LinkQuestion);
 }
 
+void QtNotices::ShowNotice(const std::string& caption, const std::string& text, std::function<void()> closed) {
+  OpenLeaving(MakeMessage(QMessageBox::Warning, QStringFromCp1250(caption), QStringFromCp1250(text)), Kind::Notice,
+              [closed = std::move(closed)](int) {
+                if (closed) closed();
+              });
+}
+
+void QtNotices::ShowError(const std::string& text, std::function<void()> closed) {
+  OpenLeaving(MakeMessage(QMessageBox::Critical, QStringLiteral("Error"), QStringFromCp1250(text)), Kind::Message,
+              [closed = std::move(closed)](int) {
+                if (closed) closed();
+              });
+}
+
+void QtNotices::ShowInformation(const std::string& text, std::function<void()> closed) {
+  OpenLeaving(MakeMessage(QMessageBox::Information, QStringLiteral("Information"), QStringFromCp1250(text)),
+              Kind::Message, [closed = std::move(closed)](int) {
+                if (closed) closed();
+              });
+}
+
+void QtNotices::Ask(const std::string& caption, const std::string& text, std::function<void(bool yes)> answered) {
+  OpenLeaving(MakeQuestion(caption, text), Kind::Question, [answered = std::move(answered)](int result) {
+    if (answered) answered(result == QMessageBox::Yes);
+  });
+}
+
+void QtNotices::AskOnLink(const std::string& caption, const std::string& text,
+                          std::function<void(bool yes)> answered) {
+  OpenLeaving(MakeQuestion(caption, text), Kind::LinkQuestion, [answered = std::move(answered)](int result) {
+    if (answered) answered(result == QMessageBox::Yes);
+  });
+}
+
+QMessageBox* QtNotices::MakeMessage(QMessageBox::Icon icon, const QString& caption, const QString& text) {
+  auto* box = new QMessageBox(icon, caption, text, QMessageBox::Ok, owner_);
+  // The caption of the one button is "OK" whatever translation Qt has loaded.
+  box->button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+  return box;
+}
+
+QMessageBox* QtNotices::MakeQuestion(const std::string& caption, const std::string& text) {
+  auto* box = new QMessageBox(QMessageBox::Question, QStringFromCp1250(caption), QStringFromCp1250(text),
+                              QMessageBox::Yes | QMessageBox::No, owner_);
+  box->button(QMessageBox::Yes)->setText(QStringLiteral("Tak"));
+  box->button(QMessageBox::No)->setText(QStringLiteral("Nie"));
+  box->setDefaultButton(QMessageBox::No);
+  box->setEscapeButton(QMessageBox::No);
+  return box;
+}
+
 bool QtNotices::Question(const std::string& caption, const std::string& text, Kind kind) {
-  QMessageBox box(QMessageBox::Question, QStringFromCp1250(caption), QStringFromCp1250(text),
-                  QMessageBox::Yes | QMessageBox::No, owner_);
-  box.button(QMessageBox::Yes)->setText(QStringLiteral("Tak"));
-  box.button(QMessageBox::No)->setText(QStringLiteral("Nie"));
-  box.setDefaultButton(QMessageBox::No);
-  box.setEscapeButton(QMessageBox::No);
-  open_.push_back({&box, kind});
-  const int answer = box.exec();
-  open_.pop_back();
+  const QPointer<QMessageBox> box = MakeQuestion(caption, text);
+  open_.push_back({box, kind});
+  const int answer = box->exec();
+  Forget(box);
+  delete box.data();
   return answer == QMessageBox::Yes;
+}
+
+void QtNotices::Run(QMessageBox::Icon icon, const QString& caption, const QString& text, Kind kind) {
+  const QPointer<QMessageBox> box = MakeMessage(icon, caption, text);
+  open_.push_back({box, kind});
+  box->exec();
+  Forget(box);
+  delete box.data();
+}
+
+void QtNotices::OpenLeaving(QMessageBox* box, Kind kind, std::function<void(int result)> closed) {
+  FreeClosed();
+  leftOpen_.push_back(box);
+  open_.push_back({box, kind});
+  QObject::connect(box, &QDialog::finished, box, [this, box, closed = std::move(closed)](int result) {
+    Forget(box);
+    if (closed) closed(result);
+  }, Qt::SingleShotConnection);
+  // Modal to the main window only, and shown without a loop of its own.
+  box->open();
+}
+
+void QtNotices::Forget(const QMessageBox* box) {
+  open_.erase(std::remove_if(open_.begin(), open_.end(), [box](const Open& o) { return o.box == box; }),
+              open_.end());
+}
+
+void QtNotices::FreeClosed() {
+  std::vector<QPointer<QMessageBox>> still;
+  for (const QPointer<QMessageBox>& box : leftOpen_) {
+    if (box == nullptr) continue;
+    if (std::any_of(open_.begin(), open_.end(), [&box](const Open& o) { return o.box == box; })) {
+      still.push_back(box);
+    } else {
+      box->disconnect();
+      delete box.data();
+    }
+  }
+  leftOpen_ = std::move(still);
 }
 
 void QtNotices::CloseNotice(const std::string& caption) {
   const QString wanted = QStringFromCp1250(caption);
-  // Pressing OK runs no loop of its own: the list stays as it is meanwhile.
-  for (const Open& open : open_) {
-    if (open.kind == Kind::Notice && open.box->windowTitle() == wanted && open.box->isVisible()) {
-      open.box->button(QMessageBox::Ok)->click();
+  // Pressing OK on a waiting box runs no loop of its own; on a box left open
+  // it runs its continuation, which may open or close others: the list is
+  // read from a copy.
+  const std::vector<Open> open = open_;
+  for (const Open& o : open) {
+    if (o.box != nullptr && o.kind == Kind::Notice && o.box->windowTitle() == wanted && o.box->isVisible()) {
+      o.box->button(QMessageBox::Ok)->click();
     }
   }
 }
 
 void QtNotices::CloseLinkQuestions() {
-  // As for the notices: pressing "Nie" runs no loop, and each question
-  // returns once the loops above it have ended.
-  for (const Open& open : open_) {
-    if (open.kind == Kind::LinkQuestion && open.box->isVisible()) open.box->button(QMessageBox::No)->click();
+  // As for the notices: pressing "Nie" runs no loop, and each waiting
+  // question returns once the loops above it have ended.
+  const std::vector<Open> open = open_;
+  for (const Open& o : open) {
+    if (o.box != nullptr && o.kind == Kind::LinkQuestion && o.box->isVisible())
+      o.box->button(QMessageBox::No)->click();
   }
-}
-
-void QtNotices::Run(QMessageBox::Icon icon, const QString& caption, const QString& text, Kind kind) {
-  QMessageBox box(icon, caption, text, QMessageBox::Ok, owner_);
-  // The caption of the one button is "OK" whatever translation Qt has loaded.
-  box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
-  open_.push_back({&box, kind});
-  box.exec();
-  open_.pop_back();
 }
 
 }  // namespace tavik

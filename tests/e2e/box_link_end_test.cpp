@@ -28,9 +28,11 @@
 #include "platform/posix_archive_storage.h"
 #include "platform/qt_notices.h"
 #include "rules/snapshot.h"
+#include "text/cp1250.h"
 #include "ui/tfczek.h"
 #include "ui/tforma.h"
 #include "ui/tfpods.h"
+#include "wait_until.h"
 
 namespace tavik::e2e {
 namespace {
@@ -231,6 +233,35 @@ INSTANTIATE_TEST_SUITE_P(Boxes, BoxWhileLinkEnds,
                            return std::string(std::get<0>(info.param) == Vanishing::Server ? "Server" : "Client") +
                                   (std::get<1>(info.param) == Step::LinkUp ? "LinkUp" : "NewGame");
                          });
+
+// The driver stands in for the reader of boxes that are modal to their main
+// window only and run no loop of their own, as it does for those that wait:
+// it sees them, tells which window owned them, and answers them.
+TEST(ModalDriver, AnswersBoxesModalToTheirMainWindowOnly) {
+  QWidget window;
+  window.show();
+  QtNotices notices(&window);
+  ModalDriver driver;
+  driver.SetAnswer(false);
+  bool noticeClosed = false;
+  int answer = -1;
+  notices.ShowNotice(Cp1250("Przeciwnik pasuje"), Cp1250("Przeciwnik odmówił położenia piona"),
+                     [&] { noticeClosed = true; });
+  ASSERT_NE(notices.OpenBox(), nullptr);
+  ASSERT_EQ(notices.OpenBox()->windowModality(), Qt::WindowModal);
+  ASSERT_TRUE(test::WaitUntil([&] { return noticeClosed; }, 10000));
+  notices.Ask(Cp1250("Nowa gra"), Cp1250("Zacząć nową grę?"), [&](bool yes) { answer = yes ? 1 : 0; });
+  ASSERT_TRUE(test::WaitUntil([&] { return answer != -1; }, 10000));
+  EXPECT_EQ(answer, 0);
+  const std::vector<AnsweredWindow> messages = driver.AnsweredFor(&window, ModalKind::MessageBox);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].caption, QString::fromUtf8("Przeciwnik pasuje"));
+  EXPECT_EQ(messages[0].text, QString::fromUtf8("Przeciwnik odmówił położenia piona"));
+  const std::vector<AnsweredWindow> questions = driver.AnsweredFor(&window, ModalKind::Question);
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_EQ(questions[0].caption, QString::fromUtf8("Nowa gra"));
+  EXPECT_EQ(notices.OpenBox(), nullptr);
+}
 
 }  // namespace
 }  // namespace tavik::e2e

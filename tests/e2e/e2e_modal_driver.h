@@ -7,9 +7,11 @@
 // closed with its close box. Each window it answered is written down with the
 // main window that owned it, so a test can ask what each side was shown.
 //
-// The modal windows run their own event loops, which keep the driver's timer
-// going: a test can trigger a command that opens a box and simply carry on
-// when the command returns.
+// The modal windows that wait run their own event loops, which keep the
+// driver's timer going: a test can trigger a command that opens such a box
+// and simply carry on when the command returns. A box modal to its main
+// window only returns at once; it is answered the same way once the test
+// turns the event loop.
 
 #include <QApplication>
 #include <QDeadlineTimer>

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -332,6 +333,204 @@ TEST(QtNoticesClose, EscapeAndTheCloseBoxCloseEveryKindOfBox) {
       EXPECT_EQ(notices.OpenBox(), nullptr);
     }
   }
+}
+
+// The forms with a continuation: each returns at once with its box open,
+// modal to the main window only, the same box as the waiting form's; the
+// continuation runs once, when the box closes, with the answer it gave.
+TEST(QtNoticesLeftOpen, EachFormReturnsWithItsBoxOpenAndContinuesOnItsAnswer) {
+  struct Row {
+    const char* name;
+    // Opens the box; the continuation writes what it was told into answer.
+    std::function<void(QtNotices&, int& answer)> open;
+    QString caption, text;
+    QMessageBox::Icon icon;
+    QStringList buttons;  // sorted
+    // Closes the box as its reader would; the answer the continuation gets
+    // (1 yes, 0 no, 2 a notice's close).
+    std::function<void(QMessageBox*)> close;
+    int answer;
+  };
+  const auto notice = [](QtNotices& n, int& a) {
+    n.ShowNotice(Cp1250("Przeciwnik pasuje"), Cp1250("Przeciwnik odmówił położenia piona"), [&a] { a = 2; });
+  };
+  const auto question = [](QtNotices& n, int& a) {
+    n.Ask(Cp1250("Rozłącz"), Cp1250("Rozłączyć się i zakończyć grę?"), [&a](bool yes) { a = yes ? 1 : 0; });
+  };
+  const auto linkQuestion = [](QtNotices& n, int& a) {
+    n.AskOnLink(Cp1250("Nowa gra"), Cp1250("Zacząć nową grę?"), [&a](bool yes) { a = yes ? 1 : 0; });
+  };
+  const auto click = [](const char* text) {
+    return [text](QMessageBox* box) {
+      for (QAbstractButton* b : box->buttons())
+        if (b->text() == QString::fromUtf8(text)) b->click();
+    };
+  };
+  const auto key = [](Qt::Key k) { return [k](QMessageBox* box) { QTest::keyClick(box, k); }; };
+  const QStringList ok = {QStringLiteral("OK")};
+  const QStringList takNie = {QStringLiteral("Nie"), QStringLiteral("Tak")};
+  const QString passCaption = QString::fromUtf8("Przeciwnik pasuje");
+  const QString passText = QString::fromUtf8("Przeciwnik odmówił położenia piona");
+  const QString askCaption = QString::fromUtf8("Rozłącz");
+  const QString askText = QString::fromUtf8("Rozłączyć się i zakończyć grę?");
+  const QString newCaption = QString::fromUtf8("Nowa gra");
+  const QString newText = QString::fromUtf8("Zacząć nową grę?");
+  const std::vector<Row> rows = {
+      {"a notice, OK", notice, passCaption, passText, QMessageBox::Warning, ok, click("OK"), 2},
+      {"a notice, Escape", notice, passCaption, passText, QMessageBox::Warning, ok, key(Qt::Key_Escape), 2},
+      {"a notice, the close box", notice, passCaption, passText, QMessageBox::Warning, ok,
+       [](QMessageBox* b) { b->close(); }, 2},
+      {"an error", [](QtNotices& n, int& a) { n.ShowError(Cp1250("Błąd zapisu"), [&a] { a = 2; }); },
+       QStringLiteral("Error"), QString::fromUtf8("Błąd zapisu"), QMessageBox::Critical, ok, click("OK"), 2},
+      {"an information",
+       [](QtNotices& n, int& a) { n.ShowInformation(Cp1250("Nie można"), [&a] { a = 2; }); },
+       QStringLiteral("Information"), QString::fromUtf8("Nie można"), QMessageBox::Information, ok,
+       key(Qt::Key_Escape), 2},
+      {"a question, Tak", question, askCaption, askText, QMessageBox::Question, takNie, click("Tak"), 1},
+      {"a question, Nie", question, askCaption, askText, QMessageBox::Question, takNie, click("Nie"), 0},
+      {"a question, Enter", question, askCaption, askText, QMessageBox::Question, takNie, key(Qt::Key_Return), 0},
+      {"a question, Escape", question, askCaption, askText, QMessageBox::Question, takNie, key(Qt::Key_Escape), 0},
+      {"a question, the close box", question, askCaption, askText, QMessageBox::Question, takNie,
+       [](QMessageBox* b) { b->close(); }, 0},
+      {"a question about the link, Tak", linkQuestion, newCaption, newText, QMessageBox::Question, takNie,
+       click("Tak"), 1},
+      {"a question about the link, Escape", linkQuestion, newCaption, newText, QMessageBox::Question, takNie,
+       key(Qt::Key_Escape), 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    QWidget owner;
+    QtNotices notices(&owner);
+    int answer = -1;
+    row.open(notices, answer);
+    QMessageBox* box = notices.OpenBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(answer, -1) << "the continuation ran before the box closed";
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), box);
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(box->parentWidget(), &owner);
+    EXPECT_EQ(box->windowTitle(), row.caption);
+    EXPECT_EQ(box->text(), row.text);
+    EXPECT_EQ(box->icon(), row.icon);
+    QStringList buttons;
+    for (QAbstractButton* b : box->buttons()) buttons << b->text();
+    buttons.sort();
+    EXPECT_EQ(buttons, row.buttons);
+    if (row.icon == QMessageBox::Question) {
+      ASSERT_NE(box->defaultButton(), nullptr);
+      EXPECT_EQ(box->defaultButton()->text(), QStringLiteral("Nie"));
+      ASSERT_NE(box->escapeButton(), nullptr);
+      EXPECT_EQ(box->escapeButton()->text(), QStringLiteral("Nie"));
+    }
+    row.close(box);
+    EXPECT_EQ(answer, row.answer);
+    EXPECT_EQ(notices.OpenBox(), nullptr);
+    // Once only: closing whatever is left changes nothing.
+    answer = -1;
+    notices.CloseNotice(Cp1250("Przeciwnik pasuje"));
+    notices.CloseLinkQuestions();
+    EXPECT_EQ(answer, -1);
+  }
+}
+
+// The link ends with boxes left open: the pass notice closes through
+// CloseNotice and the questions about the link through CloseLinkQuestions,
+// each running its continuation as OK and "Nie" would; the question about
+// closing the program and the other notice stay for their reader. A
+// continuation that opens another box meanwhile does not disturb the rest.
+TEST(QtNoticesLeftOpen, TheLinksEndClosesItsBoxesRunningTheirContinuations) {
+  QWidget owner;
+  QtNotices notices(&owner);
+  std::vector<std::string> ran;
+  notices.ShowNotice(Cp1250("Ko!"), Cp1250("Ruch niedozwolony: ko!"), [&] { ran.push_back("Ko!"); });
+  notices.ShowNotice(Cp1250("Przeciwnik pasuje"), Cp1250("Przeciwnik odmówił położenia piona"), [&] {
+    ran.push_back("pass");
+    notices.ShowError(Cp1250("Błąd zapisu"), [&] { ran.push_back("error"); });
+  });
+  notices.AskOnLink(Cp1250("Cofnij ruch"), Cp1250("Zgodzić się?"), [&](bool yes) {
+    ran.push_back(yes ? "take back: Tak" : "take back: Nie");
+  });
+  notices.Ask(Cp1250("Zamknij program"), Cp1250("Zamknąć program i zakończyć grę?"), [&](bool yes) {
+    ran.push_back(yes ? "close: Tak" : "close: Nie");
+  });
+  notices.AskOnLink(Cp1250("Przerwana gra"), Cp1250("Kontynuować?"), [&](bool yes) {
+    ran.push_back(yes ? "resume: Tak" : "resume: Nie");
+  });
+  EXPECT_TRUE(ran.empty());
+  notices.CloseNotice(Cp1250("Przeciwnik pasuje"));
+  EXPECT_EQ(ran, (std::vector<std::string>{"pass"}));
+  notices.CloseLinkQuestions();
+  EXPECT_EQ(ran, (std::vector<std::string>{"pass", "take back: Nie", "resume: Nie"}));
+  // Left: "Ko!", the close question, and the error the pass's continuation
+  // opened, on top.
+  QMessageBox* top = notices.OpenBox();
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->windowTitle(), QStringLiteral("Error"));
+  top->button(QMessageBox::Ok)->click();
+  top = notices.OpenBox();
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->windowTitle(), QStringLiteral("Zamknij program"));
+  top->button(QMessageBox::Yes)->click();
+  top = notices.OpenBox();
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->windowTitle(), QStringLiteral("Ko!"));
+  top->button(QMessageBox::Ok)->click();
+  EXPECT_EQ(notices.OpenBox(), nullptr);
+  EXPECT_EQ(ran, (std::vector<std::string>{"pass", "take back: Nie", "resume: Nie", "error", "close: Tak", "Ko!"}));
+}
+
+// A box left open goes with the notices that opened it, its continuation
+// not run; and one whose main window went first leaves nothing behind.
+TEST(QtNoticesLeftOpen, ABoxLeftOpenGoesWithItsOwners) {
+  bool ran = false;
+  QPointer<QMessageBox> box;
+  {
+    QWidget owner;
+    QtNotices notices(&owner);
+    notices.Ask(Cp1250("Nowa gra"), Cp1250("Zacząć nową grę?"), [&](bool) { ran = true; });
+    box = notices.OpenBox();
+    ASSERT_NE(box, nullptr);
+  }
+  EXPECT_TRUE(box.isNull());
+  EXPECT_FALSE(ran);
+  {
+    QtNotices notices;
+    {
+      QWidget owner;
+      notices.SetOwner(&owner);
+      notices.ShowNotice(Cp1250("Ko!"), Cp1250("Ruch niedozwolony: ko!"), [&] { ran = true; });
+      box = notices.OpenBox();
+      ASSERT_NE(box, nullptr);
+    }
+    EXPECT_TRUE(box.isNull());
+    EXPECT_EQ(notices.OpenBox(), nullptr);
+    notices.CloseNotice(Cp1250("Ko!"));
+  }
+  EXPECT_FALSE(ran);
+}
+
+// A waiting box and one left open at the same time: each closes on its own,
+// whichever goes first.
+TEST(QtNoticesLeftOpen, AWaitingBoxAndOneLeftOpenCloseInEitherOrder) {
+  QWidget owner;
+  QtNotices notices(&owner);
+  bool continued = false;
+  notices.ShowNotice(Cp1250("Przeciwnik pasuje"), Cp1250("Przeciwnik odmówił położenia piona"),
+                     [&] { continued = true; });
+  QMessageBox* leftOpen = notices.OpenBox();
+  ASSERT_NE(leftOpen, nullptr);
+  FirstBox first([&](QMessageBox* box) {
+    // The waiting box is the one on top; the one beneath closes first.
+    notices.CloseNotice(Cp1250("Przeciwnik pasuje"));
+    EXPECT_TRUE(continued);
+    EXPECT_EQ(notices.OpenBox(), box);
+    box->button(QMessageBox::Ok)->click();
+  });
+  notices.ShowError(Cp1250("Błąd zapisu"));
+  EXPECT_TRUE(first.acted);
+  EXPECT_FALSE(first.leftOpen);
+  EXPECT_EQ(notices.OpenBox(), nullptr);
 }
 
 }  // namespace
