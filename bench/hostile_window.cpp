@@ -5,7 +5,7 @@
 //   program's stones but one point (as a restored game, not timed) and plays
 //   there. Timed: how long the handler of that move holds the thread, and,
 //   with the move coming over the socket, the longest gap between two ticks
-//   of a 10 ms QTimer while it is taken;
+//   of a 10 ms QTimer while its stones go;
 // - chat: the cost of one chat line when the chat area is full (a thousand
 //   lines appended, then painted);
 // - a chat flood: 300,000 chat lines of 255 characters, then a move. Timed:
@@ -93,8 +93,8 @@ BENCHMARK(BM_WholeBoardCaptureHoldsTheThread)
     ->Unit(benchmark::kMillisecond);
 
 // The same move from the socket, with a 10 ms timer running: the longest
-// time between two of its ticks from the move's sending until the tick after
-// it has been played.
+// time between two of its ticks from the move's sending until its stones
+// have all gone from the picture (600 ms after it was played).
 void BM_TimerGapDuringWholeBoardCapture(benchmark::State& state) {
   ProgramUnderAttack program;
   RawPeer peer;
@@ -123,8 +123,10 @@ void BM_TimerGapDuringWholeBoardCapture(benchmark::State& state) {
       ticks.clear();
       sentAt = NowNs();
       played = ready && e2e::WaitUntil([&] { return logic.board.History.Size() == 3; }, 30000, true);
-      const std::size_t seen = ticks.size();
-      played = played && e2e::WaitUntil([&] { return ticks.size() > seen; }, 30000, true);
+      // The stones go for up to half a second after the move: the ticks
+      // are watched until then, and one more.
+      const std::int64_t drawnBy = NowNs() + 600'000'000;
+      played = played && e2e::WaitUntil([&] { return !ticks.empty() && ticks.back() > drawnBy; }, 30000, true);
       played = script.Join() && played;
     }
     if (!played) {

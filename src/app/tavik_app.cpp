@@ -14,7 +14,7 @@
 #include "platform/qt_notices.h"
 #include "platform/router_port.h"
 #include "platform/system_clock.h"
-#include "platform/thread_pause.h"
+#include "platform/qt_animation_timer.h"
 #include "ui/board_renderer.h"
 #include "ui/tfadres.h"
 #include "ui/tfarch.h"
@@ -82,7 +82,7 @@ TavikApp::TavikApp(const AppSettings& settings)
       clock_(std::make_unique<SystemClock>()),
       random_(std::make_unique<SeededRandom>()),
       storage_(std::make_unique<PosixArchiveStorage>(settings.archiveDirectory)),
-      pause_(std::make_unique<ThreadPause>()),
+      animation_(std::make_unique<QtAnimationTimer>(window_.get())),
       relay_(std::make_unique<Relay>()),
       server_(std::make_unique<QtServerComponent>(settings.serverPort, *relay_)),
       clients_(std::make_unique<QtClientFactory>(settings.clientPort)),
@@ -120,7 +120,7 @@ TavikApp::TavikApp(const AppSettings& settings)
   }
   attention_ = std::make_unique<OpponentAttention>(*window_, *window_->Dzwiek, *outputs);
   program_ = std::make_unique<Program>(ProgramPorts{
-      renderer_.get(), pause_.get(), notices_.get(), window_.get(), summary_.get(), window_.get(),
+      renderer_.get(), animation_.get(), notices_.get(), window_.get(), summary_.get(), window_.get(),
       storage_.get(), clock_.get(), random_.get(), server_.get(), clients_.get(), timer_.get(),
       prompt_.get(), transfer_.get(), new DialogArchiveBrowser(window_.get(), settings.archiveDirectory),
       attention_.get(), announcementTimer_.get(), dates_.get(), authenticator_.get(), settings.steadyClock});

@@ -26,7 +26,7 @@ class QtNotices;
 class SystemClock;
 class SeededRandom;
 class PosixArchiveStorage;
-class ThreadPause;
+class QtAnimationTimer;
 class QtServerComponent;
 class QtClientFactory;
 class QtRefusalTimer;
@@ -119,7 +119,7 @@ class TavikApp {
   std::unique_ptr<SystemClock> clock_;
   std::unique_ptr<SeededRandom> random_;
   std::unique_ptr<PosixArchiveStorage> storage_;
-  std::unique_ptr<ThreadPause> pause_;
+  std::unique_ptr<QtAnimationTimer> animation_;  // the capture drawn a stone at a time
   std::unique_ptr<Relay> relay_;
   std::unique_ptr<QtServerComponent> server_;
   std::unique_ptr<QtClientFactory> clients_;

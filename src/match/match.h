@@ -23,7 +23,7 @@ struct MatchPorts {
   MessageSender* sender;
   LinkQuery* link;
   BoardPicture* picture;
-  Pause* pause;
+  AnimationTimer* animation;  // draws a capture a stone at a time
   GameRecorder* recorder;
   // Told of each move, pass and new game of the opponent that is applied;
   // none for null.
@@ -47,7 +47,7 @@ inline char WireLetter(int n) { return static_cast<char>(65 + n); }
 class Match {
  public:
   Match(Board& board, MatchPorts ports)
-      : board_(board), ports_(ports), view_(*ports.picture, *ports.pause) {}
+      : board_(board), ports_(ports), view_(*ports.picture, *ports.animation) {}
 
   // Colour of the local player: 0 black, 1 white. Its stone value is
   // LocalColour + 1, the opponent's 2 - LocalColour.
@@ -68,6 +68,9 @@ class Match {
   // Unticks both turn boxes and takes back a game's result when the link
   // has ended; MyTurn keeps its value until the next link sets it.
   void ClearTurnBoxes();
+  // A capture still being drawn is finished at once, as before the picture
+  // is cleared at the link's end.
+  void FinishDrawing() { view_.Flush(); }
 
   // An empty game at the board's size: the board drawn, a new archive file.
   void BeginGame();

@@ -29,13 +29,6 @@ class BoardPicture {
   virtual void RepaintNow() = 0;
 };
 
-// A blocking wait of the user-interface thread.
-class Pause {
- public:
-  virtual ~Pause() = default;
-  virtual void Sleep(int milliseconds) = 0;
-};
-
 // The archive file of the game being played.
 class GameRecorder {
  public:

@@ -44,6 +44,7 @@ bool Link::Enter(LinkState next) {
   }
   if (next.phase == LinkPhase::Idle) {
     if (events_ != nullptr) events_->LinkEnding();
+    match_.FinishDrawing();
     ports_.picture->ClearBoardPicture();
     ports_.recorder->CloseArchive();
     window.ClearChat();

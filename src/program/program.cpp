@@ -12,7 +12,7 @@ Program::Program(ProgramPorts ports)
                [this] {
                  return HeaderFields{match.LocalColour, board.BoardSize, link.OpponentAddress};
                }),
-      match(board, {ports.matchDisplays, ports.summary, ports.notices, &network, &link, ports.picture, ports.pause,
+      match(board, {ports.matchDisplays, ports.summary, ports.notices, &network, &link, ports.picture, ports.animation,
                     &recorderPort, ports.opponent}),
       link(board, match, {ports.window, ports.picture, &recorderPort}),
       network(link, match, {ports.server, ports.clients, ports.timer, ports.prompt, ports.window, ports.notices,

@@ -28,7 +28,7 @@ namespace tavik {
 
 struct ProgramPorts {
   BoardPicture* picture;
-  Pause* pause;
+  AnimationTimer* animation;
   Notices* notices;
   MatchDisplays* matchDisplays;
   SummaryDisplay* summary;

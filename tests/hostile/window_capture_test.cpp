@@ -1,12 +1,16 @@
 // A capture of a whole board's stones: the peer sends a 19 x 19 board full of
 // one colour, and the move on its one empty point takes 360 stones. The stones
-// still go one at a time, but the pauses between them, which block the
-// window's thread, add up to half a second at most.
+// still go one at a time, each shown by a paint of its own, but from a timer:
+// the window's thread never sleeps, and the move is applied and answered
+// before the stones have gone.
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <ctime>
+
+#include <QEvent>
+#include <QObject>
 
 #include <atomic>
 #include <string>
@@ -21,9 +25,9 @@ namespace tavik::test {
 namespace {
 
 // The sleeps of one thread, each as long as it was asked to be, noted by the
-// nanosleep below while a SleepCount is alive on that thread. The program's
-// pause is a real sleep of the window's thread (std::this_thread::sleep_for
-// ends in nanosleep), so what this sees is what the pause held the thread for.
+// nanosleep below while a SleepCount is alive on that thread. A sleep of the
+// window's thread (std::this_thread::sleep_for ends in nanosleep) is seen
+// here; the event loop waits in poll, which is not.
 std::atomic<bool> counting{false};
 std::atomic<std::thread::id> countedThread{};
 std::vector<int>* countedSleeps = nullptr;
@@ -82,9 +86,27 @@ int StonesOn(const Board& board) {
   return stones;
 }
 
-TEST(HostileWindow, TheProgramPausesTheRealThread) {
-  // What main runs: the program's pause is the window thread's own sleep, so
-  // the counting of that thread's sleeps below sees every pause. One white
+// The paints of one widget, each counted as it happens.
+class PaintCount : public QObject {
+ public:
+  explicit PaintCount(QWidget* widget) : widget_(widget) { widget_->installEventFilter(this); }
+  ~PaintCount() override { widget_->removeEventFilter(this); }
+  PaintCount(const PaintCount&) = delete;
+  PaintCount& operator=(const PaintCount&) = delete;
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == widget_ && event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+
+ private:
+  QWidget* widget_;
+};
+
+TEST(HostileWindow, ACaptureDoesNotSleepTheWindowsThread) {
+  // What main runs, with the window thread's sleeps counted. One white
   // stone at A9 beside a black one at B9; black, the peer, takes it at A8.
   ProgramUnderAttack program;
   RawPeer peer;
@@ -105,10 +127,10 @@ TEST(HostileWindow, TheProgramPausesTheRealThread) {
   ASSERT_TRUE(script.Join());
   sleeps.Stop();
   EXPECT_EQ(logic.board.BoardGrid.At(0, 0), 0);
-  EXPECT_EQ(sleeps.requested, std::vector<int>{kCapturePauseMs});
+  EXPECT_EQ(sleeps.requested, std::vector<int>{});
 }
 
-TEST(HostileWindow, AWholeBoardCapturePausesHalfASecondAtMost) {
+TEST(HostileWindow, AWholeBoardCaptureGoesAStoneAPaintWithoutSleeping) {
   constexpr int kSize = 19;
   constexpr int kTaken = kSize * kSize - 1;
   struct Case {
@@ -142,13 +164,25 @@ TEST(HostileWindow, AWholeBoardCapturePausesHalfASecondAtMost) {
       return !logic.network.InTransfer() && logic.board.History.Size() == game.size() &&
              logic.board.BoardGrid.Size() == kSize;
     };
-    // The waits spin: a wait that slept would be counted with the pauses.
+    // The waits spin: a wait that slept would be counted.
+    if (!c.peerTakes) {
+      ASSERT_TRUE(e2e::WaitUntil([&] { return received() && logic.match.MyTurn(); }, 60000, true));
+    }
+    PaintCount paints(program.App().Window().Image);
+    int paintsWhenApplied = -1;
     if (c.peerTakes) {
       ASSERT_TRUE(e2e::WaitUntil([&] { return logic.board.History.Size() == game.size() + 1; }, 60000, true));
+      paintsWhenApplied = paints.paints;
     } else {
-      ASSERT_TRUE(e2e::WaitUntil([&] { return received() && logic.match.MyTurn(); }, 60000, true));
       logic.BoardClick(Point{0, 0});
+      paintsWhenApplied = paints.paints;
     }
+    // The move is on the board and the stones are still going: most of
+    // their paints are yet to come.
+    EXPECT_EQ(StonesOn(logic.board), 1);
+    EXPECT_LT(paintsWhenApplied, kTaken / 2);
+    // Each stone is shown going by a paint of its own.
+    ASSERT_TRUE(e2e::WaitUntil([&] { return paints.paints >= kTaken; }, 60000, true));
     const bool scriptOk = script.Join();
     counting.Stop();
     ASSERT_TRUE(scriptOk);
@@ -156,11 +190,7 @@ TEST(HostileWindow, AWholeBoardCapturePausesHalfASecondAtMost) {
       EXPECT_EQ(answer, "*AA");
     }
 
-    // Every stone went with its own pause, and all of them together took at
-    // most half a second of the window's thread.
-    EXPECT_EQ(counting.requested.size(), static_cast<std::size_t>(kTaken));
-    EXPECT_LE(counting.Total(), 500);
-    for (int ms : counting.requested) EXPECT_LE(ms, 50);
+    EXPECT_EQ(counting.requested, std::vector<int>{});
     EXPECT_EQ(StonesOn(logic.board), 1);
     EXPECT_EQ(logic.board.BoardGrid.At(0, 0), c.peerTakes ? 1 : 2);
     EXPECT_EQ(logic.board.History.Size(), game.size() + 1);

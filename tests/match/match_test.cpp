@@ -571,12 +571,18 @@ TEST(BoardView, AMoveRemovesItsCapturesOneByOneInColumnOrder) {
   f.rules.calls.clear();
   f.rules.recorded.clear();
   f.match.OpponentMove(3, 2);
+  // The move returns with the first stone gone and the timer going for the
+  // others, one a tick.
+  EXPECT_EQ(f.rules.calls.size(), 4u);
+  EXPECT_TRUE(f.rules.Ticking());
+  EXPECT_EQ(f.rules.TickAll(), 2);
+  EXPECT_FALSE(f.rules.Ticking());
   const std::vector<PictureCall> expected = {
       {"point", 0, 1, 1, 0},  // the previous last move loses its mark
       {"point", 3, 2, 1, 1},  // the new stone with the mark
-      {"point", 1, 1, 0, 0}, {"repaint"}, {"sleep", 0, 0, 50, 0},
-      {"point", 2, 1, 0, 0}, {"repaint"}, {"sleep", 0, 0, 50, 0},
-      {"point", 2, 2, 0, 0}, {"repaint"}, {"sleep", 0, 0, 50, 0},
+      {"point", 1, 1, 0, 0}, {"repaint"}, {"tick", 0, 0, 50, 0},
+      {"point", 2, 1, 0, 0}, {"repaint"}, {"tick", 0, 0, 50, 0},
+      {"point", 2, 2, 0, 0}, {"repaint"},
   };
   EXPECT_EQ(f.rules.calls, expected);
   ASSERT_EQ(f.rules.recorded.size(), 1u);
@@ -593,21 +599,24 @@ TEST(BoardView, APreviousMoveTakenIsDrawnWithItsStoneFirst) {
   f.rules.calls.clear();
   f.match.OpponentMove(2, 1);  // black takes it
   const std::vector<PictureCall> expected = {
-      {"point", 1, 1, 2, 0}, {"point", 2, 1, 1, 1}, {"point", 1, 1, 0, 0}, {"repaint"}, {"sleep", 0, 0, 50, 0},
+      {"point", 1, 1, 2, 0}, {"point", 2, 1, 1, 1}, {"point", 1, 1, 0, 0}, {"repaint"},
   };
   EXPECT_EQ(f.rules.calls, expected);
+  // One stone: nothing is left for the timer.
+  EXPECT_FALSE(f.rules.Ticking());
 }
 
-// Stones go one by one, each followed by a pause: 50 ms each up to ten
-// stones, and never more than half a second for the whole move.
+// Stones go one by one, the first with the move and each further one a
+// tick later: 50 ms apart up to ten stones, and the last gone within half a
+// second of the move.
 TEST(BoardView, CapturePausesStayWithinHalfASecondPerMove) {
   struct Case {
     int stones;
-    int pause;  // each one
-    int total;
+    int pause;  // between two
+    int total;  // from the move to the last stone's going
   };
   const std::vector<Case> cases = {
-      {1, 50, 50}, {10, 50, 500}, {11, 45, 495}, {30, 16, 480}, {360, 1, 360},
+      {1, 50, 0}, {10, 50, 450}, {11, 45, 450}, {30, 16, 464}, {360, 1, 359},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.stones) + " stones");
@@ -616,22 +625,85 @@ TEST(BoardView, CapturePausesStayWithinHalfASecondPerMove) {
     const Point move = CaptureOf(f.board, c.stones);
     f.rules.calls.clear();
     f.match.OpponentMove(move.x, move.y);
-    EXPECT_EQ(f.rules.sleeps, std::vector<int>(static_cast<std::size_t>(c.stones), c.pause));
+    f.rules.TickAll();
+    EXPECT_EQ(f.rules.ticks, std::vector<int>(static_cast<std::size_t>(c.stones - 1), c.pause));
     int total = 0;
-    for (int ms : f.rules.sleeps) total += ms;
+    for (int ms : f.rules.ticks) total += ms;
     EXPECT_EQ(total, c.total);
-    // Every pause follows the removal of one stone and the repaint showing it.
+    EXPECT_LE(total + c.pause, 500);
+    // Every removal of a stone is shown at once; every one but the first
+    // comes with a tick of its own.
     int removed = 0;
     for (std::size_t i = 0; i < f.rules.calls.size(); ++i) {
-      if (f.rules.calls[i].op != "sleep") continue;
-      ASSERT_GE(i, 2u);
-      EXPECT_EQ(f.rules.calls[i - 1].op, "repaint");
-      EXPECT_EQ(f.rules.calls[i - 2].op, "point");
-      EXPECT_EQ(f.rules.calls[i - 2].v, 0);
+      if (f.rules.calls[i].op != "point" || f.rules.calls[i].v != 0) continue;
+      ASSERT_LT(i + 1, f.rules.calls.size());
+      EXPECT_EQ(f.rules.calls[i + 1].op, "repaint");
+      ASSERT_GE(i, 1u);
+      EXPECT_EQ(f.rules.calls[i - 1].op, removed == 0 ? "point" : "tick");
       ++removed;
     }
     EXPECT_EQ(removed, c.stones);
+    EXPECT_FALSE(f.rules.Ticking());
     EXPECT_EQ(f.board.History.Size(), 1u);
+  }
+}
+
+// A capture still being drawn is finished at once before anything else is
+// drawn, and at the link's end: the stones left go in their order, the timer
+// stops, and the picture is the board at rest.
+TEST(BoardView, ACaptureBeingDrawnIsFinishedBeforeAnyOtherDrawing) {
+  struct Row {
+    const char* name;
+    std::function<void(BoardView&, const Board&)> draw;
+    std::vector<PictureCall> own;  // what the drawing itself draws
+  };
+  Grid<std::uint8_t> area;
+  area.Resize(3);
+  area.Fill(0);
+  area.At(2, 2) = 1;
+  const std::vector<Row> rows = {
+      {"the next move",
+       [](BoardView& v, const Board& b) {
+         PlayedMove next;
+         next.stone = {0, 2};
+         next.colour = 2;
+         next.previous = {1, 1};
+         next.previousValue = 1;
+         v.ShowMove(b, next);
+       },
+       {{"point", 1, 1, 1, 0}, {"point", 0, 2, 2, 1}}},
+      {"a new board", [](BoardView& v, const Board& b) { v.ShowNewBoard(b); }, {{"board", 0, 0, 3, 0}}},
+      {"a whole position", [](BoardView& v, const Board& b) { v.ShowStones(b); }, {{"point", 1, 1, 1, 0}}},
+      {"a count's areas", [&area](BoardView& v, const Board& b) { v.ShowArea(b, area); }, {{"cell", 2, 2, 1, 0}}},
+      {"one point", [](BoardView& v, const Board& b) { v.ShowPoint(b, 1, 1); }, {{"point", 1, 1, 1, 0}}},
+      {"the link's end", [](BoardView& v, const Board&) { v.Flush(); }, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Board board;
+    board.BoardSize = 3;
+    ASSERT_TRUE(board.NewGame());
+    board.BoardGrid.At(1, 1) = 1;
+    FakePorts ports;
+    BoardView view(ports, ports);
+    PlayedMove move;
+    move.stone = {1, 1};
+    move.colour = 1;
+    for (const Point p : {Point{0, 0}, Point{0, 1}, Point{1, 0}, Point{2, 0}}) move.captured.Add(p);
+    view.ShowMove(board, move);
+    ASSERT_TRUE(ports.Tick());
+    ports.calls.clear();
+    row.draw(view, board);
+    std::vector<PictureCall> expected = {{"point", 1, 0, 0, 0}, {"point", 2, 0, 0, 0}};
+    expected.insert(expected.end(), row.own.begin(), row.own.end());
+    EXPECT_EQ(ports.calls, expected);
+    EXPECT_FALSE(ports.Ticking());
+    EXPECT_FALSE(view.Drawing());
+    // Nothing more is drawn later, and a second finish draws nothing.
+    ports.calls.clear();
+    view.Flush();
+    EXPECT_FALSE(ports.Tick());
+    EXPECT_TRUE(ports.calls.empty());
   }
 }
 

@@ -45,7 +45,7 @@ class ProgramTest : public ::testing::Test {
     window = std::make_unique<TForma>(renderer);
     pods = std::make_unique<TFPods>(window.get());
     summary = std::make_unique<FakeSummary>(pods.get());
-    program = std::make_unique<Program>(ProgramPorts{&renderer, &pause, &notices, window.get(), summary.get(),
+    program = std::make_unique<Program>(ProgramPorts{&renderer, &animation, &notices, window.get(), summary.get(),
                                                      window.get(), storage.get(), &clock, &random, &server,
                                                      &clients, &timer, &prompt, &dialog, browser});
     window->SetActions(program.get());
@@ -102,7 +102,7 @@ class ProgramTest : public ::testing::Test {
 
   TempDir dir;
   BoardRenderer renderer;
-  FakePause pause;
+  FakeAnimation animation{true};  // a capture drawn whole within its move
   FakeNotices notices;
   SystemClock clock;
   SeededRandom random;

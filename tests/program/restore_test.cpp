@@ -147,7 +147,7 @@ class RestoreTest : public ::testing::Test {
     server.open.clear();
     storage = std::make_unique<PosixArchiveStorage>(dir.Path());
     window = std::make_unique<TForma>(renderer);
-    ProgramPorts ports{&renderer, &pause,  &notices, window.get(), &summary, window.get(), storage.get(),
+    ProgramPorts ports{&renderer, &animation,  &notices, window.get(), &summary, window.get(), storage.get(),
                        &clock,    &random, &server,  &clients,     &timer,   &prompt,      &dialog};
     ports.browser = browser != nullptr ? browser : &chooser;
     program = std::make_unique<Program>(ports);
@@ -203,7 +203,7 @@ class RestoreTest : public ::testing::Test {
 
   TempDir dir;
   BoardRenderer renderer;
-  FakePause pause;
+  FakeAnimation animation{true};  // a capture drawn whole within its move
   FakeNotices notices;
   FakeSummary summary;
   SystemClock clock;

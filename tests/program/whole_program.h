@@ -38,7 +38,7 @@ class WholeProgram {
     pods = std::make_unique<TFPods>(window.get());
     czek = std::make_unique<TFCzek>(window.get());
     summary = std::make_unique<FakeSummary>(pods.get());
-    program = std::make_unique<Program>(ProgramPorts{&renderer, &pause, &notices, window.get(), summary.get(),
+    program = std::make_unique<Program>(ProgramPorts{&renderer, &animation, &notices, window.get(), summary.get(),
                                                      window.get(), &storage, &clock, &random, &server, &clients,
                                                      &timer, &prompt, czek.get(), browser, nullptr,
                                                      &waitTimer, nullptr, &authenticator});
@@ -66,7 +66,7 @@ class WholeProgram {
   }
 
   BoardRenderer renderer;
-  FakePause pause;
+  FakeAnimation animation{true};  // a capture drawn whole within its move
   FakeNotices notices;
   FakeClock clock;
   SeededRandom random;

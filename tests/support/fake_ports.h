@@ -1,22 +1,24 @@
 #pragma once
-// Recording stand-ins for the picture, the pause and the archive that the
-// match draws, waits and records through, and FakePorts, the four of them
-// (the boxes too) in one.
+// Recording stand-ins for the picture, the animation timer and the archive
+// that the match draws, animates and records through, and FakePorts, the
+// four of them (the boxes too) in one.
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board_diagram.h"
 #include "fake_notices.h"
+#include "match/animation.h"
 #include "match/ports.h"
 
 namespace tavik::test {
 
 struct PictureCall {
-  std::string op;  // "board", "point", "cell", "half", "clear", "repaint"
+  std::string op;  // "board", "point", "cell", "half", "clear", "repaint", "tick" (v: its interval)
   int x = 0, y = 0, v = 0, extra = 0;
   friend bool operator==(const PictureCall&, const PictureCall&) = default;
 };
@@ -37,17 +39,45 @@ class FakePicture : public BoardPicture {
   std::vector<PictureCall> calls;
 };
 
-// Returns at once; keeps each wait, and writes it into a picture's calls when
-// given them, so that a test sees where the waits fall between the drawing.
-class FakePause : public Pause {
+// The animation timer. It ticks when a test says so (Tick, TickAll), each
+// tick kept with its interval and written into a picture's calls when given
+// them, so that a test sees where the ticks fall between the drawing; or,
+// made instant, it ticks until stopped before Start returns, so that what it
+// animates is done within the call.
+class FakeAnimation : public AnimationTimer {
  public:
-  void Sleep(int ms) override {
-    sleeps.push_back(ms);
-    if (log) log->push_back({"sleep", 0, 0, ms, 0});
+  explicit FakeAnimation(bool instant = false) : instant_(instant) {}
+  void Start(int ms, std::function<void()> tick) override {
+    interval_ = ms;
+    tick_ = std::move(tick);
+    while (instant_ && Tick()) {
+    }
+  }
+  void Stop() override { tick_ = nullptr; }
+  bool Ticking() const { return static_cast<bool>(tick_); }
+  // One tick; false when the timer is stopped.
+  bool Tick() {
+    if (!tick_) return false;
+    ticks.push_back(interval_);
+    if (log) log->push_back({"tick", 0, 0, interval_, 0});
+    const std::function<void()> tick = tick_;
+    tick();
+    return true;
+  }
+  // Ticks until the timer stops (at most limit ticks); how many it ticked.
+  int TickAll(int limit = 1000) {
+    int n = 0;
+    while (n < limit && Tick()) ++n;
+    return n;
   }
 
-  std::vector<int> sleeps;
+  std::vector<int> ticks;  // the interval of each tick
   std::vector<PictureCall>* log = nullptr;
+
+ private:
+  bool instant_;
+  int interval_ = 0;
+  std::function<void()> tick_;
 };
 
 class FakeRecorder : public GameRecorder {
@@ -93,9 +123,9 @@ struct HookedRecorder : GameRecorder {
   std::function<void()> whileCutting;    // the cut's write error box
 };
 
-// The picture, the pause, the boxes and the archive in one, the waits written
-// into the picture's calls.
-class FakePorts : public FakePicture, public FakePause, public FakeNotices, public FakeRecorder {
+// The picture, the animation timer, the boxes and the archive in one, the
+// ticks written into the picture's calls.
+class FakePorts : public FakePicture, public FakeAnimation, public FakeNotices, public FakeRecorder {
  public:
   FakePorts() { log = &calls; }
   FakePorts(const FakePorts&) = delete;
