@@ -128,7 +128,7 @@ TavikApp::TavikApp(const AppSettings& settings)
   timer_->SetTick([this] { program_->network.TimerTimer(); });
   announcementTimer_->SetTick([this] { program_->extensions.AnnouncementWaitOver(); });
   window_->SetActions(program_.get());
-  window_->SetAboutHandler([this] { TFInfo::Show(window_.get()); });
+  window_->SetAboutHandler([this] { ShowAbout(); });
   if (preferences_ != nullptr)
     program_->extensions.SetInviteCode(preferences_->value(QStringLiteral("network/inviteCode")).toString().toStdString());
   window_->SetAddressHandler([this] {
@@ -137,7 +137,7 @@ TavikApp::TavikApp(const AppSettings& settings)
     sources.port = [this] { return AddressPort(); };
     sources.inviteCode = [this] { return InviteCode(); };
     sources.setInviteCode = [this](const QString& code) { SetInviteCode(code); };
-    TFAdres::Show(window_.get(), std::move(sources), [this](TFAdres* open) { addressDialog_ = open; });
+    ShowAddresses(std::move(sources));
   });
   transfer_->closeRequested = [this] { return program_->TransferDialogCloseRequested(); };
 
@@ -173,6 +173,16 @@ void TavikApp::UpdateRouterWish() {
 }
 
 TavikApp::~TavikApp() {
+  // A dialog still open goes first, telling no one: what it would have
+  // changed goes with the program.
+  for (QDialog* dialog : {static_cast<QDialog*>(portDialog_.get()), static_cast<QDialog*>(addressOpen_.get()),
+                          static_cast<QDialog*>(about_.get())}) {
+    if (dialog != nullptr) dialog->disconnect();
+  }
+  portDialog_.reset();
+  addressOpen_.reset();
+  addressDialog_ = nullptr;
+  about_.reset();
   // The window forwards to the logic: cut that before the logic goes.
   window_->SetActions(nullptr);
   program_->link.SetStateWatcher(nullptr);
@@ -184,8 +194,37 @@ std::uint16_t TavikApp::ListeningPort() const { return server_->ServerPort(); }
 
 std::uint16_t TavikApp::ChosenPort() const { return clients_->Port(); }
 
+// The dialogs of the menu commands are modal to the main window and run no
+// loop of their own; one already open is only raised, and one that has
+// closed is freed when the next one opens (never from its own signal).
+namespace {
+bool Raised(QDialog* dialog) {
+  if (dialog == nullptr || !dialog->isVisible()) return false;
+  dialog->raise();
+  dialog->activateWindow();
+  return true;
+}
+}  // namespace
+
 void TavikApp::ChoosePort() {
-  const std::optional<std::uint16_t> port = TFPort::Ask(window_.get(), clients_->Port(), portFromCommandLine_);
+  if (Raised(portDialog_.get())) return;
+  portDialog_ = TFPort::Open(window_.get(), clients_->Port(), portFromCommandLine_,
+                             [this](std::optional<std::uint16_t> port) { PortChosen(port); });
+}
+
+void TavikApp::ShowAddresses(TFAdres::Sources sources) {
+  if (Raised(addressOpen_.get())) return;
+  addressOpen_.reset();
+  addressOpen_ = TFAdres::Open(window_.get(), std::move(sources), [this] { addressDialog_ = nullptr; });
+  addressDialog_ = addressOpen_.get();
+}
+
+void TavikApp::ShowAbout() {
+  if (Raised(about_.get())) return;
+  about_ = TFInfo::Open(window_.get());
+}
+
+void TavikApp::PortChosen(std::optional<std::uint16_t> port) {
   if (!port) return;
   // Remembered even when it is the port in use already: from now on it is
   // the player's choice, not the default.

@@ -10,10 +10,12 @@ class QSettings;
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "net/ports.h"
 #include "platform/router_mapping.h"
+#include "ui/tfadres.h"
 #include "program/program.h"
 
 namespace tavik {
@@ -22,6 +24,8 @@ class BoardRenderer;
 class TForma;
 class TFPods;
 class TFCzek;
+class TFInfo;
+class TFPort;
 class QtNotices;
 class SystemClock;
 class SeededRandom;
@@ -40,7 +44,6 @@ class RouterPort;
 // The key of "Połączenie › Przekierowanie portu na routerze" in the
 // settings: true or false, true when missing.
 inline constexpr char kRouterSettingKey[] = "router/enabled";
-class TFAdres;
 
 struct AppSettings {
   // The ports of both roles, unless the preferences hold the port chosen in
@@ -104,9 +107,13 @@ class TavikApp {
  private:
   class Relay;
 
-  // "Połączenie › Port...": the dialog, then the new port remembered and
-  // used by both roles at once.
+  // "Połączenie › Port...": the dialog, then (PortChosen) the new port
+  // remembered and used by both roles at once.
   void ChoosePort();
+  void PortChosen(std::optional<std::uint16_t> port);
+  // "Połączenie › Mój adres..." and "Informacje › O programie".
+  void ShowAddresses(TFAdres::Sources sources);
+  void ShowAbout();
   // Tells the router whether a mapping is wanted, and of which port: while
   // waiting for a caller or linked to one that came that way.
   void UpdateRouterWish();
@@ -137,6 +144,11 @@ class TavikApp {
   std::function<bool()> preferencesMaySave_;
   RouterMapping routerMapping_;  // the router's newest answer, as "Mój adres..." shows it
   TFAdres* addressDialog_ = nullptr;
+  // The menu commands' dialogs, each children of the window and freed
+  // before it.
+  std::unique_ptr<TFPort> portDialog_;
+  std::unique_ptr<TFAdres> addressOpen_;
+  std::unique_ptr<TFInfo> about_;
   // Goes first: its destructor removes the mapping while the rest stands.
   std::unique_ptr<RouterPort> router_;
 };

@@ -107,6 +107,15 @@ void TFAdres::Show(QWidget* owner, Sources sources, const std::function<void(TFA
   if (opened) opened(nullptr);
 }
 
+std::unique_ptr<TFAdres> TFAdres::Open(QWidget* owner, Sources sources, std::function<void()> closed) {
+  auto dialog = std::make_unique<TFAdres>(std::move(sources), owner);
+  connect(dialog.get(), &QDialog::finished, dialog.get(), [closed = std::move(closed)](int) {
+    if (closed) closed();
+  });
+  dialog->open();
+  return dialog;
+}
+
 void TFAdres::Refresh() {
   const QListWidgetItem* current = ListBox1->currentItem();
   const QString chosen = current != nullptr ? current->data(Qt::UserRole).toString() : QString();

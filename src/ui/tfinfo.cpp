@@ -117,6 +117,15 @@ void TFInfo::Show(QWidget* owner) {
   box.exec();
 }
 
+std::unique_ptr<TFInfo> TFInfo::Open(QWidget* owner, std::function<void()> closed) {
+  auto box = std::make_unique<TFInfo>(owner);
+  connect(box.get(), &QDialog::finished, box.get(), [closed = std::move(closed)](int) {
+    if (closed) closed();
+  });
+  box->open();
+  return box;
+}
+
 bool TFInfo::eventFilter(QObject* watched, QEvent* event) {
   // A click is a press and a release of the left button over the logo. The
   // press is taken here so that the release comes back to the logo too.

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 namespace tavik {
 
@@ -34,6 +35,10 @@ class TFInfo : public QDialog {
 
   // Creates the box over owner, shows it modally and destroys it.
   static void Show(QWidget* owner);
+  // The same box opened modal to owner only, returning at once; closed is
+  // told when it has closed. The caller owns the box and frees it after it
+  // has closed (never from closed).
+  static std::unique_ptr<TFInfo> Open(QWidget* owner, std::function<void()> closed = {});
 
   QLabel* Image1;
   QFrame* Panel1;

@@ -118,6 +118,17 @@ std::optional<std::uint16_t> TFPort::Ask(QWidget* owner, std::uint16_t current, 
   return dialog.Chosen();
 }
 
+std::unique_ptr<TFPort> TFPort::Open(QWidget* owner, std::uint16_t current, bool givenOnCommandLine,
+                                     std::function<void(std::optional<std::uint16_t>)> chosen) {
+  auto dialog = std::make_unique<TFPort>(owner, current, givenOnCommandLine);
+  TFPort* open = dialog.get();
+  connect(open, &QDialog::finished, open, [open, chosen = std::move(chosen)](int result) {
+    if (chosen) chosen(result == QDialog::Accepted ? open->Chosen() : std::nullopt);
+  });
+  open->open();
+  return dialog;
+}
+
 void TFPort::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (!event->spontaneous()) CentreOnScreen(this);

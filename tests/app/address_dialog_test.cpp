@@ -8,13 +8,20 @@
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
+#include <QPointer>
+#include <QAction>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/tavik_app.h"
 #include "temp_dir.h"
 #include "ui/tfadres.h"
+#include "ui/tfinfo.h"
+#include "ui/tfport.h"
 #include "ui/tforma.h"
+#include "wait_until.h"
 
 namespace tavik {
 namespace {
@@ -43,7 +50,10 @@ TEST(AddressDialog, OpensFromTheMenuWithThePortAndFollowsTheRouter) {
     QTest::keyClick(dialog->ListBox1, Qt::Key_Escape);
   });
   tick.start();
+  // The dialog opens modal to the window and the command returns at once.
   app.Window().Mojadres->trigger();
+  EXPECT_NE(app.AddressDialog(), nullptr);
+  EXPECT_TRUE(test::WaitUntil([&] { return ran && app.AddressDialog() == nullptr; }, 30000));
   tick.stop();
   ASSERT_TRUE(ran);
   EXPECT_EQ(app.AddressDialog(), nullptr);
@@ -85,6 +95,66 @@ TEST(AddressDialog, TheInviteCodeIsRememberedInTheSettings) {
     EXPECT_EQ(app.InviteCode(), QStringLiteral("K7QH3MZP"));
     EXPECT_EQ(preferences.value(QStringLiteral("network/inviteCode")).toString(), QStringLiteral("ABCDEFGH"));
   }
+}
+
+// The menu commands' dialogs open modal to the main window, run no loop of
+// their own and return at once; what they choose takes effect when they
+// close. A second trigger while one is open opens no second one.
+TEST(MenuDialogs, OpenModalToTheWindowAndActWhenClosed) {
+  struct Row {
+    const char* name;
+    std::function<QAction*(TForma&)> item;
+    const char* className;
+    std::function<void(QWidget*)> close;
+    std::function<bool(TavikApp&)> effect;  // true once the close took effect
+  };
+  const std::vector<Row> rows = {
+      {"Port...", [](TForma& w) { return w.Port; }, "tavik::TFPort",
+       [](QWidget* d) {
+         auto* port = qobject_cast<TFPort*>(d);
+         port->Edit1->selectAll();
+         QTest::keyClicks(port->Edit1, QStringLiteral("5998"));
+         QTest::keyClick(port->Edit1, Qt::Key_Return);
+       },
+       [](TavikApp& a) { return a.ChosenPort() == 5998; }},
+      {"Mój adres...", [](TForma& w) { return w.Mojadres; }, "tavik::TFAdres",
+       [](QWidget* d) { QTest::keyClick(qobject_cast<TFAdres*>(d)->ListBox1, Qt::Key_Escape); },
+       [](TavikApp& a) { return a.AddressDialog() == nullptr; }},
+      {"O programie", [](TForma& w) { return w.Oprogramie1; }, "tavik::TFInfo",
+       [](QWidget* d) { QTest::keyClick(d, Qt::Key_Escape); }, [](TavikApp&) { return true; }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    test::TempDir dir;
+    TavikApp app(AppSettings{5997, 5997, dir.Path()});
+    app.Window().show();
+    row.item(app.Window())->trigger();
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_STREQ(dialog->metaObject()->className(), row.className);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(dialog->parentWidget(), &app.Window());
+    row.item(app.Window())->trigger();
+    EXPECT_EQ(QApplication::activeModalWidget(), dialog) << "a second one opened";
+    row.close(dialog);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(row.effect(app));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  }
+}
+
+// The program may end with one of them still open: it goes with it.
+TEST(MenuDialogs, AnOpenDialogGoesWithTheProgram) {
+  test::TempDir dir;
+  QPointer<QWidget> dialog;
+  {
+    TavikApp app(AppSettings{5997, 5997, dir.Path()});
+    app.Window().Port->trigger();
+    dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+  }
+  EXPECT_TRUE(dialog.isNull());
 }
 
 }  // namespace
