@@ -55,15 +55,17 @@ bool WhiteBoardArrived(Program& logic) {
 // The handler of the capturing move, called as the record loop calls it:
 // the time it holds the window's thread.
 void BM_WholeBoardCaptureHoldsTheThread(benchmark::State& state) {
-  ProgramUnderAttack program;
-  RawPeer peer;
-  if (!program.Link(peer)) {
-    state.SkipWithError("no link");
-    return;
-  }
-  Program& logic = program.Logic();
   std::vector<double> ms;
   for (auto _ : state) {
+    // A program of its own each time: after the capture it is the program's
+    // turn, when the peer may start no transfer.
+    ProgramUnderAttack program;
+    RawPeer peer;
+    if (!program.Link(peer)) {
+      state.SkipWithError("no link");
+      break;
+    }
+    Program& logic = program.Logic();
     bool sent = false;
     {
       PeerScript script(peer, [&] { return SendWholeBoardOfWhite(peer); });
@@ -96,13 +98,6 @@ BENCHMARK(BM_WholeBoardCaptureHoldsTheThread)
 // time between two of its ticks from the move's sending until its stones
 // have all gone from the picture (600 ms after it was played).
 void BM_TimerGapDuringWholeBoardCapture(benchmark::State& state) {
-  ProgramUnderAttack program;
-  RawPeer peer;
-  if (!program.Link(peer)) {
-    state.SkipWithError("no link");
-    return;
-  }
-  Program& logic = program.Logic();
   std::vector<std::int64_t> ticks;
   QTimer timer;
   timer.setTimerType(Qt::PreciseTimer);
@@ -110,6 +105,14 @@ void BM_TimerGapDuringWholeBoardCapture(benchmark::State& state) {
   timer.start(10);
   std::vector<double> gaps;
   for (auto _ : state) {
+    // A program of its own each time, as above.
+    ProgramUnderAttack program;
+    RawPeer peer;
+    if (!program.Link(peer)) {
+      state.SkipWithError("no link");
+      break;
+    }
+    Program& logic = program.Logic();
     std::atomic<std::int64_t> sentAt{0};
     bool played = false;
     {
