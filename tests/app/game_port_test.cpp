@@ -13,7 +13,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
-#include <QTimer>
 
 #include <cstdlib>
 #include <functional>
@@ -195,22 +194,15 @@ TEST(GamePort, WaitingAndConnectingBothUseTheStoredPort) {
     EXPECT_EQ(answered.kind, e2e::ModalKind::HostPrompt) << answered.text.toStdString();
 }
 
-// Runs act on the port dialog once it is open; false when it never opened.
+// Runs act on the port dialog, which the command opens modal to the window
+// before it returns; false when it did not open.
 bool WithPortDialog(QAction& item, const std::function<void(TFPort&)>& act) {
-  bool opened = false;
-  QTimer timer;
-  timer.setInterval(0);
-  QObject::connect(&timer, &QTimer::timeout, [&] {
-    auto* dialog = qobject_cast<TFPort*>(QApplication::activeModalWidget());
-    if (dialog == nullptr || !dialog->isVisible()) return;
-    timer.stop();
-    opened = true;
-    act(*dialog);
-    if (dialog->isVisible()) dialog->done(QDialog::Rejected);
-  });
-  timer.start();
   item.trigger();
-  return opened;
+  auto* dialog = qobject_cast<TFPort*>(QApplication::activeModalWidget());
+  if (dialog == nullptr || !dialog->isVisible()) return false;
+  act(*dialog);
+  if (dialog->isVisible()) dialog->done(QDialog::Rejected);
+  return true;
 }
 
 // The port chosen while waiting: remembered, and the program waits on it at
