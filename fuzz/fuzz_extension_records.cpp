@@ -16,7 +16,7 @@
 #include "fuzz_side.h"
 #include "net/extension_record.h"
 #include "net/extensions.h"
-#include "net/record.h"
+#include "wire/record.h"
 #include "rules/snapshot.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "logic_side.h"
-#include "net/record.h"
+#include "wire/record.h"
 #include "net/transfer.h"
 
 namespace tavik::fuzz {

@@ -6,7 +6,7 @@
 #include "net/extension_record.h"
 #include "net/failure_text.h"
 #include "net/invite.h"
-#include "net/record.h"
+#include "wire/record.h"
 #include "text/cp1250.h"
 
 namespace tavik {

@@ -69,11 +69,15 @@ check() {
 }
 
 check src/rules/board.cpp rules/history.h \
-  text/cp1250.h notices/notices.h match/ports.h archive/header.h net/record.h program/program.h ui/board_geometry.h
+  text/cp1250.h wire/codec.h notices/notices.h match/ports.h archive/header.h net/link.h program/program.h \
+  ui/board_geometry.h
+check src/wire/codec.cpp rules/snapshot.h \
+  text/cp1250.h notices/notices.h archive/header.h match/ports.h net/link.h program/program.h ui/tforma.h
 check src/archive/header.cpp rules/snapshot.h \
-  match/ports.h net/record.h program/program.h platform/archive_read.h ui/tforma.h
+  wire/record.h match/ports.h net/link.h program/program.h platform/archive_read.h ui/tforma.h
 check src/match/match.cpp rules/board.h \
   archive/header.h net/link.h program/program.h platform/qt_notices.h ui/board_geometry.h
+check src/match/match.cpp wire/codec.h net/network.h
 check src/net/link.cpp match/match.h \
   archive/recorder.h program/program.h program/window_actions.h platform/qt_network.h ui/tforma.h
 check src/program/program.cpp net/network.h \

@@ -22,7 +22,7 @@
 
 #include "announcement_check.h"
 #include "linked_pair.h"
-#include "net/record.h"
+#include "wire/record.h"
 #include "rules/snapshot.h"
 
 namespace tavik::e2e {

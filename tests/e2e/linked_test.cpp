@@ -29,7 +29,7 @@
 #include "e2e_script.h"
 #include "linked_pair.h"
 #include "linked_play.h"
-#include "net/record.h"
+#include "wire/record.h"
 #include "platform/qt_notices.h"
 #include "ui/tforma.h"
 #include "ui/tfpods.h"

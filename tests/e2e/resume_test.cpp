@@ -32,7 +32,7 @@
 #include "described_peer.h"
 #include "e2e_modal_driver.h"
 #include "linked_pair.h"
-#include "net/record.h"
+#include "wire/record.h"
 #include "platform/posix_archive_storage.h"
 #include "platform/qt_date_text.h"
 #include "record_relay.h"

@@ -23,7 +23,7 @@
 #include "linked_pair.h"
 #include "long_game.h"
 #include "net/extension_record.h"
-#include "net/record.h"
+#include "wire/record.h"
 #include "thread_relay.h"
 #include "ui/tfarch.h"
 #include "ui/tfczek.h"

@@ -22,7 +22,7 @@
 #include "fake_ports.h"
 #include "fake_window.h"
 #include "logic_side.h"
-#include "net/record.h"
+#include "wire/record.h"
 #include "net/transfer.h"
 #include "platform/file_size_signal.h"
 #include "platform/posix_archive_storage.h"

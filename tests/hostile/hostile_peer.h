@@ -26,7 +26,7 @@
 #include "e2e_modal_driver.h"
 #include "linked_pair.h"
 #include "loopback_socket.h"
-#include "net/record.h"
+#include "wire/record.h"
 #include "rules/snapshot.h"
 #include "temp_dir.h"
 

@@ -31,7 +31,7 @@
 
 #include "hostile_peer.h"
 #include "net/network.h"
-#include "net/record.h"
+#include "wire/record.h"
 #include "platform/qt_network.h"
 #include "rules/grid.h"
 #include "rules/snapshot.h"

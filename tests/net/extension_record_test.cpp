@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "net/extension_record.h"
-#include "net/record.h"
+#include "wire/record.h"
 
 namespace tavik::test {
 namespace {

@@ -8,7 +8,7 @@
 #include "fake_window.h"
 #include "logic_side.h"
 #include "net/network.h"
-#include "net/record.h"
+#include "wire/record.h"
 #include "text/cp1250.h"
 
 namespace tavik::test {

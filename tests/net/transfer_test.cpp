@@ -6,7 +6,7 @@
 #include "logic_side.h"
 #include "net/extension_record.h"
 #include "net/extensions.h"
-#include "net/record.h"
+#include "wire/record.h"
 #include "net/transfer.h"
 #include "text/cp1250.h"
 

@@ -10,7 +10,7 @@
 #include "logic_side.h"
 #include "net/extensions.h"
 #include "net/network.h"
-#include "net/record.h"
+#include "wire/record.h"
 #include "text/cp1250.h"
 
 namespace tavik::test {

@@ -18,7 +18,7 @@
 #include "archive/header.h"
 #include "archive/ole_date.h"
 #include "net/extension_record.h"
-#include "net/record.h"
+#include "wire/record.h"
 #include "resume_proof.h"
 #include "text/cp1250.h"
 #include "whole_program.h"

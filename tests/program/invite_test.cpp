@@ -14,7 +14,7 @@
 
 #include "invite_proof.h"
 #include "net/extension_record.h"
-#include "net/record.h"
+#include "wire/record.h"
 #include "resume_proof.h"
 #include "text/cp1250.h"
 #include "whole_program.h"

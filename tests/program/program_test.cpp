@@ -19,7 +19,7 @@
 #include "fake_notices.h"
 #include "fake_ports.h"
 #include "logic_side.h"
-#include "net/record.h"
+#include "wire/record.h"
 #include "platform/posix_archive_storage.h"
 #include "platform/system_clock.h"
 #include "program/program.h"

@@ -26,7 +26,7 @@
 #include "fake_notices.h"
 #include "fake_ports.h"
 #include "logic_side.h"
-#include "net/record.h"
+#include "wire/record.h"
 #include "platform/posix_archive_directory.h"
 #include "platform/posix_archive_storage.h"
 #include "platform/system_clock.h"

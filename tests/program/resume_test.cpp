@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "net/extension_record.h"
-#include "net/record.h"
+#include "wire/record.h"
 #include "resume_proof.h"
 #include "rules/snapshot.h"
 #include "text/cp1250.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "net/ports.h"
-#include "net/record.h"
+#include "wire/record.h"
 
 namespace tavik::test {
 

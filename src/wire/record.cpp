@@ -1,4 +1,4 @@
-#include "net/record.h"
+#include "wire/record.h"
 
 #include <algorithm>
 
