@@ -32,6 +32,7 @@
 #include "ui/board_renderer.h"
 #include "ui/tforma.h"
 #include "window_peer.h"
+#include "wire/codec.h"
 
 namespace tavik::test {
 namespace {
@@ -77,7 +78,7 @@ void BM_WholeBoardCaptureHoldsTheThread(benchmark::State& state) {
       break;
     }
     const auto start = std::chrono::steady_clock::now();
-    logic.network.DispatchRecord("*AA");
+    logic.network.DispatchRecord(ParseRecord("*AA"));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (logic.board.History.Size() != 3) {
       state.SkipWithError("the move was not played");

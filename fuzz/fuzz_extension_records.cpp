@@ -1,6 +1,6 @@
 // Extension records as a peer that announced itself may send them. First the
-// parser alone: any text that parses writes back, by ExtensionText, into one
-// message record that parses to the same record. Then a whole side (network,
+// codec alone: any text that reads as an extension record writes back, by
+// WriteRecord, into one message record that reads as the same record. Then a whole side (network,
 // extensions, match, transfer) after a real announcement of every feature:
 // records built from the input (extension texts, moves, passes, transfer
 // units), cut into arrivals at random points, with the local player resigning,
@@ -14,28 +14,19 @@
 #include <string>
 
 #include "fuzz_side.h"
-#include "net/extension_record.h"
 #include "net/extensions.h"
-#include "wire/record.h"
 #include "rules/snapshot.h"
+#include "wire/codec.h"
+#include "wire/record.h"
 
 namespace {
 
-using tavik::ExtensionRecord;
-
-bool SameRecord(const ExtensionRecord& a, const ExtensionRecord& b) {
-  return a.kind == b.kind && a.version == b.version && a.nonce == b.nonce && a.features == b.features &&
-         a.holds == b.holds && a.id == b.id && a.game == b.game && a.colour == b.colour && a.size == b.size && a.count == b.count &&
-         a.checksum == b.checksum && a.position == b.position;
-}
-
 void CheckRoundTrip(const std::string& text) {
-  const std::optional<ExtensionRecord> r = tavik::ParseExtensionRecord(text);
-  if (!r) return;
-  const std::string again = tavik::ExtensionText(*r);
-  if (again.size() > tavik::kMaxRecordText || again.empty() || again[0] != tavik::kExtensionMark) __builtin_trap();
-  const std::optional<ExtensionRecord> reparsed = tavik::ParseExtensionRecord(again);
-  if (!reparsed || !SameRecord(*r, *reparsed)) __builtin_trap();
+  const tavik::Message r = tavik::ParseRecord(text);
+  if (!tavik::IsExtension(r) || std::holds_alternative<tavik::BadExtension>(r)) return;
+  const std::string again = tavik::WriteRecord(r);
+  if (again.size() > tavik::kMaxRecordText || again.empty() || again[0] != '~') __builtin_trap();
+  if (tavik::ParseRecord(again) != r) __builtin_trap();
 }
 
 // The templates a record of the input fills in: extension records with a
@@ -140,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   side.rules.answer = in.ConsumeBool();
   const tavik::MessageRecord announcement =
-      tavik::BuildRecord(tavik::AnnouncementText(0xfedcba9876543210ULL, tavik::kAllFeatures));
+      tavik::FrameRecord(tavik::Announcement{.nonce = 0xfedcba9876543210ULL, .features = tavik::kAllFeatures});
   deliver(std::string(reinterpret_cast<const char*>(announcement.data()), announcement.size()));
 
   // The program closed the connection: the component reports the close

@@ -6,8 +6,8 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "logic_side.h"
-#include "wire/record.h"
 #include "net/transfer.h"
+#include "wire/record.h"
 
 namespace tavik::fuzz {
 

@@ -102,7 +102,7 @@ void Match::BoardClick(std::optional<Point> point) {
   }
   // An occupied point and suicide are refused without a word.
   if (verdict != MoveVerdict::Legal) return;
-  ports_.sender->SendRecord(std::string{'*', WireLetter(x), WireLetter(y)});
+  ports_.sender->Send(Move{x, y});
   // The turn passes before the stone is recorded: recording it may open the
   // archive's error box, and the opponent's answer may arrive while it is
   // open; handing over the turn after it would undo that answer's turn.
@@ -118,7 +118,7 @@ void Match::N9x91Click(int tag) {
     return;
   }
   board_.BoardSize = static_cast<std::uint8_t>(tag);
-  ports_.sender->SendRecord(std::string{'!', WireLetter(tag)});
+  ports_.sender->Send(NewGame{tag});
   StartGameWithBlackToMove();
 }
 
@@ -145,7 +145,7 @@ void Match::Pasuj1Click() {
         Cp1250("Z oczywistych względów nie możesz pasować w turze przeciwnika."));
     return;
   }
-  ports_.sender->SendRecord("*");
+  ports_.sender->Send(Pass{});
   // HandlePass hands the turn over before its boxes open; the opponent may
   // start a new game while the summary is open, so nothing is set after it.
   HandlePass();

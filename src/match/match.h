@@ -41,9 +41,6 @@ std::string GameResultLine(const GameScore& score);
 // grę, wygrywają białe".
 std::string ResignationLine(std::uint8_t resignedColour);
 
-// A number on the wire: the character with code 65 + n ("A" for 0).
-inline char WireLetter(int n) { return static_cast<char>(65 + n); }
-
 class Match {
  public:
   Match(Board& board, MatchPorts ports)

@@ -7,6 +7,7 @@
 
 #include "rules/scoring.h"
 #include "rules/snapshot.h"
+#include "wire/messages.h"
 
 namespace tavik {
 
@@ -73,11 +74,11 @@ class SummaryDisplay {
   virtual void ShowSummaryModal() = 0;
 };
 
-// The one send operation of the link: a message text to the opponent.
+// The one send operation of the link: a message to the opponent.
 class MessageSender {
  public:
   virtual ~MessageSender() = default;
-  virtual void SendRecord(const std::string& text) = 0;
+  virtual void Send(const Message& message) = 0;
 };
 
 // Told when an action of the opponent has been applied: a move played, a

@@ -1,12 +1,18 @@
 #include "net/extensions.h"
 
+#include <type_traits>
+#include <variant>
+
 #include "net/invite.h"
 #include "text/cp1250.h"
 
 namespace tavik {
 namespace {
 
-using Kind = ExtensionRecord::Kind;
+// The records that the resume takes.
+template <class T>
+constexpr bool kIsResumeRecord = std::is_same_v<T, Proof> || std::is_same_v<T, Held> || std::is_same_v<T, ResumeAsk> ||
+                                 std::is_same_v<T, ResumeYes> || std::is_same_v<T, ResumeNo> || std::is_same_v<T, Entry>;
 
 std::string NotOfferedText(Feature f) {
   return Cp1250(f == Feature::Resign ? "Program przeciwnika nie oferuje poddawania gry"
@@ -55,7 +61,7 @@ void Extensions::LinkCameUp() {
   admitted_ = !asksCode;
   refusing_ = false;
   ownNonce_ = nonces_();
-  network_.SendRecord(AnnouncementText(ownNonce_, ports_.features));
+  Send(Announcement{.version = kProtocolVersion, .nonce = ownNonce_, .features = ports_.features});
   if (ports_.timer != nullptr) ports_.timer->Start(kAnnouncementWaitMs);
 }
 
@@ -93,7 +99,7 @@ void Extensions::RefuseCaller(bool wrongCode) {
   if (refusing_ || !link_.IsLinked()) return;
   refusing_ = true;
   if (ports_.timer != nullptr) ports_.timer->Stop();
-  Send({.kind = Kind::InviteNo});
+  Send(InviteNo{});
   const std::string name = link_.OpponentName;
   const std::string why = wrongCode ? Cp1250("błędny kod zaproszenia") : Cp1250("nie podano kodu zaproszenia");
   network_.RefuseLinkedPeer(
@@ -102,25 +108,26 @@ void Extensions::RefuseCaller(bool wrongCode) {
           Cp1250(". Gra z tym komputerem się nie zaczęła; kod zaproszenia pokazuje „Połączenie › Mój adres...”."));
 }
 
-void Extensions::InviteRecordArrived(const std::optional<ExtensionRecord>& r) {
+void Extensions::InviteRecordArrived(const Message& r) {
   if (refusing_) return;
-  if (r && r->kind == Kind::Announcement) {
+  if (const auto* announcement = std::get_if<Announcement>(&r)) {
     // Held until the proof, which is keyed by its nonce; a second one
     // changes nothing.
     if (pendingPeer_) return;
-    pendingPeer_ = Peer{r->nonce, r->features};
+    pendingPeer_ = Peer{announcement->nonce, announcement->features};
     if (ports_.timer != nullptr) ports_.timer->Start(kInviteProofWaitMs);
     return;
   }
   // The proof comes right after the caller's announcement; anything else
   // (another record, a text that is no record, a proof before the
   // announcement) is a caller that does not know the code.
-  if (!r || r->kind != Kind::InviteProof || !pendingPeer_) {
-    RefuseCaller(r && r->kind == Kind::InviteProof);
+  const auto* proof = std::get_if<Invite>(&r);
+  if (proof == nullptr || !pendingPeer_) {
+    RefuseCaller(proof != nullptr);
     return;
   }
   const MacDigest expected = InviteProof(*ports_.authenticator, linkCode_, pendingPeer_->nonce, ownNonce_);
-  if (!SameDigest(expected, r->proof)) {
+  if (!SameDigest(expected, proof->proof)) {
     RefuseCaller(true);
     return;
   }
@@ -164,69 +171,62 @@ std::optional<LinkNonces> Extensions::Nonces() const {
   return LinkNonces{ownNonce_, peer_->nonce};
 }
 
-void Extensions::Send(const ExtensionRecord& record) { network_.SendRecord(ExtensionText(record)); }
+void Extensions::Send(const Message& record) { network_.Send(record); }
 
-void Extensions::ExtensionRecordArrived(const std::string& text) {
+void Extensions::ExtensionArrived(const Message& message) {
   if (!link_.IsLinked()) return;
-  const std::optional<ExtensionRecord> r = ParseExtensionRecord(text);
   if (!admitted_) {
-    InviteRecordArrived(r);
+    InviteRecordArrived(message);
     return;
   }
-  if (!r) return;
+  if (std::holds_alternative<BadExtension>(message)) return;
   // While a transfer runs only its acknowledgement means anything.
   if (network_.InTransfer()) {
-    if (r->kind == Kind::Ack && peer_) transfer_.StreamAcknowledged(r->count, r->checksum);
+    const auto* ack = std::get_if<Ack>(&message);
+    if (ack != nullptr && peer_) transfer_.StreamAcknowledged(ack->count, ack->checksum);
     return;
   }
-  if (r->kind == Kind::Announcement) {
-    AnnouncementArrived(*r);
+  if (const auto* announcement = std::get_if<Announcement>(&message)) {
+    AnnouncementArrived(*announcement);
     return;
   }
   if (!peer_) return;
-  switch (r->kind) {
-    case Kind::Announcement:
-    case Kind::Ack:
-      return;
-    case Kind::InviteProof:
-      return;  // a code this side does not ask for, or one already proven
-    case Kind::InviteNo:
-      if (link_.State().role == LinkRole::Calling) InviteRefused();
-      return;
-    case Kind::Resign:
-      if (Enabled(Feature::Resign)) ResignArrived(*r);
-      return;
-    case Kind::TakeBackAsk:
-      if (Enabled(Feature::TakeBack)) TakeBackAsked(r->count);
-      return;
-    case Kind::TakeBackYes:
-    case Kind::TakeBackNo:
-      if (Enabled(Feature::TakeBack)) TakeBackAnswered(r->count, r->kind == Kind::TakeBackYes);
-      return;
-    case Kind::Fast:
-      if (Enabled(Feature::FastRestore)) transfer_.StreamAnnounced(r->count);
-      return;
-    case Kind::Proof:
-    case Kind::Held:
-    case Kind::ResumeAsk:
-    case Kind::ResumeYes:
-    case Kind::ResumeNo:
-    case Kind::Entry:
-      if (Enabled(Feature::Resume) && resume_ != nullptr) resume_->ResumeRecordArrived(*r);
-      return;
-  }
+  std::visit(Overloaded{
+                 [&](const InviteNo&) {
+                   if (link_.State().role == LinkRole::Calling) InviteRefused();
+                 },
+                 [&](const tavik::Resign& r) {
+                   if (Enabled(Feature::Resign)) ResignArrived(r);
+                 },
+                 [&](const TakeBackAsk& r) {
+                   if (Enabled(Feature::TakeBack)) TakeBackAsked(r.count);
+                 },
+                 [&](const TakeBackAnswer& r) {
+                   if (Enabled(Feature::TakeBack)) TakeBackAnswered(r.count, r.taken);
+                 },
+                 [&](const Fast& r) {
+                   if (Enabled(Feature::FastRestore)) transfer_.StreamAnnounced(r.count);
+                 },
+                 // A second announcement and an acknowledgement out of a
+                 // transfer mean nothing, nor does a code this side does not
+                 // ask for, or one already proven.
+                 [&](const auto& other) {
+                   if constexpr (kIsResumeRecord<std::decay_t<decltype(other)>>) {
+                     if (Enabled(Feature::Resume) && resume_ != nullptr) resume_->ResumeRecordArrived(message);
+                   }
+                 },
+             },
+             message);
 }
 
-void Extensions::AnnouncementArrived(const ExtensionRecord& r) {
+void Extensions::AnnouncementArrived(const Announcement& r) {
   // One announcement a link: a second one changes nothing.
   if (peer_) return;
   // The caller that was given a code proves it first, before the resume
   // says a word: the waiting side takes nothing else until then.
   const std::string& code = network_.CallerInviteCode();
   if (link_.State().role == LinkRole::Calling && !code.empty() && ports_.authenticator != nullptr) {
-    ExtensionRecord proof{.kind = Kind::InviteProof};
-    proof.proof = InviteProof(*ports_.authenticator, code, ownNonce_, r.nonce);
-    Send(proof);
+    Send(Invite{.proof = InviteProof(*ports_.authenticator, code, ownNonce_, r.nonce)});
   }
   TakeAnnouncement(r.nonce, r.features);
 }
@@ -274,11 +274,11 @@ void Extensions::Resign() {
   if (!ResignState().enabled) return;
   // The record names the game and the turn it ends, so that a crossing new
   // game or turn of the opponent is not taken for it.
-  Send({.kind = Kind::Resign, .game = GameOfLink(), .count = static_cast<std::uint32_t>(board_.History.Size())});
+  Send(tavik::Resign{.game = GameOfLink(), .count = static_cast<std::uint32_t>(board_.History.Size())});
   match_.EndByResignation(match_.LocalColour);
 }
 
-void Extensions::ResignArrived(const ExtensionRecord& r) {
+void Extensions::ResignArrived(const tavik::Resign& r) {
   // A resignation of a game that this side has already left (a new game
   // crossed it) changes nothing. The link is up and no transfer runs: the
   // dispatch has seen to that.
@@ -291,11 +291,11 @@ void Extensions::AskTakeBack() {
   if (!TakeBackState().enabled) return;
   const auto count = static_cast<std::uint32_t>(board_.History.Size());
   takeBackAsked_ = count;
-  Send({.kind = Kind::TakeBackAsk, .count = count});
+  Send(TakeBackAsk{.count = count});
 }
 
 void Extensions::SendTakeBackAnswer(std::uint32_t count, bool taken) {
-  Send({.kind = taken ? Kind::TakeBackYes : Kind::TakeBackNo, .count = count});
+  Send(TakeBackAnswer{.count = count, .taken = taken});
 }
 
 void Extensions::TakeBackAsked(std::uint32_t count) {

@@ -5,7 +5,7 @@
 // after a link comes up each side sends one announcement record; a feature
 // is on for this link once the peer's announcement lists it too. A peer that
 // never announces gets the common protocol and nothing else, byte for byte.
-// The texts are in extension_record.h.
+// The records are in wire/messages.h.
 
 #include <cstdint>
 #include <optional>
@@ -13,13 +13,13 @@
 #include <string>
 
 #include "match/match.h"
-#include "net/extension_record.h"
 #include "net/link.h"
 #include "net/network.h"
 #include "net/ports.h"
 #include "net/transfer.h"
 #include "notices/notices.h"
 #include "rules/board.h"
+#include "wire/messages.h"
 
 namespace tavik {
 
@@ -59,7 +59,7 @@ class ResumeEndpoint {
   // now.
   virtual void PeerTurnHandled() = 0;
   // A ~PROOF, ~HELD, ~RESUME, ~RESUME+, ~RESUME- or ~ENTRY record of the peer.
-  virtual void ResumeRecordArrived(const ExtensionRecord& record) = 0;
+  virtual void ResumeRecordArrived(const Message& record) = 0;
 };
 
 // Whether a menu item of an extension can be chosen now, and why not.
@@ -89,7 +89,7 @@ class Extensions : public ExtensionEndpoint {
   // ExtensionEndpoint
   void LinkCameUp() override;
   void LinkEnding(bool byPlayer) override;
-  void ExtensionRecordArrived(const std::string& text) override;
+  void ExtensionArrived(const Message& message) override;
   void PeerTurnHandled() override;
   bool PeerAdmitted() override;
 
@@ -123,21 +123,21 @@ class Extensions : public ExtensionEndpoint {
   // The player asks the opponent to take back this side's last turn.
   void AskTakeBack();
 
-  void Send(const ExtensionRecord& record);
+  void Send(const Message& record);
 
  private:
-  void AnnouncementArrived(const ExtensionRecord& r);
+  void AnnouncementArrived(const Announcement& r);
   // The peer's announcement is taken: its features are on for the link.
   void TakeAnnouncement(std::uint64_t nonce, FeatureSet features);
   // The waiting side that asks for a code: the caller's proof, or anything
   // else before it.
-  void InviteRecordArrived(const std::optional<ExtensionRecord>& r);
+  void InviteRecordArrived(const Message& r);
   // Ends the link with the caller that gave no proof, or a wrong one.
   void RefuseCaller(bool wrongCode);
   // The caller's side: the waiting side refused this side's code or its
   // want of one.
   void InviteRefused();
-  void ResignArrived(const ExtensionRecord& r);
+  void ResignArrived(const tavik::Resign& r);
   void TakeBackAsked(std::uint32_t count);
   void TakeBackAnswered(std::uint32_t count, bool taken);
   void SendTakeBackAnswer(std::uint32_t count, bool taken);

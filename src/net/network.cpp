@@ -3,11 +3,10 @@
 #include <cerrno>
 #include <chrono>
 
-#include "net/extension_record.h"
 #include "net/failure_text.h"
 #include "net/invite.h"
-#include "wire/record.h"
 #include "text/cp1250.h"
+#include "wire/codec.h"
 
 namespace tavik {
 namespace {
@@ -21,17 +20,6 @@ std::string OpponentPassCaption() { return Cp1250("Przeciwnik pasuje"); }
 std::string NameOf(const Connection& c) {
   const std::string name = c.PeerName();
   return name.empty() ? c.PeerAddress() : name;
-}
-
-// "+", the colour digit, the board size in decimal: 9, 13 or 19 only.
-bool ParseTransferStart(const std::string& text, int& colour, int& size) {
-  if (text.size() < 3 || text.size() > 4) return false;
-  if (text[1] != '0' && text[1] != '1') return false;
-  const std::string digits = text.substr(2);
-  if (digits != "9" && digits != "13" && digits != "19") return false;
-  colour = text[1] - '0';
-  size = std::stoi(digits);
-  return true;
 }
 
 class SystemSteadyClock : public SteadyClock {
@@ -185,7 +173,7 @@ void Network::EndLink() {
 bool Network::Button1Click(const std::string& text) {
   if (!link_.IsLinked()) return false;
   if (text.empty()) return false;
-  SendRecord("&" + text);
+  Send(Chat{text});
   ports_.window->AppendChatLine("Ja> " + text);
   return true;
 }
@@ -197,7 +185,7 @@ void Network::ServClientActive(Connection& c) {
     endStatus_.reset();
     link_.LinkUpAsServer(c.PeerAddress(), NameOf(c));
     if (opponent_ != &c) return;
-    SendRecord(std::string(kGreetingText));
+    Send(Greeting{});
     if (extensions_ != nullptr) extensions_->LinkCameUp();
     return;
   }
@@ -311,13 +299,13 @@ Connection* Network::CurrentConnection() {
   return sock_ ? &sock_->Conn() : nullptr;
 }
 
-void Network::SendRecord(const std::string& text) {
+void Network::Send(const Message& message) {
   Connection* c = CurrentConnection();
   if (!c) return;
   // While a transfer runs only the transfer writes, straight to the
   // connection: anything else on the link would break the peer's framing.
   if (InTransfer()) return;
-  const MessageRecord record = BuildRecord(text);
+  const MessageRecord record = FrameRecord(message);
   c->Write(record.data(), record.size());
 }
 
@@ -358,58 +346,61 @@ void Network::ReceiveRecords(Connection& c, bool clientEnd) {
     }
     if (c.BytesWaiting() < kRecordBytes) return;
     if (c.Read(record.data(), kRecordBytes) != kRecordBytes) return;
-    const std::string text = RecordText(record);
+    const Message message = ReadRecord(record);
     if (phase == LinkPhase::AwaitingGreeting) {
-      // Until the greeting has come there is no game: every other text waits
-      // for nothing and is dropped.
-      if (text != kGreetingText) continue;
+      // Until the greeting has come there is no game: every other record
+      // waits for nothing and is dropped.
+      if (!std::holds_alternative<Greeting>(message)) continue;
       link_.LinkUpAsClient(c.PeerAddress(), NameOf(c));
       if (extensions_ != nullptr && StillCurrent(id, clientEnd) && link_.IsLinked()) extensions_->LinkCameUp();
       continue;
     }
-    if (phase == LinkPhase::TransferAcknowledging && !text.empty() && text[0] != '&' &&
-        text[0] != kExtensionMark)
+    if (phase == LinkPhase::TransferAcknowledging && !std::holds_alternative<Chat>(message) &&
+        !IsExtension(message))
       continue;  // nothing but chat and the acknowledgement while it is awaited
-    DispatchRecord(text);
+    DispatchRecord(message);
   }
 }
 
-void Network::DispatchRecord(const std::string& text) {
-  if (text.empty()) return;
+void Network::DispatchRecord(const Message& message) {
   // Until a caller that owes the invite code's proof has given it, nothing
   // of the game is taken from it; its extension records go to the check.
-  if (text[0] != kExtensionMark && extensions_ != nullptr && !extensions_->PeerAdmitted()) return;
-  switch (text[0]) {
-    case '&':
-      ports_.window->AppendChatLine(Cp1250("Przeciwnik> ") + text.substr(1));
-      SignalOpponent();
-      return;
-    case '*':
-    case '!': {
-      const LinkWatch watch(link_);
-      if (text[0] == '!') {
-        if (text.size() >= 2) match_.OpponentNewGame(static_cast<unsigned char>(text[1]) - 65);
-      } else if (text.size() == 1) {
-        match_.OpponentPass();
-      } else if (text.size() >= 3) {
-        match_.OpponentMove(static_cast<unsigned char>(text[1]) - 65, static_cast<unsigned char>(text[2]) - 65);
-      }
-      // A box of the turn (the pass notice, an archive error) may have
-      // outlived the link.
-      if (extensions_ != nullptr && !watch.Changed()) extensions_->PeerTurnHandled();
-      return;
-    }
-    case '+': {
-      int colour = 0, size = 0;
-      if (ParseTransferStart(text, colour, size) && transfer_ != nullptr) transfer_->TransferStartArrived(colour, size);
-      return;
-    }
-    case kExtensionMark:
-      if (extensions_ != nullptr) extensions_->ExtensionRecordArrived(text);
-      return;
-    default:
-      return;
-  }
+  const auto admitted = [this] { return extensions_ == nullptr || extensions_->PeerAdmitted(); };
+  // A move, pass or new game of the peer, or a turn record that holds none.
+  const auto turn = [&](const auto& apply) {
+    if (!admitted()) return;
+    const LinkWatch watch(link_);
+    apply();
+    // A box of the turn (the pass notice, an archive error) may have
+    // outlived the link.
+    if (extensions_ != nullptr && !watch.Changed()) extensions_->PeerTurnHandled();
+  };
+  std::visit(Overloaded{
+                 [&](const Chat& chat) {
+                   if (!admitted()) return;
+                   ports_.window->AppendChatLine(Cp1250("Przeciwnik> ") + chat.text);
+                   SignalOpponent();
+                 },
+                 [&](const Move& move) { turn([&] { match_.OpponentMove(move.x, move.y); }); },
+                 [&](const Pass&) { turn([&] { match_.OpponentPass(); }); },
+                 [&](const NewGame& game) { turn([&] { match_.OpponentNewGame(game.size); }); },
+                 [&](const TransferStart& start) {
+                   if (admitted() && transfer_ != nullptr) transfer_->TransferStartArrived(start.colour, start.size);
+                 },
+                 [&](const Greeting&) { admitted(); },  // once linked, a text like any unknown one
+                 [&](const Ignored& ignored) {
+                   switch (ignored.form) {
+                     case Ignored::Form::Empty: return;
+                     case Ignored::Form::Turn: turn([] {}); return;
+                     case Ignored::Form::Other: admitted(); return;
+                   }
+                 },
+                 [&](const auto& extension) {
+                   static_assert(kIsExtension<std::decay_t<decltype(extension)>>);
+                   if (extensions_ != nullptr) extensions_->ExtensionArrived(message);
+                 },
+             },
+             message);
 }
 
 }  // namespace tavik

@@ -16,6 +16,7 @@
 #include "net/link.h"
 #include "net/ports.h"
 #include "net/window_displays.h"
+#include "wire/messages.h"
 
 namespace tavik {
 
@@ -72,8 +73,9 @@ class ExtensionEndpoint {
   // The link is ending, with the game still on the board; byPlayer: this
   // side's player chose "Rozłącz".
   virtual void LinkEnding(bool byPlayer) = 0;
-  // A record whose text begins with "~".
-  virtual void ExtensionRecordArrived(const std::string& text) = 0;
+  // A record whose text begins with "~": one of the extensions' kinds, or
+  // BadExtension.
+  virtual void ExtensionArrived(const Message& message) = 0;
   // A move, pass or new game of the peer has been handled, with the link
   // still the one it came on: it may have made this side's turn.
   virtual void PeerTurnHandled() = 0;
@@ -90,7 +92,7 @@ class Network : public ServerEvents, public ClientEvents, public MessageSender, 
   // The link whose records this side reads and writes; the transfer moves
   // it through the transfer's steps.
   Link& TheLink() { return link_; }
-  // The link's: a game state transfer runs, SendRecord writes nothing, and
+  // The link's: a game state transfer runs, Send writes nothing, and
   // arrivals go to the transfer instead of being cut into records.
   bool InTransfer() const { return link_.InTransfer(); }
   // The one transfer of this side; none until it attaches itself.
@@ -143,13 +145,14 @@ class Network : public ServerEvents, public ClientEvents, public MessageSender, 
   void TimerTimer();
 
   // MessageSender
-  void SendRecord(const std::string& text) override;
+  void Send(const Message& message) override;
 
-  // The connection that SendRecord writes to and the handlers read from:
-  // the opponent's while linked as server, otherwise Sock's; null for none.
+  // The connection that Send writes to and the handlers read from: the
+  // opponent's while linked as server, otherwise Sock's; null for none.
   Connection* CurrentConnection();
 
-  void DispatchRecord(const std::string& text);
+  // Hands a message of the peer to what it is for.
+  void DispatchRecord(const Message& message);
 
  private:
   // Cuts whole records out of what waits on c and handles them; a record not

@@ -5,9 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "net/extension_record.h"
-#include "wire/record.h"
 #include "text/cp1250.h"
+#include "wire/codec.h"
 
 namespace tavik {
 
@@ -36,18 +35,16 @@ void Transfer::BeginRun() {
 
 void Transfer::StartSending() {
   TransferSendIndex = 0;
-  std::string start = "+";
-  start += static_cast<char>('0' + match_.LocalColour);
-  start += std::to_string(board_.BoardSize);
+  const TransferStart start{match_.LocalColour, board_.BoardSize};
   Connection* c = network_.CurrentConnection();
   // A write can find the link gone and end it before it returns: after each
   // one, a transfer that the end has stopped goes no further.
   const std::uint64_t run = run_;
   if (streamingPeer_ && c != nullptr) {
     const auto count = static_cast<std::uint32_t>(board_.History.Size());
-    network_.SendRecord(ExtensionText({.kind = ExtensionRecord::Kind::Fast, .count = count}));
+    network_.Send(Fast{count});
     if (!StillRunning(run)) return;
-    network_.SendRecord(start);
+    network_.Send(start);
     if (!StillRunning(run)) return;
     BeginRun();
     link_.BeginTransfer(TransferSide::Sender);
@@ -57,7 +54,7 @@ void Transfer::StartSending() {
     ports_.dialog->ShowInProgress();
     return;
   }
-  network_.SendRecord(start);
+  network_.Send(start);
   if (!StillRunning(run)) return;
   BeginRun();
   link_.BeginTransfer(TransferSide::Sender);
@@ -197,8 +194,8 @@ bool Transfer::TakeBeforeFirstNext(Connection& c) {
   std::copy_n(unit_.begin(), unitBytes_, record.begin());
   unitBytes_ = 0;
   if (c.Read(record.data() + (kRecordBytes - rest), rest) != rest) return false;
-  const std::string text = RecordText(record);
-  if (!text.empty() && text[0] == '&') network_.DispatchRecord(text);
+  const Message message = ReadRecord(record);
+  if (std::holds_alternative<Chat>(message)) network_.DispatchRecord(message);
   return true;
 }
 
@@ -272,8 +269,7 @@ void Transfer::FinishStream() {
   BeginRun();
   link_.EndTransfer();
   const std::uint64_t run = run_;
-  network_.SendRecord(ExtensionText(
-      {.kind = ExtensionRecord::Kind::Ack, .count = static_cast<std::uint32_t>(count), .checksum = checksum}));
+  network_.Send(Ack{static_cast<std::uint32_t>(count), checksum});
   if (StillRunning(run)) FinishTransfer();
 }
 

@@ -7,11 +7,11 @@
 
 #include "archive/printable.h"
 #include "text/cp1250.h"
+#include "wire/codec.h"
 
 namespace tavik {
 namespace {
 
-using Kind = ExtensionRecord::Kind;
 
 // Dates as numbers, for a program without the system's formats.
 class NumericDates : public DateTextFormatter {
@@ -80,7 +80,7 @@ bool Resume::FreshGame() const {
 }
 
 std::uint32_t Resume::Total() const {
-  const std::uint32_t peer = peerHeld_ ? peerHeld_->count : 0;
+  const std::uint32_t peer = peerHeld_ && peerHeld_->game ? peerHeld_->game->count : 0;
   return OwnCount() > peer ? OwnCount() : peer;
 }
 
@@ -140,7 +140,7 @@ void Resume::PeerSpeaksResume() {
   if (ports_.authenticator == nullptr) return;
   linkAt_ = link_.LinkChanges();
   stage_ = Stage::Proving;
-  ExtensionRecord proof{.kind = Kind::Proof, .proof = RandomDigest()};
+  Proof proof{.proof = RandomDigest()};
   if (held_ && held_->link) {
     std::string error;
     // A file that is gone or no longer a whole game holds nothing to go on
@@ -154,21 +154,20 @@ void Resume::PeerSpeaksResume() {
   extensions_.Send(proof);
 }
 
-void Resume::ProofArrived(const ExtensionRecord& r) {
+void Resume::ProofArrived(const Proof& r) {
   if (stage_ != Stage::Proving) return;
   stage_ = Stage::Told;
-  ExtensionRecord told{.kind = Kind::Held};
+  tavik::Held told;
   // Nothing of the game, not even its id, goes to a peer that was not on
   // its link.
   peerProven_ = loaded_.file && held_ && held_->link && SameDigest(r.proof, ProofFor(*held_->link, false));
   if (peerProven_) {
     const ArchiveHeader& header = loaded_.game.header;
-    told.holds = true;
-    told.id = held_->link->Id();
-    told.colour = header.LocalColour;
-    told.size = header.BoardSize;
-    told.count = OwnCount();
-    told.checksum = HistoryChecksum(loaded_.game.history.data(), OwnCount());
+    told.game = HeldGame{.id = held_->link->Id(),
+                         .colour = header.LocalColour,
+                         .size = header.BoardSize,
+                         .count = OwnCount(),
+                         .checksum = HistoryChecksum(loaded_.game.history.data(), OwnCount())};
   }
   extensions_.Send(told);
 }
@@ -234,44 +233,38 @@ void Resume::AskBeforeRestoring() {
   if (ports_.restore) ports_.restore(file);
 }
 
-void Resume::ResumeRecordArrived(const ExtensionRecord& r) {
+void Resume::ResumeRecordArrived(const Message& r) {
   if (!SameLink() || !link_.IsLinked()) return;
-  switch (r.kind) {
-    case Kind::Proof:
-      ProofArrived(r);
-      return;
-    case Kind::Held:
-      if (stage_ != Stage::Told || peerHeld_) return;
-      peerHeld_ = r;
-      Decide();
-      return;
-    case Kind::ResumeAsk:
-      PeerAsked(r);
-      return;
-    case Kind::ResumeYes:
-      if (stage_ == Stage::Asked) PeerAnswered(r);
-      return;
-    case Kind::ResumeNo:
-      if (stage_ == Stage::Asked) {
-        PeerAnswered(r);
-      } else if (stage_ == Stage::Matched || stage_ == Stage::Waiting || stage_ == Stage::Consenting) {
-        Drop(true);  // the side that was asked said "Nie"
-      }
-      return;
-    case Kind::Entry:
-      EntryArrived(r);
-      return;
-    default:
-      return;
-  }
+  std::visit(Overloaded{
+                 [&](const Proof& proof) { ProofArrived(proof); },
+                 [&](const tavik::Held& held) {
+                   if (stage_ != Stage::Told || peerHeld_) return;
+                   peerHeld_ = held;
+                   Decide();
+                 },
+                 [&](const ResumeAsk& ask) { PeerAsked(ask); },
+                 [&](const ResumeYes& yes) {
+                   if (stage_ == Stage::Asked) PeerAnswered(yes.count);
+                 },
+                 [&](const ResumeNo&) {
+                   if (stage_ == Stage::Asked) {
+                     PeerAnswered(std::nullopt);
+                   } else if (stage_ == Stage::Matched || stage_ == Stage::Waiting || stage_ == Stage::Consenting) {
+                     Drop(true);  // the side that was asked said "Nie"
+                   }
+                 },
+                 [&](const Entry& entry) { EntryArrived(entry); },
+                 [](const auto&) {},
+             },
+             r);
 }
 
 void Resume::Decide() {
-  const ExtensionRecord& peer = *peerHeld_;
-  if (!loaded_.file || !peer.holds || !peerProven_) {
+  if (!loaded_.file || !peerHeld_->game || !peerProven_) {
     Drop(false);
     return;
   }
+  const HeldGame& peer = *peerHeld_->game;
   const ArchiveHeader& header = loaded_.game.header;
   const std::uint64_t id = held_->link->Id();
   bool same = peer.id == id && peer.size == header.BoardSize && peer.colour != header.LocalColour;
@@ -284,7 +277,7 @@ void Resume::Decide() {
     // Histories of one link that part: the other side, when it is not the
     // one asked, waits for a word.
     if (peer.id == id && asked) {
-      extensions_.Send({.kind = Kind::ResumeNo});
+      extensions_.Send(ResumeNo{});
       Drop(true);
       return;
     }
@@ -309,26 +302,26 @@ void Resume::AskHere() {
   if (watch.Changed() || stage_ != Stage::Matched) return;
   if (!yes || !FreshGame()) {
     // A game begun on the new link while the question was open stays.
-    extensions_.Send({.kind = Kind::ResumeNo});
+    extensions_.Send(ResumeNo{});
     Drop(true);
     return;
   }
-  extensions_.Send({.kind = Kind::ResumeAsk, .id = held_->link->Id(), .count = Total()});
+  extensions_.Send(ResumeAsk{.id = held_->link->Id(), .count = Total()});
   stage_ = Stage::Asked;
-  if (OwnCount() > peerHeld_->count) SendEntries(peerHeld_->count);
+  if (OwnCount() > peerHeld_->game->count) SendEntries(peerHeld_->game->count);
   ports_.dialog->ShowInProgress();
 }
 
 void Resume::SendEntries(std::uint32_t from) {
   for (std::uint32_t i = from; i < OwnCount(); ++i)
-    extensions_.Send({.kind = Kind::Entry, .count = i, .position = loaded_.game.history[i]});
+    extensions_.Send(Entry{.index = i, .position = loaded_.game.history[i]});
 }
 
-void Resume::PeerAsked(const ExtensionRecord& r) {
+void Resume::PeerAsked(const ResumeAsk& r) {
   // Only the side whose player is not asked takes a question's answer.
   const bool matched = stage_ == Stage::Matched || stage_ == Stage::Waiting;
   if (stage_ != Stage::Waiting || r.id != held_->link->Id() || r.count != Total() || !FreshGame()) {
-    extensions_.Send({.kind = Kind::ResumeNo});
+    extensions_.Send(ResumeNo{});
     Drop(matched);
     return;
   }
@@ -349,12 +342,12 @@ void Resume::AskWaiting() {
   // peer may have given up meanwhile.
   if (watch.Changed() || stage_ != Stage::Consenting) return;
   if (!yes || !FreshGame()) {
-    extensions_.Send({.kind = Kind::ResumeNo});
+    extensions_.Send(ResumeNo{});
     Drop(true);
     return;
   }
-  SendEntries(peerHeld_->count);
-  extensions_.Send({.kind = Kind::ResumeYes, .count = Total()});
+  SendEntries(peerHeld_->game->count);
+  extensions_.Send(ResumeYes{.count = Total()});
   GoOn();
 }
 
@@ -381,11 +374,11 @@ bool Resume::LegalTurn(const PositionSnapshot& after) {
   return check_.History.Last() == after;
 }
 
-void Resume::EntryArrived(const ExtensionRecord& r) {
+void Resume::EntryArrived(const Entry& r) {
   const bool awaited = stage_ == Stage::Receiving || (stage_ == Stage::Asked && OwnCount() < Total());
   if (!awaited) return;
   const std::size_t next = OwnCount() + arrived_.size();
-  if (r.count != next || next >= Total() || !IsValidSnapshot(r.position, loaded_.game.header.BoardSize) ||
+  if (r.index != next || next >= Total() || !IsValidSnapshot(r.position, loaded_.game.header.BoardSize) ||
       !LegalTurn(r.position)) {
     Fail();
     return;
@@ -394,13 +387,13 @@ void Resume::EntryArrived(const ExtensionRecord& r) {
   if (stage_ == Stage::Receiving && next + 1 == Total()) AskWaiting();
 }
 
-void Resume::PeerAnswered(const ExtensionRecord& r) {
-  if (r.kind == Kind::ResumeNo) {
+void Resume::PeerAnswered(std::optional<std::uint32_t> goingOnAt) {
+  if (!goingOnAt) {
     Drop(true);
     ports_.notices->ShowInformation(Cp1250("Przeciwnik nie kontynuuje przerwanej gry."));
     return;
   }
-  if (r.count != Total() || OwnCount() + arrived_.size() != Total()) {
+  if (*goingOnAt != Total() || OwnCount() + arrived_.size() != Total()) {
     Fail();
     return;
   }

@@ -44,6 +44,7 @@
 #include "net/transfer.h"
 #include "notices/notices.h"
 #include "rules/board.h"
+#include "wire/messages.h"
 
 namespace tavik {
 
@@ -76,7 +77,7 @@ class Resume : public ResumeEndpoint {
   void PeerSpeaksResume() override;
   void PeerSilent() override;
   void PeerTurnHandled() override;
-  void ResumeRecordArrived(const ExtensionRecord& record) override;
+  void ResumeRecordArrived(const Message& record) override;
 
   // The file of the broken game this side remembers; empty for none.
   std::string HeldFile() const { return held_ ? held_->file : std::string(); }
@@ -109,7 +110,7 @@ class Resume : public ResumeEndpoint {
   // The proof this side gives on the link of now (byThisSide), or the one
   // it expects of the peer, for a game that broke on the link of old.
   MacDigest ProofFor(const LinkNonces& old, bool byThisSide) const;
-  void ProofArrived(const ExtensionRecord& r);
+  void ProofArrived(const Proof& r);
   // Both ~HELD are known: whether they name one game, and who is asked.
   void Decide();
   void AskHere();
@@ -119,7 +120,7 @@ class Resume : public ResumeEndpoint {
   void AskBeforeRestoring();
   // The entries the peer lacks, from index from on.
   void SendEntries(std::uint32_t from);
-  void EntryArrived(const ExtensionRecord& r);
+  void EntryArrived(const Entry& r);
   // Whether the position is the one a legal turn of the side to play makes
   // of the last one checked (a move with its captures that repeats no
   // earlier position, or a pass); if so it is played on check_.
@@ -128,8 +129,9 @@ class Resume : public ResumeEndpoint {
   // this side's player is asked too.
   void AskWaiting();
   // The peer asked to go on with the game.
-  void PeerAsked(const ExtensionRecord& r);
-  void PeerAnswered(const ExtensionRecord& r);
+  void PeerAsked(const ResumeAsk& r);
+  // The answer to this side's ~RESUME: its count for going on, none for not.
+  void PeerAnswered(std::optional<std::uint32_t> goingOnAt);
   // Both sides go on: the game from the file and the entries that came.
   void GoOn();
   // Nothing of the resume happens on this link any more.
@@ -163,7 +165,7 @@ class Resume : public ResumeEndpoint {
   std::uint64_t linkAt_ = 0;
   Stage stage_ = Stage::None;
   RestoredGame loaded_;  // this side's file, read and held while agreeing
-  std::optional<ExtensionRecord> peerHeld_;
+  std::optional<tavik::Held> peerHeld_;
   bool peerProven_ = false;  // the peer's ~PROOF held for this side's game
   Board check_;              // the held game and the entries checked so far
   std::vector<PositionSnapshot> arrived_;  // entries this side lacked

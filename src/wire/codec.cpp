@@ -211,7 +211,7 @@ std::optional<Message> ParseExtension(std::string_view text) {
   if (word == "ENTRY") return ParseEntry(f);
   if (word == "FAST") return ParseCountOnly<Fast>(f);
   if (word == "ACK") return ParseAck(f);
-  if (word == "INVITE") return ParseProofOf<InviteProof>(f);
+  if (word == "INVITE") return ParseProofOf<Invite>(f);
   if (word == "INVITE-") return ParseWordOnly<InviteNo>(f);
   return std::nullopt;
 }
@@ -282,7 +282,7 @@ class Writer {
   std::string operator()(const Ack& m) const {
     return Word("ACK") + " " + std::to_string(m.count) + " " + Hex64(m.checksum);
   }
-  std::string operator()(const InviteProof& m) const {
+  std::string operator()(const Invite& m) const {
     return Word("INVITE") + " " + HexBytes(m.proof.data(), m.proof.size());
   }
   std::string operator()(const InviteNo&) const { return Word("INVITE-"); }
@@ -324,5 +324,16 @@ std::string WriteRecord(const Message& message) { return std::visit(Writer{}, me
 Message ReadRecord(const MessageRecord& record) { return ParseRecord(RecordText(record)); }
 
 MessageRecord FrameRecord(const Message& message) { return BuildRecord(WriteRecord(message)); }
+
+std::uint64_t HistoryChecksum(const PositionSnapshot* positions, std::size_t count) {
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  for (std::size_t i = 0; i < count; ++i) {
+    for (const std::uint8_t b : positions[i]) {
+      h ^= b;
+      h *= 0x100000001b3ULL;
+    }
+  }
+  return h;
+}
 
 }  // namespace tavik

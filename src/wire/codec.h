@@ -28,4 +28,8 @@ std::string WriteRecord(const Message& message);
 Message ReadRecord(const MessageRecord& record);
 MessageRecord FrameRecord(const Message& message);
 
+// FNV-1a over the bytes of the first count positions of a history: the
+// checksum of the acknowledgement and of a held game.
+std::uint64_t HistoryChecksum(const PositionSnapshot* positions, std::size_t count);
+
 }  // namespace tavik

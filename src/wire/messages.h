@@ -178,9 +178,9 @@ struct Ack {
   bool operator==(const Ack&) const = default;
 };
 
-struct InviteProof {
+struct Invite {
   ProofBytes proof{};
-  bool operator==(const InviteProof&) const = default;
+  bool operator==(const Invite&) const = default;
 };
 
 struct InviteNo {
@@ -215,7 +215,7 @@ struct Ignored {
 
 using Message = std::variant<Greeting, Chat, Move, Pass, NewGame, TransferStart, Announcement, Resign, TakeBackAsk,
                              TakeBackAnswer, Proof, Held, ResumeAsk, ResumeYes, ResumeNo, Entry, Fast, Ack,
-                             InviteProof, InviteNo, BadExtension, Ignored>;
+                             Invite, InviteNo, BadExtension, Ignored>;
 
 // The kinds of Tavik's own extensions, with BadExtension: every text that
 // begins with "~".
@@ -225,7 +225,7 @@ inline constexpr bool kIsExtension =
     std::is_same_v<T, TakeBackAnswer> || std::is_same_v<T, Proof> || std::is_same_v<T, Held> ||
     std::is_same_v<T, ResumeAsk> || std::is_same_v<T, ResumeYes> || std::is_same_v<T, ResumeNo> ||
     std::is_same_v<T, Entry> || std::is_same_v<T, Fast> || std::is_same_v<T, Ack> ||
-    std::is_same_v<T, InviteProof> || std::is_same_v<T, InviteNo> || std::is_same_v<T, BadExtension>;
+    std::is_same_v<T, Invite> || std::is_same_v<T, InviteNo> || std::is_same_v<T, BadExtension>;
 
 inline bool IsExtension(const Message& m) {
   return std::visit([](const auto& kind) { return kIsExtension<std::decay_t<decltype(kind)>>; }, m);

@@ -25,6 +25,7 @@
 #include "ui/board_renderer.h"
 #include "ui/tforma.h"
 #include "wait_until.h"
+#include "wire/codec.h"
 
 namespace tavik {
 namespace {
@@ -130,7 +131,7 @@ TEST(OpponentAttention, TheProgramTellsTheWindowOfTheOpponentsChatAndNewGame) {
   RecordingOutputs outputs;
   TavikApp app(AppSettings{0, 997, dir.Path(), &preferences, &outputs});
   EXPECT_FALSE(app.Window().Dzwiek->isChecked());
-  app.Logic().network.DispatchRecord("&hej");
+  app.Logic().network.DispatchRecord(ParseRecord("&hej"));
   ASSERT_EQ(outputs.alerted.size(), 1u);
   EXPECT_EQ(outputs.alerted[0], &app.Window());
   EXPECT_EQ(outputs.plays, 0);

@@ -22,8 +22,8 @@
 
 #include "announcement_check.h"
 #include "linked_pair.h"
-#include "wire/record.h"
 #include "rules/snapshot.h"
+#include "wire/record.h"
 
 namespace tavik::e2e {
 

@@ -29,10 +29,10 @@
 #include "e2e_script.h"
 #include "linked_pair.h"
 #include "linked_play.h"
-#include "wire/record.h"
 #include "platform/qt_notices.h"
 #include "ui/tforma.h"
 #include "ui/tfpods.h"
+#include "wire/record.h"
 
 namespace tavik::e2e {
 namespace {

@@ -32,7 +32,6 @@
 #include "described_peer.h"
 #include "e2e_modal_driver.h"
 #include "linked_pair.h"
-#include "wire/record.h"
 #include "platform/posix_archive_storage.h"
 #include "platform/qt_date_text.h"
 #include "record_relay.h"
@@ -40,6 +39,7 @@
 #include "text/cp1250.h"
 #include "ui/tfczek.h"
 #include "ui/tforma.h"
+#include "wire/record.h"
 
 namespace tavik::e2e {
 namespace {

@@ -22,13 +22,13 @@
 #include "e2e_modal_driver.h"
 #include "linked_pair.h"
 #include "long_game.h"
-#include "net/extension_record.h"
-#include "wire/record.h"
 #include "thread_relay.h"
 #include "ui/tfarch.h"
 #include "ui/tfczek.h"
 #include "ui/tforma.h"
 #include "wait_until.h"
+#include "wire/codec.h"
+#include "wire/record.h"
 
 namespace tavik::e2e {
 namespace {
@@ -141,7 +141,7 @@ TEST_P(StreamRestore, TheHistoryStreamsAndOneAcknowledgementAnswersIt) {
   // one acknowledgement and nothing else, so no "." at all.
   EXPECT_EQ(SentSinceRestore(), RecordOf("~FAST 300") + RecordOf("+019") + Bytes(history) + "=");
   EXPECT_EQ(ReceivedSinceRestore(),
-            RecordOf(ExtensionText({.kind = ExtensionRecord::Kind::Ack, .count = 300, .checksum = checksum})));
+            RecordOf(WriteRecord(Ack{.count = 300, .checksum = checksum})));
   for (TavikApp* app : {&sender, &receiver}) {
     EXPECT_EQ(app->Logic().board.History.Positions(), history);
     EXPECT_EQ(app->Logic().board.BoardGrid.Size(), 19);

@@ -22,7 +22,6 @@
 #include "fake_ports.h"
 #include "fake_window.h"
 #include "logic_side.h"
-#include "wire/record.h"
 #include "net/transfer.h"
 #include "platform/file_size_signal.h"
 #include "platform/posix_archive_storage.h"
@@ -30,6 +29,7 @@
 #include "program/program.h"
 #include "temp_dir.h"
 #include "text/cp1250.h"
+#include "wire/record.h"
 
 extern char** environ;
 

@@ -21,10 +21,10 @@
 #include <thread>
 #include <vector>
 
-#include "net/extension_record.h"
 #include "network_attacks.h"
 #include "resume_proof.h"
 #include "rules/board.h"
+#include "wire/codec.h"
 
 namespace tavik::test {
 namespace {
@@ -374,9 +374,8 @@ TEST(HostileExtensions, AStreamOtherThanItsCountEndsTheLink) {
     const bool taken = c.announced == static_cast<std::uint32_t>(c.sent);
     if (taken) {
       ASSERT_TRUE(e2e::WaitUntil([&] { return StreamEndShown(app); }, 60000));
-      const std::string ack = ExtensionText({.kind = ExtensionRecord::Kind::Ack,
-                                             .count = c.announced,
-                                             .checksum = HistoryChecksum(history.data(), history.size())});
+      const std::string ack =
+          WriteRecord(Ack{.count = c.announced, .checksum = HistoryChecksum(history.data(), history.size())});
       EXPECT_EQ(AnswersUntilMarker(program, peer), (std::vector<std::string>{"~PROOF <mac>", ack}));
       EXPECT_TRUE(e2e::IsLinked(app));
       EXPECT_TRUE(logic.board.History.Positions() == history);
@@ -536,10 +535,10 @@ std::vector<PositionSnapshot> PlayedOn(const std::vector<PositionSnapshot>& hist
 }
 
 std::string Hex64(std::uint64_t v) {
-  return ExtensionText({.kind = ExtensionRecord::Kind::Ack, .checksum = v}).substr(7);
+  return WriteRecord(Ack{.checksum = v}).substr(7);
 }
 std::string HexPosition(const PositionSnapshot& s) {
-  return ExtensionText({.kind = ExtensionRecord::Kind::Entry, .position = s}).substr(9);
+  return WriteRecord(Entry{.position = s}).substr(9);
 }
 
 // The program restores its held game to a peer that streams but does not
@@ -673,13 +672,11 @@ TEST(HostileExtensions, ResumeLiesNeverBecomeTheGame) {
     EXPECT_TRUE(IsProof(proof)) << proof;
     ASSERT_TRUE(peer.SendRecord(held.RealProof()));
     ASSERT_TRUE(NextRecord(peer, told));
-    EXPECT_EQ(told, ExtensionText({.kind = ExtensionRecord::Kind::Held,
-                                   .holds = true,
-                                   .id = held.LinkId(),
-                                   .colour = held.Colour(),
-                                   .size = 9,
-                                   .count = static_cast<std::uint32_t>(n),
-                                   .checksum = HistoryChecksum(history.data(), n)}))
+    EXPECT_EQ(told, WriteRecord(Held{tavik::HeldGame{.id = held.LinkId(),
+                                                     .colour = held.Colour(),
+                                                     .size = 9,
+                                                     .count = static_cast<std::uint32_t>(n),
+                                                     .checksum = HistoryChecksum(history.data(), n)}}))
         << "the held game told differs";
     // The held game's id is of the first link: the first peer's nonce and
     // the program's first one.

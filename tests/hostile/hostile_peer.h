@@ -26,9 +26,9 @@
 #include "e2e_modal_driver.h"
 #include "linked_pair.h"
 #include "loopback_socket.h"
-#include "wire/record.h"
 #include "rules/snapshot.h"
 #include "temp_dir.h"
+#include "wire/record.h"
 
 namespace tavik::test {
 

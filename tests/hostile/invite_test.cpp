@@ -16,8 +16,8 @@
 
 #include "hostile_peer.h"
 #include "invite_proof.h"
-#include "net/extension_record.h"
 #include "ui/tforma.h"
+#include "wire/codec.h"
 
 namespace tavik::test {
 namespace {
@@ -55,8 +55,9 @@ bool RecordsUntilClosed(RawPeer& peer, std::vector<std::string>& texts, int time
 }
 
 std::uint64_t NonceOf(const std::string& announcement) {
-  const std::optional<ExtensionRecord> r = ParseExtensionRecord(announcement);
-  return r ? r->nonce : 0;
+  const Message r = ParseRecord(announcement);
+  const auto* a = std::get_if<Announcement>(&r);
+  return a != nullptr ? a->nonce : 0;
 }
 
 struct Attack {

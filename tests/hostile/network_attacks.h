@@ -31,11 +31,11 @@
 
 #include "hostile_peer.h"
 #include "net/network.h"
-#include "wire/record.h"
 #include "platform/qt_network.h"
 #include "rules/grid.h"
 #include "rules/snapshot.h"
 #include "ui/tforma.h"
+#include "wire/record.h"
 
 namespace tavik::test {
 

@@ -7,6 +7,7 @@
 #include "match/board_view.h"
 #include "match/match.h"
 #include "text/cp1250.h"
+#include "wire/codec.h"
 
 namespace tavik::test {
 namespace {
@@ -15,7 +16,7 @@ using Rows = std::vector<std::string>;
 
 class FakeMatchWorld : public FakeMatchDisplays, public FakeSummary, public MessageSender, public LinkQuery {
  public:
-  void SendRecord(const std::string& text) override { sent.push_back(text); }
+  void Send(const Message& message) override { sent.push_back(WriteRecord(message)); }
   bool IsLinked() const override { return linked; }
   std::uint64_t LinkChanges() const override { return changes; }
   void SetLinked(bool l) {

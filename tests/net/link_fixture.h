@@ -9,12 +9,13 @@
 #include "fake_ports.h"
 #include "fake_window.h"
 #include "net/link.h"
+#include "wire/codec.h"
 
 namespace tavik::test {
 
 class NullSender : public MessageSender {
  public:
-  void SendRecord(const std::string& text) override { sent.push_back(text); }
+  void Send(const Message& message) override { sent.push_back(WriteRecord(message)); }
   std::vector<std::string> sent;
 };
 

@@ -8,8 +8,9 @@
 #include "fake_window.h"
 #include "logic_side.h"
 #include "net/network.h"
-#include "wire/record.h"
 #include "text/cp1250.h"
+#include "wire/codec.h"
+#include "wire/record.h"
 
 namespace tavik::test {
 namespace {
@@ -385,13 +386,13 @@ TEST(Network, InTransferModeOnlyTheTransferWrites) {
   // The receiver's first request is the one byte 2E, written by the transfer.
   EXPECT_EQ(peer.written, "\x2E");
   // Records sent meanwhile would break the peer's transfer: none goes out.
-  for (const char* text : {".", "&hej", "*", "*AA", "!J", ""}) side.net.SendRecord(text);
+  for (const char* text : {".", "&hej", "*", "*AA", "!J", ""}) side.net.Send(ParseRecord(text));
   EXPECT_EQ(peer.written, "\x2E");
   // Back in record mode after the end, records go out whole again.
   peer.Arrive("=");
   side.net.ServDataAvailable(peer);
   ASSERT_FALSE(side.net.InTransfer());
-  side.net.SendRecord(".");
+  side.net.Send(ParseRecord("."));
   EXPECT_EQ(peer.written, "\x2E" + RecordBytes("."));
 }
 

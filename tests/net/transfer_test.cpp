@@ -4,11 +4,11 @@
 #include <utility>
 
 #include "logic_side.h"
-#include "net/extension_record.h"
 #include "net/extensions.h"
-#include "wire/record.h"
 #include "net/transfer.h"
 #include "text/cp1250.h"
+#include "wire/codec.h"
+#include "wire/record.h"
 
 namespace tavik::test {
 namespace {
@@ -332,7 +332,7 @@ TEST(Transfer, LinkDroppedAfterEachUnitLeavesThatSideIdle) {
       EXPECT_FALSE(side.dialog.visible) << drop;
       EXPECT_EQ(side.board.BoardGrid.Size(), 0) << drop;
       // Whatever still arrives on the dead link is not read as a transfer.
-      side.net.SendRecord(".");
+      side.net.Send(ParseRecord("."));
     }
   }
 }
@@ -830,12 +830,11 @@ namespace {
 // The streamed transfer between two copies that both announce fastrestore.
 
 std::string FastRecord(std::size_t count) {
-  return RecordBytes(ExtensionText({.kind = ExtensionRecord::Kind::Fast, .count = static_cast<std::uint32_t>(count)}));
+  return RecordBytes(WriteRecord(Fast{static_cast<std::uint32_t>(count)}));
 }
 
 std::string AckText(std::size_t count, std::uint64_t checksum) {
-  return ExtensionText(
-      {.kind = ExtensionRecord::Kind::Ack, .count = static_cast<std::uint32_t>(count), .checksum = checksum});
+  return WriteRecord(Ack{static_cast<std::uint32_t>(count), checksum});
 }
 
 std::uint64_t ChecksumOf(const std::vector<PositionSnapshot>& history, std::size_t count) {
@@ -844,7 +843,7 @@ std::uint64_t ChecksumOf(const std::vector<PositionSnapshot>& history, std::size
 
 // A hand-fed side linked to a peer that has announced every feature.
 struct Announced : HandFed {
-  Announced() : HandFed(true) { Arrive(RecordBytes(AnnouncementText(0x0123456789abcdefULL, kAllFeatures))); }
+  Announced() : HandFed(true) { Arrive(RecordBytes(WriteRecord(Announcement{.nonce = 0x0123456789abcdefULL, .features = kAllFeatures}))); }
 };
 
 // A streaming sender whose whole stream has gone out.

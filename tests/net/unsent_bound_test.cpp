@@ -10,8 +10,8 @@
 #include "logic_side.h"
 #include "net/extensions.h"
 #include "net/network.h"
-#include "wire/record.h"
 #include "text/cp1250.h"
+#include "wire/record.h"
 
 namespace tavik::test {
 namespace {

@@ -17,11 +17,11 @@
 
 #include "archive/header.h"
 #include "archive/ole_date.h"
-#include "net/extension_record.h"
-#include "wire/record.h"
 #include "resume_proof.h"
 #include "text/cp1250.h"
 #include "whole_program.h"
+#include "wire/codec.h"
+#include "wire/record.h"
 
 namespace tavik::test {
 namespace {
@@ -119,12 +119,12 @@ class Side : public WholeProgram {
       if (black == !IsServer()) {
         Click(moves[i].x, moves[i].y);
       } else {
-        Receive(std::string{'*', WireLetter(moves[i].x), WireLetter(moves[i].y)});
+        Receive(WriteRecord(Move{moves[i].x, moves[i].y}));
       }
     }
   }
   // The peer announces itself as a copy speaking the given extensions.
-  void Announce(FeatureSet features = kAllFeatures) { Receive(AnnouncementText(0x1111, features)); }
+  void Announce(FeatureSet features = kAllFeatures) { Receive(WriteRecord(Announcement{.nonce = 0x1111, .features = features})); }
   // Brings a fresh game to this side's turn, the peer's move the last.
   void PeerMovedLast() {
     if (IsServer()) Play({{8, 8}});
@@ -144,10 +144,10 @@ class Side : public WholeProgram {
   }
   // The peer, whose turn it is in the held game, asks to go on with it.
   void PeerAsksToResume() {
-    ExtensionRecord ask{.kind = ExtensionRecord::Kind::ResumeAsk};
+    ResumeAsk ask;
     ask.id = oldNonces_.Id();
     ask.count = static_cast<std::uint32_t>(IsServer() ? 2 : 1);
-    Receive(ExtensionText(ask));
+    Receive(WriteRecord(ask));
   }
   // The nonces of the link of now, kept for a later link to prove it.
   void KeepNonces() { oldNonces_ = *program->extensions.Nonces(); }
@@ -165,10 +165,11 @@ class Side : public WholeProgram {
     for (std::size_t at = 0; at + kRecordBytes <= w.size(); at += kRecordBytes) {
       MessageRecord r{};
       std::copy(w.begin() + static_cast<long>(at), w.begin() + static_cast<long>(at + kRecordBytes), r.begin());
-      std::optional<ExtensionRecord> e = ParseExtensionRecord(RecordText(r));
-      if (!e || e->kind != ExtensionRecord::Kind::Held) continue;
-      e->colour = e->colour == 0 ? 1 : 0;
-      held = ExtensionText(*e);
+      const Message m = ReadRecord(r);
+      if (!std::holds_alternative<Held>(m)) continue;
+      Held e = std::get<Held>(m);
+      if (e.game) e.game->colour = e.game->colour == 0 ? 1 : 0;
+      held = WriteRecord(e);
     }
     return held;
   }

@@ -13,16 +13,15 @@
 #include <vector>
 
 #include "invite_proof.h"
-#include "net/extension_record.h"
-#include "wire/record.h"
 #include "resume_proof.h"
 #include "text/cp1250.h"
 #include "whole_program.h"
+#include "wire/codec.h"
+#include "wire/record.h"
 
 namespace tavik::test {
 namespace {
 
-using Kind = ExtensionRecord::Kind;
 
 constexpr char kCode[] = "K7QH3MZP";
 constexpr std::uint64_t kCallerNonce = 0x0123456789abcdefULL;
@@ -38,10 +37,11 @@ std::vector<std::string> RecordsIn(const std::string& written) {
   return texts;
 }
 
-std::optional<ExtensionRecord> FirstOf(const std::string& written, Kind kind) {
+template <class T>
+std::optional<T> FirstOf(const std::string& written) {
   for (const std::string& text : RecordsIn(written)) {
-    const std::optional<ExtensionRecord> r = ParseExtensionRecord(text);
-    if (r && r->kind == kind) return r;
+    const Message r = ParseRecord(text);
+    if (const T* found = std::get_if<T>(&r)) return *found;
   }
   return std::nullopt;
 }
@@ -61,7 +61,7 @@ class Waiting : public WholeProgram {
     server.open[77] = conn.get();
     program->network.ServClientActive(*conn);
     ASSERT_TRUE(program->link.IsLinked());
-    const std::optional<ExtensionRecord> own = FirstOf(conn->written, Kind::Announcement);
+    const std::optional<tavik::Announcement> own = FirstOf<tavik::Announcement>(conn->written);
     ASSERT_TRUE(own.has_value());
     ownNonce = own->nonce;
   }
@@ -78,7 +78,7 @@ class Waiting : public WholeProgram {
       program->network.ServClientRemoved(*conn);
     }
   }
-  bool Refused() const { return FirstOf(conn->written, Kind::InviteNo).has_value(); }
+  bool Refused() const { return FirstOf<InviteNo>(conn->written).has_value(); }
 
   std::unique_ptr<FakeConnection> conn;
   std::uint64_t ownNonce = 0;
@@ -94,6 +94,10 @@ struct PeerCase {
   // The wait timer runs out after the records.
   bool waitRunsOut = false;
 };
+
+std::string AnnouncementText(std::uint64_t nonce, FeatureSet features) {
+  return WriteRecord(tavik::Announcement{.nonce = nonce, .features = features});
+}
 
 std::string Announcement() { return AnnouncementText(kCallerNonce, kAllFeatures); }
 
@@ -245,11 +249,12 @@ TEST(InviteCheck, TheCallerProvesTheTypedCodeFirstAndNeverSendsIt) {
   side.Receive(AnnouncementText(waiter, kAllFeatures));
   const std::vector<std::string> sent = RecordsIn(side.Client().conn.written);
   ASSERT_GE(sent.size(), 3u);
-  const std::optional<ExtensionRecord> own = ParseExtensionRecord(sent[0]);
-  ASSERT_TRUE(own && own->kind == Kind::Announcement);
+  const Message first = ParseRecord(sent[0]);
+  const auto* own = std::get_if<tavik::Announcement>(&first);
+  ASSERT_TRUE(own);
   // Right after its announcement, before the resume's proof.
   EXPECT_EQ(sent[1], InviteProofText(kCode, own->nonce, waiter));
-  EXPECT_EQ(ParseExtensionRecord(sent[2])->kind, Kind::Proof);
+  EXPECT_TRUE(std::holds_alternative<Proof>(ParseRecord(sent[2])));
   for (const std::string& text : sent) EXPECT_EQ(text.find(kCode), std::string::npos) << text;
   // The status never shows the code either.
   EXPECT_FALSE(Status(side).contains(QStringLiteral("K7QH")));

@@ -19,7 +19,6 @@
 #include "fake_notices.h"
 #include "fake_ports.h"
 #include "logic_side.h"
-#include "wire/record.h"
 #include "platform/posix_archive_storage.h"
 #include "platform/system_clock.h"
 #include "program/program.h"
@@ -29,6 +28,7 @@
 #include "ui/shape_bar.h"
 #include "ui/tforma.h"
 #include "ui/tfpods.h"
+#include "wire/record.h"
 
 namespace tavik::test {
 namespace {

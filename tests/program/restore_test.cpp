@@ -26,7 +26,6 @@
 #include "fake_notices.h"
 #include "fake_ports.h"
 #include "logic_side.h"
-#include "wire/record.h"
 #include "platform/posix_archive_directory.h"
 #include "platform/posix_archive_storage.h"
 #include "platform/system_clock.h"
@@ -37,6 +36,7 @@
 #include "ui/tfarch.h"
 #include "ui/tforma.h"
 #include "ui/tfpods.h"
+#include "wire/record.h"
 
 namespace tavik::test {
 namespace {

@@ -13,17 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "net/extension_record.h"
-#include "wire/record.h"
 #include "resume_proof.h"
 #include "rules/snapshot.h"
 #include "text/cp1250.h"
 #include "whole_program.h"
+#include "wire/codec.h"
+#include "wire/record.h"
 
 namespace tavik::test {
 namespace {
-
-using Kind = ExtensionRecord::Kind;
 
 class Caller : public WholeProgram {
  public:
@@ -42,7 +40,7 @@ class Caller : public WholeProgram {
   void LinkUp(std::uint64_t peerNonce) {
     program->PoczzClick();
     Receive(std::string(kGreetingText));
-    Receive(AnnouncementText(peerNonce, kAllFeatures));
+    Receive(WriteRecord(Announcement{.nonce = peerNonce, .features = kAllFeatures}));
     nonces = *program->extensions.Nonces();
   }
   // The peer proves it was on the link of those nonces; it waits, the
@@ -51,14 +49,15 @@ class Caller : public WholeProgram {
   void PeerLeaves() { program->network.SockClose(); }
 
   // The extension records this side wrote on the link of now.
-  std::vector<ExtensionRecord> Sent(Kind kind) {
-    std::vector<ExtensionRecord> found;
+  template <class T>
+  std::vector<T> Sent() {
+    std::vector<T> found;
     const std::string& w = Conn().written;
     for (std::size_t at = 0; at + kRecordBytes <= w.size(); at += kRecordBytes) {
       MessageRecord r{};
       std::copy(w.begin() + static_cast<long>(at), w.begin() + static_cast<long>(at + kRecordBytes), r.begin());
-      const std::optional<ExtensionRecord> e = ParseExtensionRecord(RecordText(r));
-      if (e && e->kind == kind) found.push_back(*e);
+      const Message e = ReadRecord(r);
+      if (const T* kind = std::get_if<T>(&e)) found.push_back(*kind);
     }
     return found;
   }
@@ -71,7 +70,7 @@ class Caller : public WholeProgram {
       if (i % 2 == 0) {
         Click(moves[i].x, moves[i].y);
       } else {
-        Receive(std::string{'*', WireLetter(moves[i].x), WireLetter(moves[i].y)});
+        Receive(WriteRecord(Move{moves[i].x, moves[i].y}));
       }
     }
   }
@@ -79,10 +78,10 @@ class Caller : public WholeProgram {
 };
 
 // The peer's ~HELD matching what this side told.
-std::string MatchingHeld(const ExtensionRecord& told) {
-  ExtensionRecord r = told;
-  r.colour = told.colour == 0 ? 1 : 0;
-  return ExtensionText(r);
+std::string MatchingHeld(const Held& told) {
+  Held r = told;
+  if (r.game) r.game->colour = r.game->colour == 0 ? 1 : 0;
+  return WriteRecord(r);
 }
 
 class ResumeOverAFakedLink : public ::testing::Test {
@@ -101,10 +100,10 @@ class ResumeOverAFakedLink : public ::testing::Test {
   }
 
   // The next link, up to the point where both have told what they hold.
-  ExtensionRecord TellBoth(std::uint64_t peerNonce) {
+  Held TellBoth(std::uint64_t peerNonce) {
     side.LinkUp(peerNonce);
     side.Prove(first);
-    const std::vector<ExtensionRecord> told = side.Sent(Kind::Held);
+    const std::vector<Held> told = side.Sent<Held>();
     EXPECT_EQ(told.size(), 1u);
     if (told.empty()) return {};
     side.Receive(MatchingHeld(told[0]));
@@ -116,16 +115,18 @@ class ResumeOverAFakedLink : public ::testing::Test {
   ::testing::AssertionResult PeerHoldsOneMore(std::uint64_t peerNonce) {
     side.LinkUp(peerNonce);
     side.Prove(first);
-    const std::vector<ExtensionRecord> told = side.Sent(Kind::Held);
+    const std::vector<Held> told = side.Sent<Held>();
     if (told.size() != 1u) return ::testing::AssertionFailure() << "this side told " << told.size() << " ~HELD";
-    ExtensionRecord peer = told[0];
-    peer.colour = 1;
-    peer.count = 3;
-    side.Receive(ExtensionText(peer));
+    Held peer = told[0];
+    if (peer.game) {
+      peer.game->colour = 1;
+      peer.game->count = 3;
+    }
+    side.Receive(WriteRecord(peer));
     return ::testing::AssertionSuccess();
   }
   // The peer's question for the three entries.
-  void PeerAsks() { side.Receive(ExtensionText({.kind = Kind::ResumeAsk, .id = firstId, .count = 3})); }
+  void PeerAsks() { side.Receive(WriteRecord(ResumeAsk{.id = firstId, .count = 3})); }
 
   // Once a link has ended without the resume: this side is idle and the game
   // is held as before, its file untouched, and this side never agreed.
@@ -133,7 +134,7 @@ class ResumeOverAFakedLink : public ::testing::Test {
     EXPECT_EQ(side.program->link.State(), kIdleLink);
     EXPECT_EQ(side.program->resume.HeldFile(), held);
     EXPECT_EQ(side.storage.files[held].bytes, heldBytes);
-    EXPECT_TRUE(side.Sent(Kind::ResumeYes).empty());
+    EXPECT_TRUE(side.Sent<ResumeYes>().empty());
   }
 
   Caller side;
@@ -148,23 +149,23 @@ class ResumeOverAFakedLink : public ::testing::Test {
 // link it went on over breaks too, the program must name the game by that
 // first id, or the two never find each other's game again.
 TEST_F(ResumeOverAFakedLink, AGameGoneOnWithAndBrokenAgainIsHeldUnderItsFirstId) {
-  const ExtensionRecord told = TellBoth(0x2222);
-  EXPECT_TRUE(told.holds);
-  EXPECT_EQ(told.id, firstId);
-  EXPECT_EQ(told.count, 2u);
-  ASSERT_EQ(side.Sent(Kind::ResumeAsk).size(), 1u) << "black, to move, was asked and said Tak";
+  const Held told = TellBoth(0x2222);
+  ASSERT_TRUE(told.game);
+  EXPECT_EQ(told.game->id, firstId);
+  EXPECT_EQ(told.game->count, 2u);
+  ASSERT_EQ(side.Sent<ResumeAsk>().size(), 1u) << "black, to move, was asked and said Tak";
   ASSERT_TRUE(side.czek->isVisible());
-  side.Receive(ExtensionText({.kind = Kind::ResumeYes, .count = 2}));
+  side.Receive(WriteRecord(ResumeYes{.count = 2}));
   ASSERT_TRUE(side.program->match.MyTurn());
   EXPECT_FALSE(side.czek->isVisible());
   EXPECT_NE(side.LinkId(), firstId);
   side.PeerLeaves();
 
-  const ExtensionRecord again = TellBoth(0x3333);
-  EXPECT_TRUE(again.holds);
-  EXPECT_EQ(again.id, firstId);
-  EXPECT_EQ(again.count, 2u);
-  EXPECT_EQ(side.Sent(Kind::ResumeAsk).size(), 1u);
+  const Held again = TellBoth(0x3333);
+  ASSERT_TRUE(again.game);
+  EXPECT_EQ(again.game->id, firstId);
+  EXPECT_EQ(again.game->count, 2u);
+  EXPECT_EQ(side.Sent<ResumeAsk>().size(), 1u);
 }
 
 // An entry that does not fit ends the link and leaves the game held, its
@@ -184,7 +185,7 @@ TEST_F(ResumeOverAFakedLink, AnEntryThatDoesNotFitEndsTheLinkAndTheGameStaysHeld
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     ASSERT_TRUE(PeerHoldsOneMore(++nonce));
-    EXPECT_TRUE(side.Sent(Kind::ResumeAsk).empty());
+    EXPECT_TRUE(side.Sent<ResumeAsk>().empty());
     // The peer's question; this side waits for the missing entry.
     PeerAsks();
     EXPECT_TRUE(side.czek->isVisible());
@@ -192,7 +193,7 @@ TEST_F(ResumeOverAFakedLink, AnEntryThatDoesNotFitEndsTheLinkAndTheGameStaysHeld
     const int closes = side.Conn().closes;
     PositionSnapshot position{};
     position.fill(row.fill);
-    side.Receive(ExtensionText({.kind = Kind::Entry, .count = row.index, .position = position}));
+    side.Receive(WriteRecord(Entry{.index = row.index, .position = position}));
     EXPECT_GT(side.Conn().closes, closes) << "the link did not end";
     side.PeerLeaves();
     ExpectStillHeld();
@@ -245,7 +246,7 @@ TEST_F(ResumeOverAFakedLink, TheWaitingQuestionShowsTheFilesAddressEscaped) {
   side.notices.answer = false;
   ASSERT_TRUE(PeerHoldsOneMore(0x4444));
   PeerAsks();
-  side.Receive(ExtensionText({.kind = Kind::Entry, .count = 2, .position = PositionOf({{2, 2, 1}, {6, 6, 2}})}));
+  side.Receive(WriteRecord(Entry{.index = 2, .position = PositionOf({{2, 2, 1}, {6, 6, 2}})}));
   ASSERT_EQ(side.notices.asked.size(), 1u);
   EXPECT_NE(side.notices.asked[0].find("(1\\x1b[2J\\n, 3 ruchy)"), std::string::npos) << side.notices.asked[0];
 }
@@ -280,7 +281,7 @@ TEST_F(ResumeOverAFakedLink, AnEntryMustBeALegalTurnOfTheSideToPlay) {
       ASSERT_TRUE(PeerHoldsOneMore(++nonce));
       PeerAsks();
       const int closes = side.Conn().closes;
-      side.Receive(ExtensionText({.kind = Kind::Entry, .count = 2, .position = row.entry}));
+      side.Receive(WriteRecord(Entry{.index = 2, .position = row.entry}));
       if (!row.legal) {
         EXPECT_GT(side.Conn().closes, closes) << "the link did not end";
         EXPECT_TRUE(side.notices.asked.empty());
@@ -295,7 +296,7 @@ TEST_F(ResumeOverAFakedLink, AnEntryMustBeALegalTurnOfTheSideToPlay) {
                        "ruchy). Kontynuować?"));
       EXPECT_EQ(side.Conn().closes, closes);
       if (tak) {
-        EXPECT_EQ(side.Sent(Kind::ResumeYes).size(), 1u);
+        EXPECT_EQ(side.Sent<ResumeYes>().size(), 1u);
         EXPECT_EQ(side.History(), 3u);
         EXPECT_EQ(side.program->board.History.Last(), row.entry);
         EXPECT_EQ(side.storage.files[held].bytes.size(), heldBytes.size() + 100);
@@ -306,8 +307,8 @@ TEST_F(ResumeOverAFakedLink, AnEntryMustBeALegalTurnOfTheSideToPlay) {
       } else {
         // "Nie" ends the resume for both: the peer is told, and the game is
         // given up here as after the question of the side to move.
-        EXPECT_EQ(side.Sent(Kind::ResumeNo).size(), 1u);
-        EXPECT_TRUE(side.Sent(Kind::ResumeYes).empty());
+        EXPECT_EQ(side.Sent<ResumeNo>().size(), 1u);
+        EXPECT_TRUE(side.Sent<ResumeYes>().empty());
         EXPECT_EQ(side.History(), 0u);
         EXPECT_EQ(side.storage.files[held].bytes, heldBytes);
         EXPECT_EQ(side.program->resume.HeldFile(), "");
@@ -336,7 +337,7 @@ TEST_F(ResumeOverAFakedLink, NoProofOfTheBrokenLinkNoHeldGame) {
       {"the proof of another link",
        [old](Caller& c) { return ResumeProof(old.own, old.peer, true, c.nonces.peer, c.nonces.own ^ 1); }},
       {"this side's own proof sent back",
-       [](Caller& c) { return ExtensionText(c.Sent(Kind::Proof).at(0)); }},
+       [](Caller& c) { return WriteRecord(c.Sent<Proof>().at(0)); }},
       {"the proof of the calling side",
        [old](Caller& c) { return ResumeProof(old.own, old.peer, false, c.nonces.peer, c.nonces.own); }},
       {"a proof keyed by the old id instead of its nonces",
@@ -346,23 +347,23 @@ TEST_F(ResumeOverAFakedLink, NoProofOfTheBrokenLinkNoHeldGame) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     side.LinkUp(++nonce);
-    ASSERT_EQ(side.Sent(Kind::Proof).size(), 1u);
+    ASSERT_EQ(side.Sent<Proof>().size(), 1u);
     // The stranger repeats what the real peer would say of the game.
-    ExtensionRecord claim{.kind = Kind::Held, .holds = true, .id = firstId, .colour = 1, .size = 9, .count = 3};
+    HeldGame claim{.id = firstId, .colour = 1, .size = 9, .count = 3};
     std::vector<PositionSnapshot> history(2);
     std::copy_n(heldBytes.begin() + 32, 100, history[0].begin());
     std::copy_n(heldBytes.begin() + 132, 100, history[1].begin());
     claim.checksum = HistoryChecksum(history.data(), 2);
     const std::string proof = row.proof(side);
     if (!proof.empty()) side.Receive(proof);
-    const std::vector<ExtensionRecord> told = side.Sent(Kind::Held);
+    const std::vector<Held> told = side.Sent<Held>();
     EXPECT_EQ(told.size(), proof.empty() ? 0u : 1u);
-    for (const ExtensionRecord& t : told) EXPECT_FALSE(t.holds) << "the held game was told to a stranger";
-    side.Receive(ExtensionText(claim));
+    for (const Held& t : told) EXPECT_FALSE(t.game.has_value()) << "the held game was told to a stranger";
+    side.Receive(WriteRecord(Held{claim}));
     PeerAsks();
-    side.Receive(ExtensionText({.kind = Kind::Entry, .count = 2, .position = PositionOf({{2, 2, 1}, {6, 6, 2}, {4, 4, 1}})}));
-    side.Receive(ExtensionText({.kind = Kind::ResumeYes, .count = 3}));
-    EXPECT_TRUE(side.Sent(Kind::ResumeYes).empty());
+    side.Receive(WriteRecord(Entry{.index = 2, .position = PositionOf({{2, 2, 1}, {6, 6, 2}, {4, 4, 1}})}));
+    side.Receive(WriteRecord(ResumeYes{.count = 3}));
+    EXPECT_TRUE(side.Sent<ResumeYes>().empty());
     EXPECT_TRUE(side.notices.asked.empty());
     EXPECT_FALSE(side.program->resume.Agreeing());
     EXPECT_EQ(side.History(), 0u);
@@ -372,10 +373,10 @@ TEST_F(ResumeOverAFakedLink, NoProofOfTheBrokenLinkNoHeldGame) {
   // The real peer, with the right proof, is told the game.
   side.LinkUp(++nonce);
   side.Prove(first);
-  const std::vector<ExtensionRecord> told = side.Sent(Kind::Held);
+  const std::vector<Held> told = side.Sent<Held>();
   ASSERT_EQ(told.size(), 1u);
-  EXPECT_TRUE(told[0].holds);
-  EXPECT_EQ(told[0].id, firstId);
+  ASSERT_TRUE(told[0].game);
+  EXPECT_EQ(told[0].game->id, firstId);
 }
 
 // The peer asked and this side waits for the entry it lacks: the player

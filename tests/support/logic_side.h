@@ -31,7 +31,7 @@ class FakeDialog : public TransferDialog {
 // The match sends through the network, which is built after it.
 struct ForwardSender : MessageSender {
   MessageSender* to = nullptr;
-  void SendRecord(const std::string& text) override { to->SendRecord(text); }
+  void Send(const Message& message) override { to->Send(message); }
 };
 
 // Counts what the logic tells of the opponent's actions; a test may look

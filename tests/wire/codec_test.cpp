@@ -218,7 +218,7 @@ std::vector<Row> LowerRows() {
       {"~RESUME-", ResumeNo{}},
       {"~INVITE-", InviteNo{}},
       {"~PROOF " + std::string(64, 'f'), Proof{[] { ProofBytes p; p.fill(0xff); return p; }()}},
-      {"~INVITE " + std::string(64, '0'), InviteProof{}},
+      {"~INVITE " + std::string(64, '0'), Invite{}},
   };
 }
 

@@ -5,13 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "net/extension_record.h"
+#include "wire/codec.h"
+#include "wire/messages.h"
 #include "wire/record.h"
 
 namespace tavik::test {
 namespace {
 
-using Kind = ExtensionRecord::Kind;
+// A record of the extensions, not a "~" text that is none.
+bool IsExtensionRecord(const Message& m) { return IsExtension(m) && !std::holds_alternative<BadExtension>(m); }
 
 PositionSnapshot SomePosition() {
   PositionSnapshot p{};
@@ -22,79 +24,67 @@ PositionSnapshot SomePosition() {
 }
 
 TEST(ExtensionRecord, EachRecordReadsBackFromItsText) {
-  const std::vector<std::pair<ExtensionRecord, std::string>> rows = {
-      {{.kind = Kind::Resign, .game = 3, .count = 41}, "~RESIGN 3 41"},
-      {{.kind = Kind::Resign, .game = 0, .count = 0}, "~RESIGN 0 0"},
-      {{.kind = Kind::TakeBackAsk, .count = 17}, "~UNDO 17"},
-      {{.kind = Kind::TakeBackYes, .count = 1}, "~UNDO+ 1"},
-      {{.kind = Kind::TakeBackNo, .count = 100000}, "~UNDO- 100000"},
-      {{.kind = Kind::Held}, "~HELD"},
-      {{.kind = Kind::Held, .holds = true, .id = 0x0123456789abcdefULL, .colour = 1, .size = 13, .count = 42,
-        .checksum = 0xfedcba9876543210ULL},
+  const std::vector<std::pair<Message, std::string>> rows = {
+      {Resign{.game = 3, .count = 41}, "~RESIGN 3 41"},
+      {Resign{.game = 0, .count = 0}, "~RESIGN 0 0"},
+      {TakeBackAsk{.count = 17}, "~UNDO 17"},
+      {TakeBackAnswer{.count = 1, .taken = true}, "~UNDO+ 1"},
+      {TakeBackAnswer{.count = 100000, .taken = false}, "~UNDO- 100000"},
+      {Held{}, "~HELD"},
+      {Held{HeldGame{.id = 0x0123456789abcdefULL, .colour = 1, .size = 13, .count = 42,
+                     .checksum = 0xfedcba9876543210ULL}},
        "~HELD 0123456789abcdef 1 13 42 fedcba9876543210"},
-      {{.kind = Kind::ResumeAsk, .id = 0xffULL, .count = 0}, "~RESUME 00000000000000ff 0"},
-      {{.kind = Kind::ResumeYes, .count = 301}, "~RESUME+ 301"},
-      {{.kind = Kind::ResumeNo}, "~RESUME-"},
-      {{.kind = Kind::Proof, .proof = {0x00, 0x01, 0x7f, 0x80, 0xfe, 0xff}},
-       "~PROOF 00017f80feff" + std::string(52, '0')},
-      {{.kind = Kind::InviteProof, .proof = {0xab, 0xcd}}, "~INVITE abcd" + std::string(60, '0')},
-      {{.kind = Kind::InviteNo}, "~INVITE-"},
-      {{.kind = Kind::Fast, .count = 300}, "~FAST 300"},
-      {{.kind = Kind::Ack, .count = 300, .checksum = 0xa5ULL}, "~ACK 300 00000000000000a5"},
+      {ResumeAsk{.id = 0xffULL, .count = 0}, "~RESUME 00000000000000ff 0"},
+      {ResumeYes{.count = 301}, "~RESUME+ 301"},
+      {ResumeNo{}, "~RESUME-"},
+      {Proof{.proof = {0x00, 0x01, 0x7f, 0x80, 0xfe, 0xff}}, "~PROOF 00017f80feff" + std::string(52, '0')},
+      {Invite{.proof = {0xab, 0xcd}}, "~INVITE abcd" + std::string(60, '0')},
+      {InviteNo{}, "~INVITE-"},
+      {Fast{.count = 300}, "~FAST 300"},
+      {Ack{.count = 300, .checksum = 0xa5ULL}, "~ACK 300 00000000000000a5"},
       // A later version's announcement writes back with its own version.
-      {{.kind = Kind::Announcement,
-        .version = 7,
-        .nonce = 0xdeadbeefULL,
-        .features = static_cast<FeatureSet>(Feature::Resign) | static_cast<FeatureSet>(Feature::FastRestore)},
+      {Announcement{.version = 7,
+                    .nonce = 0xdeadbeefULL,
+                    .features = static_cast<FeatureSet>(Feature::Resign) | static_cast<FeatureSet>(Feature::FastRestore)},
        "~TAVIK 7 00000000deadbeef resign fastrestore"},
   };
   for (const auto& [record, text] : rows) {
     SCOPED_TRACE(text);
-    EXPECT_EQ(ExtensionText(record), text);
-    const auto parsed = ParseExtensionRecord(text);
-    ASSERT_TRUE(parsed.has_value());
-    EXPECT_EQ(parsed->kind, record.kind);
-    EXPECT_EQ(parsed->count, record.count);
-    EXPECT_EQ(parsed->game, record.game);
-    EXPECT_EQ(parsed->id, record.id);
-    EXPECT_EQ(parsed->checksum, record.checksum);
-    EXPECT_EQ(parsed->holds, record.holds);
-    EXPECT_EQ(parsed->colour, record.colour);
-    EXPECT_EQ(parsed->size, record.size);
-    EXPECT_EQ(parsed->version, record.version);
-    EXPECT_EQ(parsed->nonce, record.nonce);
-    EXPECT_EQ(parsed->features, record.features);
-    EXPECT_EQ(parsed->proof, record.proof);
+    EXPECT_EQ(WriteRecord(record), text);
+    // Every field of the record, and its kind, read back.
+    EXPECT_EQ(ParseRecord(text), record);
   }
 }
 
 TEST(ExtensionRecord, AnEntryCarriesItsPositionAsHexadecimalAndFitsARecord) {
-  const ExtensionRecord entry{.kind = Kind::Entry, .count = 99999, .position = SomePosition()};
-  const std::string text = ExtensionText(entry);
+  const Entry entry{.index = 99999, .position = SomePosition()};
+  const std::string text = WriteRecord(entry);
   EXPECT_EQ(text.substr(0, 13), "~ENTRY 99999 ");
   EXPECT_EQ(text.substr(13, 4), "0100");
   EXPECT_EQ(text.substr(text.size() - 2), "ff");
   EXPECT_LE(text.size(), kMaxRecordText);
-  const auto parsed = ParseExtensionRecord(text);
-  ASSERT_TRUE(parsed.has_value());
+  const Message message = ParseRecord(text);
+  const auto* parsed = std::get_if<Entry>(&message);
+  ASSERT_NE(parsed, nullptr);
   EXPECT_EQ(parsed->position, SomePosition());
-  EXPECT_EQ(parsed->count, 99999u);
+  EXPECT_EQ(parsed->index, 99999u);
   // Upper-case digits read the same.
   std::string upper = text;
   for (char& c : upper)
     if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
   upper.replace(1, 5, "ENTRY");
-  ASSERT_TRUE(ParseExtensionRecord(upper).has_value());
-  EXPECT_EQ(ParseExtensionRecord(upper)->position, SomePosition());
+  const Message upperParsed = ParseRecord(upper);
+  ASSERT_TRUE(std::holds_alternative<Entry>(upperParsed));
+  EXPECT_EQ(std::get<Entry>(upperParsed).position, SomePosition());
 }
 
 TEST(ExtensionRecord, TheAnnouncementNamesTheProtocolItsVersionAndTheFeatures) {
-  const std::string text = AnnouncementText(0x00000000deadbeefULL, kAllFeatures);
+  const std::string text = WriteRecord(Announcement{.nonce = 0x00000000deadbeefULL, .features = kAllFeatures});
   EXPECT_EQ(text, "~TAVIK 1 00000000deadbeef resign takeback resume2 fastrestore");
   EXPECT_NE(static_cast<unsigned char>(text.size()), '.');  // never mistaken for a transfer's "."
-  const auto parsed = ParseExtensionRecord(text);
-  ASSERT_TRUE(parsed.has_value());
-  EXPECT_EQ(parsed->kind, Kind::Announcement);
+  const Message message = ParseRecord(text);
+  ASSERT_TRUE(std::holds_alternative<Announcement>(message));
+  const auto* parsed = &std::get<Announcement>(message);
   EXPECT_EQ(parsed->version, 1u);
   EXPECT_EQ(parsed->nonce, 0xdeadbeefULL);
   EXPECT_EQ(parsed->features, kAllFeatures);
@@ -115,8 +105,9 @@ TEST(ExtensionRecord, TheAnnouncementNamesTheProtocolItsVersionAndTheFeatures) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
-    const auto r = ParseExtensionRecord(row.text);
-    ASSERT_TRUE(r.has_value());
+    const Message message = ParseRecord(row.text);
+    ASSERT_TRUE(std::holds_alternative<Announcement>(message));
+    const auto* r = &std::get<Announcement>(message);
     EXPECT_EQ(r->features, row.features);
     EXPECT_EQ(r->version, row.version);
   }
@@ -188,7 +179,7 @@ TEST(ExtensionRecord, AnythingElseIsNoRecord) {
   };
   for (const std::string& text : rows) {
     SCOPED_TRACE(text);
-    EXPECT_FALSE(ParseExtensionRecord(text).has_value());
+    EXPECT_FALSE(IsExtensionRecord(ParseRecord(text)));
   }
 }
 
