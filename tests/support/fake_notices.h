@@ -1,8 +1,10 @@
 #pragma once
 // The stand-in for the message boxes and the questions: it keeps every box it
 // would show, in the views the suites read, and answers every question the
-// same way.
+// same way; or, with holdOpen, leaves the boxes that take a continuation
+// open until the test closes them.
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <utility>
@@ -53,7 +55,76 @@ class FakeNotices : public Notices {
   }
   void CloseLinkQuestions() override {
     for (bool* closed : openOnLink_) *closed = true;
+    // Questions left open about the link are answered "Nie", oldest first.
+    for (std::size_t i = 0; i < pending.size();) {
+      if (pending[i].onLink) {
+        closedAtLinkEnd.push_back(pending[i].box);
+        Close(i, false);
+      } else {
+        ++i;
+      }
+    }
   }
+
+  // The forms that leave a box open. Unless holdOpen is set they answer as
+  // the waiting forms do (hooks included) and then run the continuation;
+  // with holdOpen each box stays in `pending`, recorded in the views, until
+  // the test closes it.
+  void ShowNotice(const std::string& caption, const std::string& text, std::function<void()> closed) override {
+    if (!holdOpen) return Notices::ShowNotice(caption, text, std::move(closed));
+    notices.push_back({caption, text});
+    if (caption == "Ko!") ++koBoxes;
+    Hold(Keep("notice " + caption + ": " + text), caption, false, false, Ignoring(std::move(closed)));
+  }
+  void ShowError(const std::string& text, std::function<void()> closed) override {
+    if (!holdOpen) return Notices::ShowError(text, std::move(closed));
+    errors.push_back(text);
+    Hold(Keep("error " + text), {}, false, false, Ignoring(std::move(closed)));
+  }
+  void ShowInformation(const std::string& text, std::function<void()> closed) override {
+    if (!holdOpen) return Notices::ShowInformation(text, std::move(closed));
+    informations.push_back(text);
+    Hold(Keep("information " + text), {}, false, false, Ignoring(std::move(closed)));
+  }
+  void Ask(const std::string& caption, const std::string& text, std::function<void(bool)> answered) override {
+    if (!holdOpen) return Notices::Ask(caption, text, std::move(answered));
+    questions.push_back({caption, text});
+    asked.push_back(caption + ": " + text);
+    Hold(caption + ": " + text, caption, true, false, std::move(answered));
+  }
+  void AskOnLink(const std::string& caption, const std::string& text, std::function<void(bool)> answered) override {
+    if (!holdOpen) return Notices::AskOnLink(caption, text, std::move(answered));
+    questions.push_back({caption, text});
+    asked.push_back(caption + ": " + text);
+    Hold(caption + ": " + text, caption, true, true, std::move(answered));
+  }
+  void CloseNotice(const std::string& caption) override {
+    for (std::size_t i = 0; i < pending.size();) {
+      if (!pending[i].question && pending[i].caption == caption) Close(i, true);
+      else ++i;
+    }
+  }
+
+  // A box left open: as in shown (a box) or asked (a question).
+  struct PendingBox {
+    std::string box;
+    std::string caption;
+    bool question = false;
+    bool onLink = false;
+    std::function<void(bool yes)> done;
+  };
+  bool holdOpen = false;
+  std::vector<PendingBox> pending;  // oldest first
+
+  // Closes the i-th open box, answering a question with yes; its
+  // continuation may open further boxes.
+  void Close(std::size_t i, bool yes = true) {
+    PendingBox box = std::move(pending.at(i));
+    pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
+    if (box.done) box.done(box.question && yes);
+  }
+  // Closes the oldest open box.
+  void CloseOldest(bool yes = true) { Close(0, yes); }
 
   // Every box as "kind caption: text" or "kind text", kind one of notice,
   // error, information.
@@ -80,6 +151,14 @@ class FakeNotices : public Notices {
 
  private:
   std::vector<bool*> openOnLink_;  // the questions about the link now open, outermost first
+
+  void Hold(std::string box, std::string caption, bool question, bool onLink, std::function<void(bool)> done) {
+    pending.push_back({std::move(box), std::move(caption), question, onLink, std::move(done)});
+  }
+  static std::function<void(bool)> Ignoring(std::function<void()> closed) {
+    if (!closed) return {};
+    return [closed = std::move(closed)](bool) { closed(); };
+  }
 
   std::string Keep(std::string box) {
     shown.push_back(box);
