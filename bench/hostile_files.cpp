@@ -62,7 +62,7 @@ bool PlayOneMoveGames(RawPeer& peer) {
 bool StartEachNextGame(Program& logic) {
   for (int i = 0; i < kNewGames; ++i) {
     const bool moved = e2e::WaitUntil(
-        [&] { return logic.match.MyTurn() && logic.board.History.Size() == 1; }, 600000, true);
+        [&] { return logic.match.MyTurn() && logic.game.History().Size() == 1; }, 600000, true);
     if (!moved) return false;
     logic.N9x91Click(9);
   }
@@ -71,7 +71,7 @@ bool StartEachNextGame(Program& logic) {
 
 // The last move of the flood is on the board: everything before it is done.
 bool LastMoveApplied(Program& logic) {
-  return logic.board.History.Size() == 1 && logic.board.BoardGrid.At(0, 0) == 1;
+  return logic.game.History().Size() == 1 && StoneValue(logic.game.Board().At(0, 0)) == 1;
 }
 
 void BM_NewGameFlood(benchmark::State& state) {

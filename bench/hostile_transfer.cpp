@@ -48,7 +48,7 @@ void BM_PositionsStreamedPastTheLongestHistory(benchmark::State& state) {
     std::size_t taken = 0;
     const bool ended = e2e::WaitUntil(
         [&] {
-          taken = std::max(taken, program.Logic().board.History.Size());
+          taken = std::max(taken, program.Logic().game.History().Size());
           return e2e::IsIdle(program.App());
         },
         120000, true);

@@ -49,8 +49,8 @@ bool SendWholeBoardOfWhite(RawPeer& peer) {
 }
 
 bool WhiteBoardArrived(Program& logic) {
-  return !logic.network.InTransfer() && logic.board.History.Size() == 2 &&
-         logic.board.BoardGrid.Size() == kSize && !logic.match.MyTurn();
+  return !logic.network.InTransfer() && logic.game.History().Size() == 2 &&
+         logic.game.Board().Size() == kSize && !logic.match.MyTurn();
 }
 
 // The handler of the capturing move, called as the record loop calls it:
@@ -80,7 +80,7 @@ void BM_WholeBoardCaptureHoldsTheThread(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     logic.network.DispatchRecord(ParseRecord("*AA"));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (logic.board.History.Size() != 3) {
+    if (logic.game.History().Size() != 3) {
       state.SkipWithError("the move was not played");
       break;
     }
@@ -126,7 +126,7 @@ void BM_TimerGapDuringWholeBoardCapture(benchmark::State& state) {
       bool ready = e2e::WaitUntil([&] { return WhiteBoardArrived(logic); }, 30000, true);
       ticks.clear();
       sentAt = NowNs();
-      played = ready && e2e::WaitUntil([&] { return logic.board.History.Size() == 3; }, 30000, true);
+      played = ready && e2e::WaitUntil([&] { return logic.game.History().Size() == 3; }, 30000, true);
       // The stones go for up to half a second after the move: the ticks
       // are watched until then, and one more.
       const std::int64_t drawnBy = NowNs() + 600'000'000;
@@ -201,7 +201,7 @@ void BM_ChatFloodThenMove(benchmark::State& state) {
       lastChatSent = NowNs();
       return peer.SendRecord("*EE");
     });
-    const bool applied = e2e::WaitUntil([&] { return logic.board.BoardGrid.At(4, 4) == 1; }, 900000, true);
+    const bool applied = e2e::WaitUntil([&] { return StoneValue(logic.game.Board().At(4, 4)) == 1; }, 900000, true);
     const std::int64_t end = NowNs();
     if (!script.Join() || !applied) {
       state.SkipWithError("the move after the flood was not applied");

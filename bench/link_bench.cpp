@@ -89,7 +89,7 @@ void BM_MoveToPeerBoard(benchmark::State& state) {
     black.Logic().N9x91Click(kBoard);
     return WaitUntil(
         [&] {
-          return white.Logic().board.BoardGrid.Size() == kBoard && white.Logic().board.History.Empty();
+          return white.Logic().game.Board().Size() == kBoard && white.Logic().game.History().Empty();
         },
         10000, true);
   };
@@ -114,12 +114,12 @@ void BM_MoveToPeerBoard(benchmark::State& state) {
     TavikApp& mover = blackMoves ? black : white;
     TavikApp& peer = blackMoves ? white : black;
     const Point p = blackMoves ? blackPoints[k / 2] : whitePoints[k / 2];
-    const std::uint8_t stone = mover.Logic().match.LocalStone();
-    const Grid<std::uint8_t>& peerBoard = peer.Logic().board.BoardGrid;
+    const std::uint8_t stone = StoneValue(mover.Logic().match.LocalStone());
+    const Board& peerBoard = peer.Logic().game.Board();
 
     const auto start = std::chrono::steady_clock::now();
     mover.Logic().BoardClick(p);
-    const bool arrived = WaitUntil([&] { return peerBoard.At(p.x, p.y) == stone; }, 10000, true);
+    const bool arrived = WaitUntil([&] { return StoneValue(peerBoard.At(p.x, p.y)) == stone; }, 10000, true);
     const auto end = std::chrono::steady_clock::now();
     if (!arrived) {
       state.SkipWithError("a move never reached the other side");
@@ -197,7 +197,7 @@ void BM_MoveRecordReachesPeer(benchmark::State& state) {
     const bool ready = WaitUntil(
         [&] {
           return failed || (!logic.network.InTransfer() && logic.match.MyTurn() &&
-                            logic.board.History.Size() == 1 && logic.board.BoardGrid.Size() == kBoard);
+                            logic.game.History().Size() == 1 && logic.game.Board().Size() == kBoard);
         },
         20000, true);
     if (!ready || failed) {

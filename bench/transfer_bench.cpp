@@ -78,15 +78,14 @@ double TimeTransfers(benchmark::State& state, LinkedPair& pair) {
   int runs = 0;
   for (auto _ : state) {
     Program& s = sender.Logic();
-    s.board.History.Assign(history);
-    s.match.LocalColour = 0;
-    s.board.BoardSize = 19;
+    s.match.BeginAdopting(19, *ColourFromByte(0));
+  s.match.AdoptPositions(history);
     const auto start = std::chrono::steady_clock::now();
     s.transfer.StartSending();
     const bool done = WaitUntil(
         [&] {
           return !s.network.InTransfer() && !receiver.Logic().network.InTransfer() &&
-                 receiver.Logic().board.History.Size() == history.size();
+                 receiver.Logic().game.History().Size() == history.size();
         },
         120000, true);
     const auto end = std::chrono::steady_clock::now();

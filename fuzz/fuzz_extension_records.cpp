@@ -88,7 +88,7 @@ std::string NextUnit(FuzzedDataProvider& in) {
 }
 
 struct ExtendedSide : tavik::fuzz::Side {
-  tavik::Extensions extensions{board, match, link, net, transfer, tavik::ExtensionPorts{&rules}};
+  tavik::Extensions extensions{game, match, link, net, transfer, tavik::ExtensionPorts{&rules}};
 
   // The board shows the last entry of its history whenever no transfer runs.
   // A transfer that brought no position at all is told as an internal error
@@ -97,10 +97,9 @@ struct ExtendedSide : tavik::fuzz::Side {
   void CheckHistory() const {
     CheckInvariants();
     if (!rules.errors.empty()) return;
-    if (net.InTransfer() || board.History.Empty() || board.BoardGrid.Size() != board.BoardSize) return;
-    tavik::PositionSnapshot shown;
-    tavik::PackBoard(board.BoardGrid, shown);
-    if (shown != board.History.Last()) __builtin_trap();
+    if (net.InTransfer() || game.History().Empty() || game.Board().Size() != game.Size()) return;
+    const tavik::PositionSnapshot shown = game.Board().Snapshot();
+    if (shown != game.History().Last()) __builtin_trap();
   }
 };
 

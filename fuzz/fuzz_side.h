@@ -1,5 +1,5 @@
 #pragma once
-// One side of a link with the whole logic behind it (board, match, link,
+// One side of a link with the whole logic behind it (game, match, link,
 // network, transfer) over stand-in components: what a fuzz target feeds
 // arrives on its connection as if from the peer.
 
@@ -42,14 +42,14 @@ struct Side : LogicSide {
   // The history belongs to the game of BoardSize (while a transfer runs the
   // board still shows the game before it).
   void CheckInvariants() const {
-    if (!IsPlayableBoardSize(board.BoardSize)) __builtin_trap();
-    const int n = board.BoardGrid.Size();
+    if (!IsPlayableBoardSize(game.Size())) __builtin_trap();
+    const int n = game.Board().Size();
     if (n != 0 && !IsPlayableBoardSize(n)) __builtin_trap();
     for (int x = 0; x < n; ++x)
       for (int y = 0; y < n; ++y)
-        if (board.BoardGrid.At(x, y) > 2) __builtin_trap();
-    for (const PositionSnapshot& s : board.History.Positions())
-      if (!IsValidSnapshot(s, board.BoardSize)) __builtin_trap();
+        if (StoneValue(game.Board().At(x, y)) > 2) __builtin_trap();
+    for (const PositionSnapshot& s : game.History().Positions())
+      if (!IsValidSnapshot(s, game.Size())) __builtin_trap();
   }
 };
 

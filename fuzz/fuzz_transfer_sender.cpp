@@ -14,13 +14,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int moves = in.ConsumeIntegralInRange(0, 12);
   for (int i = 0; i < moves; ++i) {
     const int x = (i * 5) % 9, y = (i * 2) % 9;
-    if (side.board.BoardGrid.At(x, y) == 0) side.board.PlayMove(x, y, static_cast<std::uint8_t>(1 + i % 2));
+    if (side.game.Board().At(x, y) == tavik::Stone::Empty)
+      side.game.Play({x, y}, i % 2 == 0 ? tavik::Stone::Black : tavik::Stone::White);
   }
-  side.match.LocalColour = in.ConsumeBool() ? 1 : 0;
+  // The restoring side plays the colour of its file, as RestoreGame sets it.
+  const std::vector<tavik::PositionSnapshot> history = side.game.History().Positions();
+  side.match.BeginAdopting(9, in.ConsumeBool() ? tavik::Colour::White : tavik::Colour::Black);
+  side.match.AdoptPositions(history);
   side.transfer.StartSending();
   side.peer.written.clear();  // the greeting and the start record
   std::string expected;
-  for (const tavik::PositionSnapshot& s : side.board.History.Positions()) expected.append(s.begin(), s.end());
+  for (const tavik::PositionSnapshot& s : side.game.History().Positions()) expected.append(s.begin(), s.end());
   expected += '=';
   tavik::fuzz::Side::Arrivals(in, [&](const std::string& bytes) {
     side.peer.Arrive(bytes);

@@ -60,19 +60,15 @@ std::optional<Point> FindMove(int n, const PositionSnapshot& before, const Posit
   const std::optional<Point> placed = PlacedStone(before, after, n, c);
   if (!placed) return std::nullopt;
   // Play it by the rules and see whether the captures match too.
+  const std::optional<Stone> stone = StoneFromValue(c);
   Board board;
-  board.BoardSize = static_cast<std::uint8_t>(n);
-  board.NewGame();
-  board.BoardGrid = Unpacked(n, before);
-  board.PlayMove(placed->x, placed->y, c);
+  if (!stone || *stone == Stone::Empty || !board.Reset(n) || !board.SetPosition(before)) return std::nullopt;
+  board.Play(*placed, *stone);
   // A stone left without a liberty is no move of ours (suicide is refused),
   // and review programs disagree on what such a move does: setup says it
   // plainly.
-  board.VisitedMarks[0].Fill(false);
-  if (!board.GroupHasLiberty(0, *placed, 0)) return std::nullopt;
-  PositionSnapshot replayed;
-  PackBoard(board.BoardGrid, replayed);
-  if (replayed != after) return std::nullopt;
+  if (!board.GroupHasLiberty(*placed)) return std::nullopt;
+  if (board.Snapshot() != after) return std::nullopt;
   return placed;
 }
 
@@ -98,10 +94,9 @@ std::string ExportSgf(const SavedGame& game) {
     sgf += *game.header.ResignedColour == 0 ? "RE[W+R]" : "RE[B+R]";
   } else if (!history.empty() && PassesAtEnd(history) >= 2) {
     Board board;
-    board.BoardSize = static_cast<std::uint8_t>(n);
-    board.NewGame();
-    UnpackSnapshot(history.back(), board.BoardGrid);
-    const GameScore score = ScoreGame(board, 0).score;
+    board.Reset(n);
+    board.SetPosition(history.back());
+    const GameScore score = ScoreGame(board, Colour::Black).score;
     if (score.BlackArea == score.WhiteArea) sgf += "RE[0]";
     else if (score.BlackArea > score.WhiteArea) sgf += "RE[B+" + std::to_string(score.BlackArea - score.WhiteArea) + "]";
     else sgf += "RE[W+" + std::to_string(score.WhiteArea - score.BlackArea) + "]";
@@ -114,7 +109,7 @@ std::string ExportSgf(const SavedGame& game) {
     sgf += "\n;";
     if (entry == previous) {
       sgf += colour + "[]";
-    } else if (const auto move = FindMove(n, previous, entry, blackToPlay ? 1 : 2)) {
+    } else if (const auto move = FindMove(n, previous, entry, StoneValue(blackToPlay ? Stone::Black : Stone::White))) {
       sgf += colour + "[" + SgfPoint(move->x, move->y) + "]";
     } else {
       sgf += Setup(n, previous, entry) + "PL[" + (blackToPlay ? "W" : "B") + "]";

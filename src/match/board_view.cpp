@@ -2,16 +2,16 @@
 
 namespace tavik {
 
-void BoardView::ShowPoint(const Board& board, int x, int y) {
+void BoardView::ShowPoint(const Game& game, int x, int y) {
   Flush();
-  picture_.DrawPoint(x, y, board.BoardGrid.At(x, y), board.LastMove() == Point{x, y});
+  picture_.DrawPoint(x, y, StoneValue(game.Board().At(x, y)), game.LastMove() == Point{x, y});
 }
 
-void BoardView::ShowMove(const Board& board, const PlayedMove& move) {
+void BoardView::ShowMove(const Game& game, const PlayedMove& move) {
   Flush();
-  if (board.OnBoard(move.previous.x, move.previous.y))
-    picture_.DrawPoint(move.previous.x, move.previous.y, move.previousValue, false);
-  picture_.DrawPoint(move.stone.x, move.stone.y, move.colour, true);
+  if (game.Board().OnBoard(move.previous))
+    picture_.DrawPoint(move.previous.x, move.previous.y, StoneValue(move.previousValue), false);
+  picture_.DrawPoint(move.stone.x, move.stone.y, StoneValue(move.colour), true);
   if (move.captured.Size() == 0) return;
   // The stones go one at a time, the first with the move; a large capture
   // goes faster, so that it is over within half a second.
@@ -28,7 +28,7 @@ void BoardView::TakeNext() {
     return;
   }
   const Point p = taking_[next_++];
-  picture_.DrawPoint(p.x, p.y, 0, false);
+  picture_.DrawPoint(p.x, p.y, StoneValue(Stone::Empty), false);
   picture_.RepaintNow();
   if (!Drawing()) {
     timer_.Stop();
@@ -40,27 +40,29 @@ void BoardView::TakeNext() {
 void BoardView::Flush() {
   if (!Drawing()) return;
   timer_.Stop();
-  for (std::size_t i = next_; i < taking_.size(); ++i) picture_.DrawPoint(taking_[i].x, taking_[i].y, 0, false);
+  for (std::size_t i = next_; i < taking_.size(); ++i) picture_.DrawPoint(taking_[i].x, taking_[i].y, StoneValue(Stone::Empty), false);
   taking_.clear();
   next_ = 0;
 }
 
-void BoardView::ShowStones(const Board& board) {
+void BoardView::ShowStones(const Game& game) {
   Flush();
-  const int n = board.BoardGrid.Size();
+  const Board& board = game.Board();
+  const int n = board.Size();
   for (int x = 0; x < n; ++x)
     for (int y = 0; y < n; ++y)
-      if (board.BoardGrid.At(x, y) != 0) ShowPoint(board, x, y);
+      if (board.At(x, y) != Stone::Empty) ShowPoint(game, x, y);
 }
 
-void BoardView::ShowArea(const Board& board, const Grid<std::uint8_t>& area) {
+void BoardView::ShowArea(const Game& game, const Grid<std::uint8_t>& area) {
   Flush();
-  const int n = board.BoardGrid.Size();
+  const Board& board = game.Board();
+  const int n = board.Size();
   for (int x = 0; x < n; ++x) {
     for (int y = 0; y < n; ++y) {
       const std::uint8_t a = area.At(x, y);
       if (a != 1 && a != 2) continue;
-      if (board.BoardGrid.At(x, y) == 0) {
+      if (board.At(x, y) == Stone::Empty) {
         picture_.ShadeCell(x, y, a);
         continue;
       }
@@ -68,7 +70,7 @@ void BoardView::ShowArea(const Board& board, const Grid<std::uint8_t>& area) {
         const Point nb = board.StepNeighbour({x, y}, d);
         if (nb.x >= 0 && area.At(nb) == a) picture_.ShadeHalfCell(x, y, a, d);
       }
-      if (a == 2) ShowPoint(board, x, y);
+      if (a == 2) ShowPoint(game, x, y);
     }
   }
 }

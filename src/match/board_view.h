@@ -10,6 +10,7 @@
 #include "match/animation.h"
 #include "match/ports.h"
 #include "rules/board.h"
+#include "rules/game.h"
 #include "rules/scoring.h"
 
 namespace tavik {
@@ -34,16 +35,16 @@ class BoardView {
 
   // Every drawing below first finishes a capture still being drawn (Flush).
   // The empty board of the board's size.
-  void ShowNewBoard(const Board& board) {
+  void ShowNewBoard(const Game& game) {
     Flush();
-    picture_.DrawBoard(board.BoardGrid.Size());
+    picture_.DrawBoard(game.Board().Size());
   }
   // The previous last move loses its mark, the new stone comes with it, and
   // the captured stones go one by one in the order the rules took them: the
   // first at once, each further one a tick of the animation timer later
   // (CapturePauseMs apart), each shown at once. The call returns with the
   // rest still to go.
-  void ShowMove(const Board& board, const PlayedMove& move);
+  void ShowMove(const Game& game, const PlayedMove& move);
   // Takes every stone of the capture being drawn off the picture at once and
   // stops the timer: the picture is the board at rest. Nothing while no
   // capture is being drawn.
@@ -51,13 +52,13 @@ class BoardView {
   // Whether stones of a capture are still to go.
   bool Drawing() const { return next_ < taking_.size(); }
   // Every stone of the board, over a board just drawn empty.
-  void ShowStones(const Board& board);
+  void ShowStones(const Game& game);
   // Each side's area of a count shaded: whole cells of empty points, and the
   // halves of a stone's cell that face points of the same area; white stones
   // in white's area are drawn again on top.
-  void ShowArea(const Board& board, const Grid<std::uint8_t>& area);
+  void ShowArea(const Game& game, const Grid<std::uint8_t>& area);
   // One point with its current value and its last-move mark.
-  void ShowPoint(const Board& board, int x, int y);
+  void ShowPoint(const Game& game, int x, int y);
 
  private:
   // One stone of the capture off the picture, shown at once.

@@ -25,45 +25,52 @@ std::string GameResultLine(const GameScore& s) {
                 std::to_string(margin) + " pkt (" + (blackWon ? black + ", " + white : white + ", " + black) + ")");
 }
 
-std::string ResignationLine(std::uint8_t resignedColour) {
-  return Cp1250(resignedColour == 0 ? "Koniec gry: czarne poddały grę, wygrywają białe"
+std::string ResignationLine(Colour resigned) {
+  return Cp1250(resigned == Colour::Black ? "Koniec gry: czarne poddały grę, wygrywają białe"
                                     : "Koniec gry: białe poddały grę, wygrywają czarne");
+}
+
+std::optional<Colour> Match::ResignedColour() const {
+  const auto& result = game_.Result();
+  if (!result || result->reason != EndReason::Resignation) return std::nullopt;
+  return result->resigned;
 }
 
 void Match::SetTurn(bool mine) {
   const bool playing = !GameEnded();
   ports_.displays->SetTurnBoxes(mine && playing, !mine && playing);
   if (playing) ports_.displays->ShowGameResult({});
-  myTurn_ = mine;
+  game_.GiveTurn(mine);
 }
 
-void Match::ShowColours() { ports_.displays->SetColourBars(LocalStone(), OpponentStone()); }
+void Match::ShowColours() { ports_.displays->SetColourBars(StoneValue(LocalStone()), StoneValue(OpponentStone())); }
 
 void Match::ClearTurnBoxes() {
   ports_.displays->SetTurnBoxes(false, false);
   ports_.displays->ShowGameResult({});
 }
 
-void Match::BeginGame() {
-  if (!board_.NewGame()) return;
-  resignedColour_.reset();
-  ++gamesBegun_;
+void Match::BeginGame() { BeginGame(game_.Size(), game_.LocalColour()); }
+
+void Match::BeginGame(int size, Colour local) {
+  // The turn stays as it was until the link hands it out.
+  const bool mine = game_.MyTurn();
+  if (!game_.NewGame(size, local)) return;
+  game_.GiveTurn(mine);
   ShowNewGame();
 }
 
 void Match::ShowNewGame() {
-  view_.ShowNewBoard(board_);
+  view_.ShowNewBoard(game_);
   ports_.recorder->StartArchive();
 }
 
 bool Match::ContinueFromHistory() {
-  if (board_.History.Empty() ? !board_.NewGame() : !board_.SetUpFromHistory()) return false;
-  resignedColour_.reset();
-  ++gamesBegun_;
-  view_.ShowNewBoard(board_);
+  if (!game_.FinishAdopting()) return false;
+  view_.ShowNewBoard(game_);
   ShowColours();
-  view_.ShowStones(board_);
-  SetTurn((board_.History.Size() + LocalColour) % 2 == 0);
+  view_.ShowStones(game_);
+  SetTurn(game_.MyTurn());
   if (GameEnded()) ScoreIntoSummary();
   return true;
 }
@@ -72,12 +79,12 @@ void Match::SignalOpponent() {
   if (ports_.opponent != nullptr) ports_.opponent->OpponentActed();
 }
 
-bool Match::PlayAndShow(int x, int y, std::uint8_t c) {
-  const auto played = board_.PlayMove(x, y, c);
+bool Match::PlayAndShow(int x, int y, Stone c) {
+  const auto played = game_.Play({x, y}, c);
   if (!played) return false;
   if (c == OpponentStone()) SignalOpponent();
-  view_.ShowMove(board_, *played);
-  ports_.recorder->RecordSnapshot(board_.History.Last());
+  view_.ShowMove(game_, *played);
+  ports_.recorder->RecordSnapshot(game_.History().Last());
   return true;
 }
 
@@ -87,12 +94,12 @@ void Match::BoardClick(std::optional<Point> point) {
     ports_.summary->ShowSummaryModal();
     return;
   }
-  if (!myTurn_) return;
-  if (!point || !board_.OnBoard(point->x, point->y)) return;
+  if (!MyTurn()) return;
+  if (!point || !game_.Board().OnBoard(*point)) return;
   const int x = point->x;
   const int y = point->y;
-  const MoveVerdict verdict = board_.CheckMove(x, y, LocalStone());
-  if (verdict == MoveVerdict::Repetition) {
+  const MoveVerdict verdict = game_.CheckMove(*point, LocalStone());
+  if (verdict == MoveVerdict::Superko) {
     // The box runs a nested event loop, in which the link may end; nothing
     // of this click follows it.
     ports_.notices->ShowNotice(Cp1250("Ko!"),
@@ -113,23 +120,20 @@ void Match::BoardClick(std::optional<Point> point) {
 void Match::N9x91Click(int tag) {
   if (!Linked()) return;
   if (!IsPlayableBoardSize(tag)) return;
-  if (!myTurn_) {
+  if (!MyTurn()) {
     ports_.notices->ShowError(Cp1250("Możesz zaproponować nową grę tylko podczas swojego ruchu."));
     return;
   }
-  board_.BoardSize = static_cast<std::uint8_t>(tag);
   ports_.sender->Send(NewGame{tag});
-  StartGameWithBlackToMove();
+  StartGameWithBlackToMove(tag);
 }
 
-void Match::StartGameWithBlackToMove(bool opponents) {
+void Match::StartGameWithBlackToMove(int size, bool opponents) {
   // The board is new, with no passes, before the turn boxes show it, and the
   // turn is set before the game's archive file starts: starting it may open
   // an error box, during which black's first move can already arrive.
-  if (!board_.NewGame()) return;
-  resignedColour_.reset();
-  ++gamesBegun_;
-  SetTurn(LocalColour == 0);
+  if (!game_.NewGame(size)) return;
+  SetTurn(game_.MyTurn());
   if (opponents) SignalOpponent();
   ShowNewGame();
 }
@@ -140,7 +144,7 @@ void Match::Pasuj1Click() {
     ports_.notices->ShowInformation(Cp1250("Nie możesz pasować. Gra jest skończona."));
     return;
   }
-  if (!myTurn_) {
+  if (!MyTurn()) {
     ports_.notices->ShowInformation(
         Cp1250("Z oczywistych względów nie możesz pasować w turze przeciwnika."));
     return;
@@ -152,46 +156,46 @@ void Match::Pasuj1Click() {
 }
 
 void Match::HandlePass() {
-  board_.History.RecordPass();
-  SetTurn(!myTurn_);
+  // A pass counted after a resignation (the opponent's, whose box was open
+  // when the resignation came) ends nothing: the game has its result.
+  const bool wasEnded = GameEnded();
+  game_.Pass();
+  SetTurn(!MyTurn());
   const LinkWatch watch(*ports_.link);
-  ports_.recorder->RecordSnapshot(board_.History.Last());
+  ports_.recorder->RecordSnapshot(game_.History().Last());
   // A write error box may have outlived the link: there is no game left to
   // count, and its board is gone.
   if (watch.Changed()) return;
-  // A pass counted after a resignation (the opponent's, whose box was open
-  // when the resignation came) ends nothing: the game has its result.
-  if (board_.History.Ended() && !resignedColour_) {
+  if (!wasEnded && GameEnded()) {
     ScoreIntoSummary();
     ports_.summary->ShowSummaryModal();
   }
 }
 
 void Match::ScoreIntoSummary() {
-  AreaCount count = ScoreGame(board_, LocalColour);
-  view_.ShowArea(board_, count.area);
+  AreaCount count = ScoreGame(game_.Board(), LocalColour());
+  view_.ShowArea(game_, count.area);
   count.score.ResultText = ResultTextFor(count.score.Outcome);
   ports_.summary->FillSummary(count.score);
   ports_.displays->ShowGameResult(GameResultLine(count.score));
 }
 
-void Match::EndByResignation(std::uint8_t colour) {
+void Match::EndByResignation(Colour colour) {
   if (GameEnded()) return;
-  resignedColour_ = colour;
-  SetTurn(myTurn_);
-  if (colour != LocalColour) SignalOpponent();
+  if (!game_.Resign(colour)) return;
+  SetTurn(MyTurn());
+  if (colour != LocalColour()) SignalOpponent();
   ShowResignation(true);
 }
 
 void Match::ShowResignation(bool openSummary) {
-  const std::uint8_t colour = *resignedColour_;
+  const Colour colour = *ResignedColour();
   const LinkWatch watch(*ports_.link);
-  ports_.recorder->RecordResignation(colour);
+  ports_.recorder->RecordResignation(ColourByte(colour));
   // The write error box may have outlived the link.
   if (watch.Changed()) return;
-  GameScore score = ScoreGame(board_, LocalColour).score;
-  const bool won = colour != LocalColour;
-  score.Outcome = won ? GameOutcome::Won : GameOutcome::Lost;
+  GameScore score = game_.Result()->score;
+  const bool won = colour != LocalColour();
   score.ResultText = Cp1250(won ? "Wygrałeś! Przeciwnik poddał grę." : "Niestety przegrałeś! Poddałeś grę.");
   ports_.summary->FillSummary(score);
   ports_.displays->ShowGameResult(ResignationLine(colour));
@@ -199,19 +203,18 @@ void Match::ShowResignation(bool openSummary) {
 }
 
 void Match::OpponentResigned(std::size_t count) {
-  const auto theirs = static_cast<std::uint8_t>(1 - LocalColour);
-  if (resignedColour_) {
+  const Colour theirs = Opponent(LocalColour());
+  if (ResignedColour()) {
     // Both resigned at once, each before it heard of the other: black's
-    // resignation stands, on both sides alike. An open summary shows it as
-    // soon as it is filled again.
-    if (*resignedColour_ == LocalColour && theirs == 0) {
-      resignedColour_ = theirs;
+    // resignation stands, on both sides alike (the game decides). An open
+    // summary shows it as soon as it is filled again.
+    if (game_.Resign(theirs)) {
       SignalOpponent();
       ShowResignation(false);
     }
     return;
   }
-  if (board_.History.Size() == count + 1 && !myTurn_ && !ShowingOpponentPass()) {
+  if (game_.History().Size() == count + 1 && !MyTurn() && !ShowingOpponentPass()) {
     const LinkWatch watch(*ports_.link);
     WithdrawLastTurn();
     // Cutting the file back may have opened its error box.
@@ -221,11 +224,11 @@ void Match::OpponentResigned(std::size_t count) {
 }
 
 bool Match::WithdrawLastTurn() {
-  if (!board_.TakeBackLast()) return false;
-  view_.ShowNewBoard(board_);
-  view_.ShowStones(board_);
-  SetTurn(!myTurn_);
-  ports_.recorder->CutBack(board_.History.Size());
+  if (!game_.TakeBack()) return false;
+  view_.ShowNewBoard(game_);
+  view_.ShowStones(game_);
+  SetTurn(!MyTurn());
+  ports_.recorder->CutBack(game_.History().Size());
   return true;
 }
 
@@ -242,11 +245,11 @@ bool Match::ShowingOpponentPass() const {
   return showingOpponentPass_ && ports_.link->LinkChanges() == opponentPassLink_;
 }
 
-bool Match::OpponentToAct() const { return !ShowingOpponentPass() && !myTurn_ && !GameEnded(); }
+bool Match::OpponentToAct() const { return !ShowingOpponentPass() && !MyTurn() && !GameEnded(); }
 
 void Match::OpponentMove(int x, int y) {
   if (!OpponentToAct()) return;
-  if (!board_.OnBoard(x, y) || board_.BoardGrid.At(x, y) != 0) return;
+  if (!game_.Board().OnBoard(x, y) || game_.Board().At(x, y) != Stone::Empty) return;
   const LinkWatch watch(*ports_.link);
   PlayAndShow(x, y, OpponentStone());
   // Recording the move may open the write error box; a link that ended in it
@@ -272,10 +275,9 @@ void Match::OpponentPass() {
 }
 
 void Match::OpponentNewGame(int size) {
-  if (ShowingOpponentPass() || myTurn_) return;
+  if (ShowingOpponentPass() || MyTurn()) return;
   if (!IsPlayableBoardSize(size)) return;
-  board_.BoardSize = static_cast<std::uint8_t>(size);
-  StartGameWithBlackToMove(true);
+  StartGameWithBlackToMove(size, true);
 }
 
 }  // namespace tavik

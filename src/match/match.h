@@ -7,11 +7,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "match/board_view.h"
 #include "match/ports.h"
 #include "notices/notices.h"
 #include "rules/board.h"
+#include "rules/game.h"
 #include "rules/scoring.h"
 
 namespace tavik {
@@ -39,27 +42,29 @@ std::string GameResultLine(const GameScore& score);
 
 // Who resigned and who won, for the window: "Koniec gry: czarne poddały
 // grę, wygrywają białe".
-std::string ResignationLine(std::uint8_t resignedColour);
+std::string ResignationLine(Colour resigned);
 
 class Match {
  public:
-  Match(Board& board, MatchPorts ports)
-      : board_(board), ports_(ports), view_(*ports.picture, *ports.animation) {}
+  Match(Game& game, MatchPorts ports) : game_(game), ports_(ports), view_(*ports.picture, *ports.animation) {}
 
-  // Colour of the local player: 0 black, 1 white. Its stone value is
-  // LocalColour + 1, the opponent's 2 - LocalColour.
-  std::uint8_t LocalColour = 0;
-  // True while the local player is to act; written only through SetTurn.
-  bool MyTurn() const { return myTurn_; }
+  // The game as the match plays it; every change goes through the match or
+  // the game's own operations.
+  const Game& GameState() const { return game_; }
+  Colour LocalColour() const { return game_.LocalColour(); }
+  // True while the local player is to act; handed over only through SetTurn.
+  bool MyTurn() const { return game_.MyTurn(); }
 
-  std::uint8_t LocalStone() const { return static_cast<std::uint8_t>(LocalColour + 1); }
-  std::uint8_t OpponentStone() const { return static_cast<std::uint8_t>(2 - LocalColour); }
+  Stone LocalStone() const { return game_.LocalStone(); }
+  Stone OpponentStone() const { return game_.OpponentStone(); }
   // Two passes in a row, or a resignation, end a game.
-  bool GameEnded() const { return board_.History.Ended() || resignedColour_.has_value(); }
+  bool GameEnded() const { return game_.Ended(); }
   // The colour that resigned the game on the board; none while it goes on
   // or when it ended by passes.
-  std::optional<std::uint8_t> ResignedColour() const { return resignedColour_; }
+  std::optional<Colour> ResignedColour() const;
 
+  // The turn handed to the local player (mine) or to the opponent, and the
+  // turn boxes ticked to show it.
   void SetTurn(bool mine);
   void ShowColours();
   // Unticks both turn boxes and takes back a game's result when the link
@@ -69,8 +74,10 @@ class Match {
   // is cleared at the link's end.
   void FinishDrawing() { view_.Flush(); }
 
-  // An empty game at the board's size: the board drawn, a new archive file.
+  // An empty game at the game's size and colour (or at the given ones):
+  // the board drawn, a new archive file.
   void BeginGame();
+  void BeginGame(int size, Colour local);
   // The game continues from the history that a transfer has brought: the
   // board, the pass count and the last move from its positions, the picture
   // drawn afresh, the turn from the number of entries, and the count when
@@ -78,6 +85,14 @@ class Match {
   // move. False, with nothing changed, for a history whose last position is
   // not one of this board.
   bool ContinueFromHistory();
+
+  // A history on its way in (a transfer, a saved game), as Game's
+  // operations of that name; ContinueFromHistory finishes it.
+  void BeginAdopting(int size, Colour local) { game_.BeginAdopting(size, local); }
+  void AdoptPositions(std::vector<PositionSnapshot> positions = {}) { game_.AdoptPositions(std::move(positions)); }
+  bool AppendAdopted(const PositionSnapshot& s) { return game_.AppendAdopted(s); }
+  // The link has ended: the board goes, its history stays to be read.
+  void DropBoard() { game_.DropBoard(); }
 
   // Local actions from the main window. A click on the board picture names
   // the point under the mouse, or none.
@@ -103,7 +118,7 @@ class Match {
   // The game ends at once by resignation of colour (0 black, 1 white): the
   // turn boxes cleared, the result recorded in the archive file, shown in
   // the window and in the summary, which opens.
-  void EndByResignation(std::uint8_t colour);
+  void EndByResignation(Colour colour);
   // The opponent resigned the game on the board when its history had count
   // entries. A turn of this side's that crossed the resignation on the wire
   // is withdrawn first, so that both histories end alike; when both sides
@@ -112,7 +127,7 @@ class Match {
   // How many games have begun on this board since the program started: a
   // new board, a new game, a game taken over from a transfer. Both sides of
   // a link count the same games from its start.
-  std::uint32_t GamesBegun() const { return gamesBegun_; }
+  std::uint32_t GamesBegun() const { return game_.GamesBegun(); }
   // The last turn of the game taken back, as both sides agreed: the board,
   // the pass count and the last-move mark as before it, the archive file cut
   // back and the turn returned. False when there is no turn to take back.
@@ -137,7 +152,7 @@ class Match {
   // Plays a stone on the board, shows it and records the position; false
   // when the move is not played. The opponent's stone is signalled once it
   // stands, before its captures are shown and its position recorded.
-  bool PlayAndShow(int x, int y, std::uint8_t c);
+  bool PlayAndShow(int x, int y, Stone c);
   // The last turn taken away, whether or not it ended the game: board,
   // picture, turn and archive file as before it.
   bool WithdrawLastTurn();
@@ -147,16 +162,13 @@ class Match {
   bool OpponentToAct() const;
   // opponents: the opponent proposed it, which is signalled once the new
   // board stands, before its archive file starts.
-  void StartGameWithBlackToMove(bool opponents = false);
+  void StartGameWithBlackToMove(int size, bool opponents = false);
   // The new game's empty board drawn and its archive file started.
   void ShowNewGame();
 
-  Board& board_;
+  Game& game_;
   MatchPorts ports_;
   BoardView view_;
-  bool myTurn_ = false;
-  std::optional<std::uint8_t> resignedColour_;
-  std::uint32_t gamesBegun_ = 0;
   // The opponent's pass box is open: that pass has used the opponent's turn.
   // Kept with the link's count of changes when the box opened, so that a
   // link made while it is still open is not held up by it.

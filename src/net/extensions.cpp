@@ -31,9 +31,9 @@ std::mt19937_64 SeededGenerator() {
 
 }  // namespace
 
-Extensions::Extensions(Board& board, Match& match, Link& link, Network& network, Transfer& transfer,
+Extensions::Extensions(const Game& game, Match& match, Link& link, Network& network, Transfer& transfer,
                        ExtensionPorts ports)
-    : board_(board),
+    : game_(game),
       match_(match),
       link_(link),
       network_(network),
@@ -246,7 +246,7 @@ void Extensions::TakeAnnouncement(std::uint64_t nonce, FeatureSet features) {
 }
 
 bool Extensions::GameUnderWay() const {
-  return link_.IsLinked() && !network_.InTransfer() && board_.BoardGrid.Size() > 0 && !match_.GameEnded();
+  return link_.IsLinked() && !network_.InTransfer() && game_.Board().Size() > 0 && !match_.GameEnded();
 }
 
 bool Extensions::AskingTakeBack() const { return takeBackAsked_ && link_.LinkChanges() == linkAt_; }
@@ -265,7 +265,7 @@ ItemState Extensions::TakeBackState() const {
   if (!GameUnderWay()) return {false, Cp1250("Gra jest skończona")};
   if (AskingTakeBack()) return {false, Cp1250("Przeciwnik jeszcze nie odpowiedział na prośbę o cofnięcie ruchu")};
   // The last turn is this side's while the opponent is to act.
-  if (match_.MyTurn() || board_.History.Empty())
+  if (match_.MyTurn() || game_.History().Empty())
     return {false, Cp1250("Cofnąć można tylko własny ostatni ruch, zanim przeciwnik odpowie")};
   return {true, {}};
 }
@@ -274,22 +274,22 @@ void Extensions::Resign() {
   if (!ResignState().enabled) return;
   // The record names the game and the turn it ends, so that a crossing new
   // game or turn of the opponent is not taken for it.
-  Send(tavik::Resign{.game = GameOfLink(), .count = static_cast<std::uint32_t>(board_.History.Size())});
-  match_.EndByResignation(match_.LocalColour);
+  Send(tavik::Resign{.game = GameOfLink(), .count = static_cast<std::uint32_t>(game_.History().Size())});
+  match_.EndByResignation(match_.LocalColour());
 }
 
 void Extensions::ResignArrived(const tavik::Resign& r) {
   // A resignation of a game that this side has already left (a new game
   // crossed it) changes nothing. The link is up and no transfer runs: the
   // dispatch has seen to that.
-  if (board_.BoardGrid.Size() == 0 || r.game != GameOfLink()) return;
+  if (game_.Board().Size() == 0 || r.game != GameOfLink()) return;
   takeBackAsked_.reset();
   match_.OpponentResigned(r.count);
 }
 
 void Extensions::AskTakeBack() {
   if (!TakeBackState().enabled) return;
-  const auto count = static_cast<std::uint32_t>(board_.History.Size());
+  const auto count = static_cast<std::uint32_t>(game_.History().Size());
   takeBackAsked_ = count;
   Send(TakeBackAsk{.count = count});
 }
@@ -305,13 +305,13 @@ void Extensions::TakeBackAsked(std::uint32_t count) {
   // without a question, so both histories stay as they are.
   const auto mayTake = [&] {
     return GameUnderWay() && match_.MyTurn() && !match_.ShowingOpponentPass() && !AskingTakeBack() &&
-           board_.History.Size() == count && count > 0;
+           game_.History().Size() == count && count > 0;
   };
   if (answeringTakeBack_ || !mayTake()) {
     SendTakeBackAnswer(count, false);
     return;
   }
-  const bool pass = board_.History.Passes() > 0;
+  const bool pass = game_.History().Passes() > 0;
   const LinkWatch watch(link_);
   answeringTakeBack_ = true;
   match_.SignalOpponent();
@@ -338,12 +338,12 @@ void Extensions::TakeBackAnswered(std::uint32_t count, bool taken) {
   if (!taken) {
     // A refusal after the opponent has answered with a turn of its own is
     // the request crossing that turn on the wire.
-    ports_.notices->ShowInformation(Cp1250(board_.History.Size() == count
+    ports_.notices->ShowInformation(Cp1250(game_.History().Size() == count
                                                ? "Przeciwnik nie zgodził się na cofnięcie ruchu."
                                                : "Ruchu nie cofnięto: przeciwnik już odpowiedział."));
     return;
   }
-  if (!GameUnderWay() || match_.MyTurn() || board_.History.Size() != count) return;
+  if (!GameUnderWay() || match_.MyTurn() || game_.History().Size() != count) return;
   match_.TakeBackLast();
 }
 

@@ -18,7 +18,7 @@
 #include "net/ports.h"
 #include "net/transfer.h"
 #include "notices/notices.h"
-#include "rules/board.h"
+#include "rules/game.h"
 #include "wire/messages.h"
 
 namespace tavik {
@@ -81,7 +81,7 @@ struct ExtensionPorts {
 
 class Extensions : public ExtensionEndpoint {
  public:
-  Extensions(Board& board, Match& match, Link& link, Network& network, Transfer& transfer, ExtensionPorts ports);
+  Extensions(const Game& game, Match& match, Link& link, Network& network, Transfer& transfer, ExtensionPorts ports);
   ~Extensions() override;
 
   void AttachResume(ResumeEndpoint* resume) { resume_ = resume; }
@@ -146,7 +146,7 @@ class Extensions : public ExtensionEndpoint {
   // Whether this side's take-back request of the link of now is waiting.
   bool AskingTakeBack() const;
 
-  Board& board_;
+  const Game& game_;
   Match& match_;
   Link& link_;
   Network& network_;

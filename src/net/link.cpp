@@ -1,6 +1,7 @@
 #include "net/link.h"
 
 #include <cassert>
+#include <utility>
 
 #include "text/cp1250.h"
 
@@ -37,7 +38,12 @@ bool Link::Enter(LinkState next) {
     // The new game's archive file may fail with an error box, in which the
     // link can end; then there is no game to show.
     const LinkWatch watch(*this);
-    match_.BeginGame();
+    // A link that LinkUp made starts a fresh 9 x 9 game in its colour.
+    if (const std::optional<Colour> colour = std::exchange(linkColour_, std::nullopt)) {
+      match_.BeginGame(9, *colour);
+    } else {
+      match_.BeginGame();
+    }
     if (watch.Changed()) return true;
     match_.ShowColours();
     window.ShowSidePanel(true);
@@ -48,7 +54,7 @@ bool Link::Enter(LinkState next) {
     ports_.picture->ClearBoardPicture();
     ports_.recorder->CloseArchive();
     window.ClearChat();
-    board_.DropBoard();
+    match_.DropBoard();
     window.ShowSidePanel(false);
     match_.ClearTurnBoxes();
     if (events_ != nullptr) events_->LinkEnded();
@@ -76,15 +82,15 @@ void Link::SetAccepting(bool accepting) {
 }
 
 bool Link::LinkUp(LinkRole role, const std::string& dottedAddress, const std::string& name,
-                  const std::string& statusPrefix, std::uint8_t colour) {
+                  const std::string& statusPrefix, Colour colour) {
   OpponentAddress = dottedAddress;
   OpponentName = name.empty() ? dottedAddress : name;
   ports_.window->SetIpCaption("IP " + dottedAddress);
   ShowStatusWithName(statusPrefix);
-  match_.LocalColour = colour;
-  board_.BoardSize = 9;
+  linkColour_ = colour;
   const std::uint64_t before = changes_;
   Enter({LinkPhase::Linked, role});
+  linkColour_.reset();
   // Exactly the one change made here: any other is the link ending while the
   // new game's box was open.
   return changes_ == before + 1;
@@ -110,12 +116,12 @@ void Link::RenameOpponent(const std::string& name) {
 }
 
 void Link::LinkUpAsServer(const std::string& dottedAddress, const std::string& name) {
-  if (!LinkUp(LinkRole::Waiting, dottedAddress, name, Cp1250("Otrzymano połączenie z "), 1)) return;
+  if (!LinkUp(LinkRole::Waiting, dottedAddress, name, Cp1250("Otrzymano połączenie z "), Colour::White)) return;
   match_.SetTurn(false);
 }
 
 void Link::LinkUpAsClient(const std::string& dottedAddress, const std::string& name) {
-  if (!LinkUp(LinkRole::Calling, dottedAddress, name, Cp1250("Połączono z serwerem na "), 0)) return;
+  if (!LinkUp(LinkRole::Calling, dottedAddress, name, Cp1250("Połączono z serwerem na "), Colour::Black)) return;
   match_.SetTurn(true);
 }
 

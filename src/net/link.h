@@ -6,13 +6,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "match/match.h"
 #include "net/link_state.h"
 #include "net/window_displays.h"
-#include "rules/board.h"
+#include "rules/game.h"
 
 namespace tavik {
 
@@ -38,7 +39,7 @@ struct LinkPorts {
 
 class Link : public LinkQuery {
  public:
-  Link(Board& board, Match& match, LinkPorts ports) : board_(board), match_(match), ports_(ports) {}
+  Link(Match& match, LinkPorts ports) : match_(match), ports_(ports) {}
 
   LinkState State() const { return state_; }
   // The state before the last move: while the link's end is being told, the
@@ -113,13 +114,14 @@ class Link : public LinkQuery {
   // False when the link ended while the new game's box was open: then the
   // caller has no turn to hand out.
   bool LinkUp(LinkRole role, const std::string& dottedAddress, const std::string& name,
-              const std::string& statusPrefix, std::uint8_t colour);
+              const std::string& statusPrefix, Colour colour);
   // The menus of the stage that phase is in.
   void EnableMenus(LinkPhase phase);
   // The transfer's move to phase, in the role of the link.
   bool EnterTransferPhase(LinkPhase phase) { return Enter({phase, state_.role}); }
 
-  Board& board_;
+  // The local colour of the game that the link LinkUp is making starts.
+  std::optional<Colour> linkColour_;
   Match& match_;
   LinkPorts ports_;
   LinkState state_ = kIdleLink;

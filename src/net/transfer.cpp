@@ -10,8 +10,8 @@
 
 namespace tavik {
 
-Transfer::Transfer(Board& board, Match& match, Network& network, TransferPorts ports)
-    : board_(board), match_(match), network_(network), link_(network.TheLink()), ports_(ports) {
+Transfer::Transfer(const Game& game, Match& match, Network& network, TransferPorts ports)
+    : game_(game), match_(match), network_(network), link_(network.TheLink()), ports_(ports) {
   network_.AttachTransfer(this);
 }
 
@@ -35,13 +35,13 @@ void Transfer::BeginRun() {
 
 void Transfer::StartSending() {
   TransferSendIndex = 0;
-  const TransferStart start{match_.LocalColour, board_.BoardSize};
+  const TransferStart start{ColourByte(game_.LocalColour()), game_.Size()};
   Connection* c = network_.CurrentConnection();
   // A write can find the link gone and end it before it returns: after each
   // one, a transfer that the end has stopped goes no further.
   const std::uint64_t run = run_;
   if (streamingPeer_ && c != nullptr) {
-    const auto count = static_cast<std::uint32_t>(board_.History.Size());
+    const auto count = static_cast<std::uint32_t>(game_.History().Size());
     network_.Send(Fast{count});
     if (!StillRunning(run)) return;
     network_.Send(start);
@@ -49,7 +49,7 @@ void Transfer::StartSending() {
     BeginRun();
     link_.BeginTransfer(TransferSide::Sender);
     streamCount_ = count;
-    streamChecksum_ = HistoryChecksum(board_.History.Positions().data(), count);
+    streamChecksum_ = HistoryChecksum(game_.History().Positions().data(), count);
     if (!StreamHistory(*c)) return;
     ports_.dialog->ShowInProgress();
     return;
@@ -64,7 +64,7 @@ void Transfer::StartSending() {
 bool Transfer::StreamHistory(Connection& c) {
   // One write of every snapshot and the "=": the system sends it as fast as
   // the link takes it, and the window waits for nothing but the answer.
-  const auto& history = board_.History.Positions();
+  const auto& history = game_.History().Positions();
   std::vector<std::uint8_t> bytes;
   bytes.reserve(history.size() * kSnapshotBytes + 1);
   for (const PositionSnapshot& s : history) bytes.insert(bytes.end(), s.begin(), s.end());
@@ -107,15 +107,15 @@ void Transfer::TransferStartArrived(int colour, int size) {
   link_.BeginTransfer(TransferSide::Receiver);
   const std::uint64_t run = run_;
   streamCount_ = std::exchange(streamAnnounced_, std::nullopt);
-  match_.LocalColour = static_cast<std::uint8_t>(1 - colour);
-  board_.BoardSize = static_cast<std::uint8_t>(size);
+  // The sender's colour comes in the start: this side plays the other.
+  match_.BeginAdopting(size, Opponent(ColourFromByte(colour).value_or(Colour::Black)));
   ports_.recorder->StartReceivedArchive();
   // StartReceivedArchive may have shown its error box; if the link ended meanwhile,
   // this transfer is over before it began, whatever link there is now.
   c = network_.CurrentConnection();
   if (!StillRunning(run) || link_.State().phase != LinkPhase::TransferHeld || !c || c->Id() != connection) return;
   link_.TransferReceiveOpened();
-  board_.History.Clear();
+  match_.AdoptPositions();
   // A stream comes without being asked for.
   if (!streamCount_) c->Write(&kTransferNext, 1);
   if (!StillRunning(run)) return;
@@ -206,7 +206,7 @@ void Transfer::TakeFirstNext(Connection& c) {
 }
 
 void Transfer::AnswerNext(Connection& c) {
-  const auto& history = board_.History.Positions();
+  const auto& history = game_.History().Positions();
   if (TransferSendIndex >= 0 && TransferSendIndex < static_cast<std::int32_t>(history.size())) {
     const PositionSnapshot& entry = history[static_cast<std::size_t>(TransferSendIndex)];
     c.Write(entry.data(), entry.size());
@@ -245,12 +245,10 @@ void Transfer::HandleAsReceiver(Connection& c) {
     const PositionSnapshot s = unit_;
     // A position that is not one, or one past the longest history the
     // program takes anywhere (a file it could never restore), ends the link.
-    if (!IsValidSnapshot(s, board_.BoardSize) || board_.History.Size() >= kLargestHistory ||
-        (streamCount_ && board_.History.Size() >= *streamCount_)) {
+    if ((streamCount_ && game_.History().Size() >= *streamCount_) || !match_.AppendAdopted(s)) {
       Abandon(false);
       return;
     }
-    board_.History.Append(s);
     ports_.recorder->RecordSnapshot(s);
     // RecordSnapshot may have shown its error box, inside which the link
     // may have ended.
@@ -260,12 +258,12 @@ void Transfer::HandleAsReceiver(Connection& c) {
 }
 
 void Transfer::FinishStream() {
-  const std::size_t count = board_.History.Size();
+  const std::size_t count = game_.History().Size();
   if (count != *streamCount_) {
     Abandon(false);
     return;
   }
-  const std::uint64_t checksum = HistoryChecksum(board_.History.Positions().data(), count);
+  const std::uint64_t checksum = HistoryChecksum(game_.History().Positions().data(), count);
   BeginRun();
   link_.EndTransfer();
   const std::uint64_t run = run_;
@@ -299,13 +297,13 @@ void Transfer::FinishTransfer() {
   // here any end of the link deletes it.
   ports_.recorder->ReceivedArchiveFinished();
   ports_.dialog->ShowFinished();
-  if (board_.History.Empty()) {
+  if (game_.History().Empty()) {
     // Only a sender with no position sends no entry. After the box the board
     // is an empty one of the transferred size, so that what is shown, the
     // history and the turn agree again.
     const LinkWatch watch(match_.Link());
     ports_.notices->ShowError(Cp1250("Błąd wewnętrzny HistLenEkualZiro"));
-    if (watch.Changed() || !board_.History.Empty()) return;
+    if (watch.Changed() || !game_.History().Empty()) return;
   }
   match_.ContinueFromHistory();
 }

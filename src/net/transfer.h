@@ -18,7 +18,7 @@
 #include "match/match.h"
 #include "net/link.h"
 #include "net/network.h"
-#include "rules/board.h"
+#include "rules/game.h"
 
 namespace tavik {
 
@@ -47,7 +47,7 @@ constexpr std::uint8_t kTransferEnd = '=';
 
 class Transfer : public TransferEndpoint {
  public:
-  Transfer(Board& board, Match& match, Network& network, TransferPorts ports);
+  Transfer(const Game& game, Match& match, Network& network, TransferPorts ports);
   ~Transfer() override;
 
   // The number of entries sent so far: the index of the next one to send.
@@ -104,7 +104,7 @@ class Transfer : public TransferEndpoint {
   // (the dialog closed) or for a broken unit.
   void Abandon(bool byPlayer);
 
-  Board& board_;
+  const Game& game_;
   Match& match_;
   Network& network_;
   Link& link_;  // the network's, whose phase says where the transfer is

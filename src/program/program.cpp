@@ -10,19 +10,20 @@ namespace tavik {
 Program::Program(ProgramPorts ports)
     : recorder(*ports.storage, *ports.clock, *ports.random, *ports.notices,
                [this] {
-                 return HeaderFields{match.LocalColour, board.BoardSize, link.OpponentAddress};
+                 return HeaderFields{ColourByte(game.LocalColour()), static_cast<std::uint8_t>(game.Size()),
+                                     link.OpponentAddress};
                }),
-      match(board, {ports.matchDisplays, ports.summary, ports.notices, &network, &link, ports.picture, ports.animation,
+      match(game, {ports.matchDisplays, ports.summary, ports.notices, &network, &link, ports.picture, ports.animation,
                     &recorderPort, ports.opponent}),
-      link(board, match, {ports.window, ports.picture, &recorderPort}),
+      link(match, {ports.window, ports.picture, &recorderPort}),
       network(link, match, {ports.server, ports.clients, ports.timer, ports.prompt, ports.window, ports.notices,
                              ports.opponent, ports.steady}),
-      transfer(board, match, network, {ports.transferDialog, ports.notices, &recorderPort}),
-      extensions(board, match, link, network, transfer, {ports.notices, ports.announcementTimer,
+      transfer(game, match, network, {ports.transferDialog, ports.notices, &recorderPort}),
+      extensions(game, match, link, network, transfer, {ports.notices, ports.announcementTimer,
                                                    ports.authenticator != nullptr ? kOwnFeatures
                                                                                   : kFeaturesWithoutResume,
                                                    ports.authenticator}),
-      resume(board, match, link, network, extensions, recorder,
+      resume(game, match, link, network, extensions, recorder,
              {ports.storage, ports.notices, ports.transferDialog, ports.dates, ports.authenticator,
               [this](const std::string& file) { RestoreGame(file); }}),
       ports_(ports) {}
@@ -31,18 +32,19 @@ void Program::BoardClick(std::optional<Point> point) { match.BoardClick(point); 
 
 std::string Program::HoverText(std::optional<Point> p) const {
   if (!link.IsLinked()) return {};
-  const int n = board.BoardGrid.Size();
-  if (!p || !board.OnBoard(p->x, p->y)) return {};
+  const Board& board = game.Board();
+  const int n = board.Size();
+  if (!p || !board.OnBoard(*p)) return {};
   static const std::string kPrefixes[3] = {Cp1250("puste przecięcie na "), Cp1250("czarny kamień na "),
                                            Cp1250("biały kamień na ")};
-  const std::uint8_t v = board.BoardGrid.At(p->x, p->y);
+  const std::uint8_t v = StoneValue(board.At(*p));
   return kPrefixes[v < 3 ? v : 0] + PointName(p->x, p->y, n);
 }
 
 void Program::N9x91Click(int tag) {
   // Only a proposal that the match would take can lose a game: on the
   // player's own turn, with a game under way that has not ended.
-  if (link.IsLinked() && IsPlayableBoardSize(tag) && match.MyTurn() && !board.History.Empty() &&
+  if (link.IsLinked() && IsPlayableBoardSize(tag) && match.MyTurn() && !game.History().Empty() &&
       !match.GameEnded()) {
     const LinkWatch watch(link);
     if (!ports_.notices->AskOnLink(Cp1250("Nowa gra"), Cp1250("Przerwać bieżącą grę i zaproponować nową?"))) return;
@@ -140,11 +142,11 @@ void Program::RestoreGame(const std::string& name) {
   // record; its header stays as it was written.
   recorder.CloseArchive();
   recorder.AdoptArchive(std::move(restored.file), name, restored.game.history.size());
-  board.History.Assign(std::move(restored.game.history));
   // The restoring side plays the colour it had in the saved game, whatever
-  // its role in this link.
-  match.LocalColour = restored.game.header.LocalColour;
-  board.BoardSize = restored.game.header.BoardSize;
+  // its role in this link (a colour the file's checks have let through).
+  match.BeginAdopting(restored.game.header.BoardSize,
+                      ColourFromByte(restored.game.header.LocalColour).value_or(Colour::Black));
+  match.AdoptPositions(std::move(restored.game.history));
   transfer.StartSending();
 }
 

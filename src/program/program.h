@@ -1,5 +1,5 @@
 #pragma once
-// The program's logic root: exactly one instance of the board, the match,
+// The program's logic root: exactly one instance of the game, the match,
 // the link, the network and the archive recorder, wired to the ports that the
 // platform and the windows provide. main creates one; tests create as many as
 // they need (two in one process can link over 127.0.0.1).
@@ -22,7 +22,7 @@
 #include "program/archive_browser.h"
 #include "program/resume.h"
 #include "program/window_actions.h"
-#include "rules/board.h"
+#include "rules/game.h"
 
 namespace tavik {
 
@@ -100,7 +100,7 @@ class Program : public WindowActions {
 
   Recorder recorder;
   RecorderPort recorderPort{recorder};
-  Board board;
+  Game game;
   Match match;
   Link link;
   Network network;

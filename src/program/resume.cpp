@@ -57,9 +57,9 @@ std::string MovesText(std::uint32_t n) {
   return std::to_string(n) + " " + Cp1250(word);
 }
 
-Resume::Resume(Board& board, Match& match, Link& link, Network& network, Extensions& extensions,
+Resume::Resume(const Game& game, Match& match, Link& link, Network& network, Extensions& extensions,
                Recorder& recorder, ResumePorts ports)
-    : board_(board),
+    : game_(game),
       match_(match),
       link_(link),
       network_(network),
@@ -76,7 +76,7 @@ bool Resume::Agreeing() const {
 }
 
 bool Resume::FreshGame() const {
-  return link_.IsLinked() && !network_.InTransfer() && board_.BoardGrid.Size() > 0 && board_.History.Empty();
+  return link_.IsLinked() && !network_.InTransfer() && game_.Board().Size() > 0 && game_.History().Empty();
 }
 
 std::uint32_t Resume::Total() const {
@@ -128,7 +128,7 @@ void Resume::LinkEnding(std::optional<LinkNonces> nonces, bool byPlayer) {
   // phases) is no game yet, and one the player left with "Rozłącz" is one
   // they chose to end.
   const bool inTransfer = IsTransferPhase(link_.PreviousState().phase);
-  if (byPlayer || inTransfer || board_.BoardGrid.Size() == 0 || board_.History.Empty() ||
+  if (byPlayer || inTransfer || game_.Board().Size() == 0 || game_.History().Empty() ||
       match_.GameEnded() || !recorder_.HasCurrentArchive())
     return;
   const std::string file = recorder_.CurrentArchiveName();
@@ -189,8 +189,8 @@ void Resume::OfferOnOwnTurn() {
   if (network_.InTransfer() || match_.ShowingOpponentPass()) return;
   // This side's first turn on the link's first game: black's on the empty
   // board, white's after black's first move or pass.
-  const std::size_t entries = board_.History.Size();
-  const bool firstGame = extensions_.GameOfLink() == 0 && board_.BoardGrid.Size() > 0 && !match_.GameEnded();
+  const std::size_t entries = game_.History().Size();
+  const bool firstGame = extensions_.GameOfLink() == 0 && game_.Board().Size() > 0 && !match_.GameEnded();
   if (firstGame && !match_.MyTurn() && entries == 0) return;  // the peer moves first
   if (!firstGame || !match_.MyTurn() || entries > 1) {
     // This side has played on the new link already, or its first game is
@@ -218,7 +218,7 @@ void Resume::AskBeforeRestoring() {
   held_.reset();
   const LinkWatch watch(link_);
   const std::uint32_t gameOfLink = extensions_.GameOfLink();
-  const std::size_t entries = board_.History.Size();
+  const std::size_t entries = game_.History().Size();
   const bool yes = ports_.notices->AskOnLink(Cp1250("Przerwana gra"), question);
   if (watch.Changed() || !yes) return;
   // The question ran a nested event loop. A peer that keeps to the protocol
@@ -228,7 +228,7 @@ void Resume::AskBeforeRestoring() {
   // it, where the restore's start drops it. Whatever did change the game
   // meanwhile (a transfer of the peer's) keeps it as it now is.
   if (!match_.MyTurn() || network_.InTransfer() || extensions_.GameOfLink() != gameOfLink ||
-      board_.History.Size() != entries)
+      game_.History().Size() != entries)
     return;
   if (ports_.restore) ports_.restore(file);
 }
@@ -354,24 +354,26 @@ void Resume::AskWaiting() {
 bool Resume::LegalTurn(const PositionSnapshot& after) {
   if (arrived_.empty()) {
     // The last common position: this side's own file, which it played.
-    check_.BoardSize = loaded_.game.header.BoardSize;
-    check_.History.Assign(loaded_.game.history);
-    if (!check_.SetUpFromHistory()) return false;
+    // (Whose it is does not matter here: only the rules are checked.)
+    if (loaded_.game.history.empty()) return false;
+    check_.BeginAdopting(loaded_.game.header.BoardSize, Colour::Black);
+    check_.AdoptPositions(loaded_.game.history);
+    if (!check_.FinishAdopting()) return false;
   }
   // No turn follows two passes.
-  if (check_.History.Ended()) return false;
+  if (check_.Ended()) return false;
   // Black plays the first turn, and the turns alternate.
-  const std::uint8_t colour = check_.History.Size() % 2 == 0 ? 1 : 2;
-  const PositionSnapshot before = check_.History.Empty() ? PositionSnapshot{} : check_.History.Last();
+  const Stone colour = check_.History().Size() % 2 == 0 ? Stone::Black : Stone::White;
+  const PositionSnapshot before = check_.History().Empty() ? PositionSnapshot{} : check_.History().Last();
   if (after == before) {
-    check_.History.RecordPass();
+    check_.Pass();
     return true;
   }
-  const std::optional<Point> p = PlacedStone(before, after, check_.BoardSize, colour);
-  if (!p || check_.CheckMove(p->x, p->y, colour) != MoveVerdict::Legal) return false;
-  check_.PlayMove(p->x, p->y, colour);
+  const std::optional<Point> p = PlacedStone(before, after, check_.Size(), StoneValue(colour));
+  if (!p || check_.CheckMove(*p, colour) != MoveVerdict::Legal) return false;
+  check_.Play(*p, colour);
   // What the move takes is the rules' to say: any other change is a lie.
-  return check_.History.Last() == after;
+  return check_.History().Last() == after;
 }
 
 void Resume::EntryArrived(const Entry& r) {
@@ -408,9 +410,9 @@ void Resume::GoOn() {
   recorder_.AdoptArchive(std::move(loaded_.file), held_->file, recorded);
   resumed_ = held_;
   Drop(true);
-  match_.LocalColour = game.header.LocalColour;
-  board_.BoardSize = game.header.BoardSize;
-  board_.History.Assign(std::move(game.history));
+  // The file's colour was checked when it was read.
+  match_.BeginAdopting(game.header.BoardSize, ColourFromByte(game.header.LocalColour).value_or(Colour::Black));
+  match_.AdoptPositions(std::move(game.history));
   const LinkWatch watch(link_);
   // The entries this side lacked go into its own file; a write error box
   // may outlive the link, and then there is no game to go on with.
@@ -427,7 +429,7 @@ void Resume::Drop(bool forget) {
   peerHeld_.reset();
   peerProven_ = false;
   arrived_.clear();
-  check_.History.Clear();
+  check_ = Game{};
   if (forget) held_.reset();
   if (waiting && ports_.dialog->IsVisible()) ports_.dialog->Close();
 }

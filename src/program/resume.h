@@ -43,7 +43,7 @@
 #include "net/network.h"
 #include "net/transfer.h"
 #include "notices/notices.h"
-#include "rules/board.h"
+#include "rules/game.h"
 #include "wire/messages.h"
 
 namespace tavik {
@@ -68,7 +68,7 @@ std::string MovesText(std::uint32_t n);
 
 class Resume : public ResumeEndpoint {
  public:
-  Resume(Board& board, Match& match, Link& link, Network& network, Extensions& extensions, Recorder& recorder,
+  Resume(const Game& game, Match& match, Link& link, Network& network, Extensions& extensions, Recorder& recorder,
          ResumePorts ports);
   ~Resume() override;
 
@@ -148,7 +148,7 @@ class Resume : public ResumeEndpoint {
   std::string QuestionText() const;
   std::string WaitingQuestionText() const;
 
-  Board& board_;
+  const Game& game_;
   Match& match_;
   Link& link_;
   Network& network_;
@@ -167,7 +167,7 @@ class Resume : public ResumeEndpoint {
   RestoredGame loaded_;  // this side's file, read and held while agreeing
   std::optional<tavik::Held> peerHeld_;
   bool peerProven_ = false;  // the peer's ~PROOF held for this side's game
-  Board check_;              // the held game and the entries checked so far
+  Game check_;               // the held game and the entries checked so far
   std::vector<PositionSnapshot> arrived_;  // entries this side lacked
   // The peer speaks no resume, and the question waits for this side's turn.
   bool offerAwaitsTurn_ = false;

@@ -11,128 +11,113 @@ Point Board::StepNeighbour(Point p, int d) const {
     case kDown: n.y += 1; break;
     default: return p;
   }
-  if (!BoardGrid.OnBoard(n.x, n.y)) n.x = -1;
+  if (!grid_.OnBoard(n.x, n.y)) n.x = -1;
   return n;
 }
 
-bool Board::SizeGrids() {
-  if (BoardSize < 1 || BoardSize > kMaxBoardSize) return false;
-  BoardGrid.Resize(BoardSize);
-  for (auto& g : CaptureMarks) g.Resize(BoardSize);
-  for (auto& g : VisitedMarks) g.Resize(BoardSize);
+bool Board::Reset(int n) {
+  if (n < 1 || n > kMaxBoardSize) return false;
+  grid_.Resize(n);
+  candidate_.Resize(n);
+  for (auto& g : captured_) g.Resize(n);
+  for (auto& g : visited_) g.Resize(n);
+  grid_.Fill(Stone::Empty);
   return true;
 }
 
-bool Board::NewGame() {
-  if (!SizeGrids()) return false;
-  History.Clear();
-  BoardGrid.Fill(0);
-  return true;
+bool Board::SetPosition(const PositionSnapshot& s) { return UnpackSnapshot(s, grid_); }
+
+PositionSnapshot Board::Snapshot() const {
+  PositionSnapshot s;
+  PackBoard(grid_, s);
+  return s;
 }
 
-bool Board::SetUpFromHistory() {
-  if (History.Empty() || !IsValidSnapshot(History.Last(), BoardSize)) return false;
-  SizeGrids();
-  UnpackSnapshot(History.Last(), BoardGrid);
-  History.Settle(BoardSize);
-  return true;
-}
-
-bool Board::TakeBackLast() {
-  if (History.Empty()) return false;
-  History.PopLast();
-  if (History.Empty()) {
-    BoardGrid.Fill(0);
-    History.Settle(BoardSize);
-    return true;
-  }
-  UnpackSnapshot(History.Last(), BoardGrid);
-  History.Settle(BoardSize);
-  return true;
-}
-
-bool Board::GroupHasLiberty(int k, Point p, int back) {
-  const std::uint8_t colour = BoardGrid.At(p);
-  if (k >= 1) CaptureMarks[k].At(p) = true;
-  VisitedMarks[k].At(p) = true;
+bool Board::HasLiberty(const Grid<Stone>& g, int k, Point p, int back) const {
+  const Stone colour = g.At(p);
+  if (k >= 1) captured_[k].At(p) = true;
+  visited_[k].At(p) = true;
   bool found = false;
   for (int d = 1; d <= 4; ++d) {
     if (d == back) continue;
     const Point n = StepNeighbour(p, d);
     if (n.x < 0) continue;
-    const std::uint8_t v = BoardGrid.At(n);
-    if (v == colour && !VisitedMarks[k].At(n)) found = GroupHasLiberty(k, n, OppositeDirection(d));
-    if (v == 0) found = true;
+    const Stone v = g.At(n);
+    if (v == colour && !visited_[k].At(n)) found = HasLiberty(g, k, n, OppositeDirection(d));
+    if (v == Stone::Empty) found = true;
     if (found) break;
   }
   return found;
 }
 
-int Board::CaptureStep(Point p, std::uint8_t c) {
+bool Board::GroupHasLiberty(Point p) const {
+  visited_[0].Clear();
+  return HasLiberty(grid_, 0, p, 0);
+}
+
+int Board::CaptureStep(const Grid<Stone>& g, Point p, Stone s) const {
   int taken = 0;
+  const Stone other = Opposite(s);
   for (int d = 1; d <= 4; ++d) {
     const Point n = StepNeighbour(p, d);
-    if (n.x < 0 || BoardGrid.At(n) != 3 - c) continue;
+    if (n.x < 0 || g.At(n) != other) continue;
     // Only the grids of a search that runs are cleared, and only its marks
     // are read afterwards: clearing all nine for every move cost more than
     // the searches.
-    CaptureMarks[d].Clear();
-    VisitedMarks[d].Clear();
-    if (!GroupHasLiberty(d, n, 0)) taken |= 1 << d;
+    captured_[d].Clear();
+    visited_[d].Clear();
+    if (!HasLiberty(g, d, n, 0)) taken |= 1 << d;
   }
   return taken;
 }
 
 void Board::CollectCaptures(int taken, CapturedStones& out) const {
   if (taken == 0) return;
-  const int n = BoardGrid.Size();
+  const int n = grid_.Size();
   for (int i = 0; i < n; ++i) {
     for (int j = 0; j < n; ++j) {
       bool marked = false;
-      for (int d = 1; d <= 4; ++d) marked = marked || ((taken >> d & 1) && CaptureMarks[d].At(i, j));
+      for (int d = 1; d <= 4; ++d) marked = marked || ((taken >> d & 1) && captured_[d].At(i, j));
       if (marked) out.Add({i, j});
     }
   }
 }
 
-MoveVerdict Board::CheckMove(int x, int y, std::uint8_t c) {
-  if (!OnBoard(x, y) || (c != 1 && c != 2)) return MoveVerdict::Refused;
-  if (BoardGrid.At(x, y) != 0) return MoveVerdict::Occupied;
+MoveVerdict Board::Check(Point p, Stone s, std::uint64_t* hashAfter) const {
+  if (!OnBoard(p) || (s != Stone::Black && s != Stone::White)) return MoveVerdict::Refused;
+  if (grid_.At(p) != Stone::Empty) return MoveVerdict::Occupied;
+  // The move is tried on a copy: what the board shows never changes.
+  candidate_ = grid_;
+  candidate_.At(p) = s;
   CapturedStones captured;
-  BoardGrid.At(x, y) = c;
-  CollectCaptures(CaptureStep({x, y}, c), captured);
-  for (const Point p : captured) BoardGrid.At(p) = 0;
-  MoveVerdict verdict = MoveVerdict::Suicide;
-  VisitedMarks[0].Clear();
-  if (GroupHasLiberty(0, {x, y}, 0)) {
-    verdict = MoveVerdict::Legal;
-    // The candidate's hash from the board as it stands; the position itself
-    // is packed only when some entry shares that hash.
-    const std::uint64_t h = PositionHash(BoardGrid);
-    if (History.HasHash(h)) {
-      PositionSnapshot candidate;
-      PackBoard(BoardGrid, candidate);
-      if (History.Contains(h, candidate)) verdict = MoveVerdict::Repetition;
-    }
-  }
-  for (const Point p : captured) BoardGrid.At(p) = static_cast<std::uint8_t>(3 - c);
-  BoardGrid.At(x, y) = 0;
-  return verdict;
+  CollectCaptures(CaptureStep(candidate_, p, s), captured);
+  for (const Point c : captured) candidate_.At(c) = Stone::Empty;
+  visited_[0].Clear();
+  if (!HasLiberty(candidate_, 0, p, 0)) return MoveVerdict::Suicide;
+  if (hashAfter != nullptr) *hashAfter = PositionHash(candidate_);
+  return MoveVerdict::Legal;
 }
 
-std::optional<PlayedMove> Board::PlayMove(int x, int y, std::uint8_t c) {
-  if (!OnBoard(x, y) || BoardGrid.At(x, y) != 0 || (c != 1 && c != 2)) return std::nullopt;
-  PlayedMove played;
-  played.stone = {x, y};
-  played.colour = c;
-  played.previous = History.LastMove();
-  if (OnBoard(played.previous.x, played.previous.y)) played.previousValue = BoardGrid.At(played.previous);
-  BoardGrid.At(x, y) = c;
-  CollectCaptures(CaptureStep({x, y}, c), played.captured);
-  for (const Point p : played.captured) BoardGrid.At(p) = 0;
+PositionSnapshot Board::After(Point p, Stone s) const {
   PositionSnapshot after;
-  PackBoard(BoardGrid, after);
-  History.RecordMove(after, {x, y});
+  if (Check(p, s) == MoveVerdict::Legal) {
+    PackBoard(candidate_, after);
+  } else {
+    PackBoard(grid_, after);
+  }
+  return after;
+}
+
+std::optional<PlayedMove> Board::Play(Point p, Stone s, Point previous) {
+  if (!OnBoard(p) || grid_.At(p) != Stone::Empty || (s != Stone::Black && s != Stone::White)) return std::nullopt;
+  PlayedMove played;
+  played.stone = p;
+  played.colour = s;
+  played.previous = previous;
+  if (OnBoard(previous)) played.previousValue = grid_.At(previous);
+  grid_.At(p) = s;
+  CollectCaptures(CaptureStep(grid_, p, s), played.captured);
+  for (const Point c : played.captured) grid_.At(c) = Stone::Empty;
   return played;
 }
 

@@ -43,9 +43,8 @@ class GameHistory {
   bool Empty() const { return positions_.empty(); }
   const PositionSnapshot& Last() const { return positions_.back(); }
 
+  // The passes at the end of the history; the game decides what they end.
   std::uint8_t Passes() const { return passes_; }
-  // Two passes in a row end the game.
-  bool Ended() const { return passes_ >= 2; }
   // The stone of the last move; (-1, -1) for none.
   Point LastMove() const { return lastMove_; }
 

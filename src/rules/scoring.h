@@ -35,12 +35,12 @@ struct AreaCount {
   GameScore score;
 };
 
-// Flood fill of the empty region holding p (empty, not yet in VisitedMarks[0]);
-// stops early once both colours have been seen.
-std::uint8_t FillRegion(Board& board, Point p);
+// Flood fill of the empty region holding p (empty, not yet marked in
+// visited, a grid of the board's size), marking what it reaches; stops early
+// once both colours have been seen.
+std::uint8_t FillRegion(const Board& board, Point p, Grid<bool>& visited);
 
-// Counts the board by area from the side of local colour (0 black, 1 white).
-// The board is not changed.
-AreaCount ScoreGame(Board& board, int localColour);
+// Counts the board by area from the side of the local colour.
+AreaCount ScoreGame(const Board& board, Colour local);
 
 }  // namespace tavik

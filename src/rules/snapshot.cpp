@@ -52,6 +52,14 @@ std::uint64_t PositionHash(const Grid<std::uint8_t>& board) {
   return h;
 }
 
+std::uint64_t PositionHash(const Grid<Stone>& board) {
+  std::uint64_t h = 0;
+  const int n = board.Size();
+  for (int x = 0; x < n; ++x)
+    for (int y = 0; y < n; ++y) h ^= kKeys.table[x * kMaxBoardSize + y][StoneValue(board.At(x, y)) & 3];
+  return h;
+}
+
 std::optional<Point> PlacedStone(const PositionSnapshot& before, const PositionSnapshot& after, int n,
                                  std::uint8_t c) {
   std::optional<Point> placed;
@@ -74,6 +82,14 @@ void PackBoard(const Grid<std::uint8_t>& board, PositionSnapshot& out) {
       out[SnapshotByte(x, y)] |= static_cast<std::uint8_t>(board.At(x, y) << SnapshotShift(x, y));
 }
 
+void PackBoard(const Grid<Stone>& board, PositionSnapshot& out) {
+  out.fill(0);
+  const int n = board.Size();
+  for (int x = 0; x < n; ++x)
+    for (int y = 0; y < n; ++y)
+      out[SnapshotByte(x, y)] |= static_cast<std::uint8_t>(StoneValue(board.At(x, y)) << SnapshotShift(x, y));
+}
+
 bool IsValidSnapshot(const PositionSnapshot& s, int n) {
   if (n < 1 || n > kMaxBoardSize) return false;
   for (int x = 0; x < kMaxBoardSize; ++x) {
@@ -92,6 +108,15 @@ bool UnpackSnapshot(const PositionSnapshot& s, Grid<std::uint8_t>& board) {
   for (int x = 0; x < n; ++x)
     for (int y = 0; y < n; ++y)
       board.At(x, y) = static_cast<std::uint8_t>((s[SnapshotByte(x, y)] >> SnapshotShift(x, y)) & 3);
+  return true;
+}
+
+bool UnpackSnapshot(const PositionSnapshot& s, Grid<Stone>& board) {
+  const int n = board.Size();
+  if (!IsValidSnapshot(s, n)) return false;
+  // A valid snapshot holds 0, 1 or 2 on every point of the board.
+  for (int x = 0; x < n; ++x)
+    for (int y = 0; y < n; ++y) board.At(x, y) = StoneFromValue(SnapshotPoint(s, x, y)).value_or(Stone::Empty);
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "rules/grid.h"
+#include "rules/stone.h"
 
 namespace tavik {
 
@@ -28,7 +29,10 @@ inline int SnapshotShift(int x, int y) { return 2 * (x % 2) + 4 * (y % 2); }
 
 // Packs the board into a snapshot: all bytes cleared, then each point's value
 // ORed in at its place.
+// A grid of values packs as it holds them; a grid of stones packs their
+// values.
 void PackBoard(const Grid<std::uint8_t>& board, PositionSnapshot& out);
+void PackBoard(const Grid<Stone>& board, PositionSnapshot& out);
 
 // True when the snapshot is a position of an n x n board: every point value is
 // 0, 1 or 2 and no bit is set for a point off the board. Snapshots from the
@@ -38,6 +42,7 @@ bool IsValidSnapshot(const PositionSnapshot& s, int n);
 // The inverse of PackBoard onto a board already sized n x n. A snapshot that
 // is not valid for that size is refused and the board is left unchanged.
 bool UnpackSnapshot(const PositionSnapshot& s, Grid<std::uint8_t>& board);
+bool UnpackSnapshot(const PositionSnapshot& s, Grid<Stone>& board);
 
 // The value 0 to 3 that the snapshot holds for point (x, y).
 inline std::uint8_t SnapshotPoint(const PositionSnapshot& s, int x, int y) {
@@ -50,6 +55,7 @@ inline std::uint8_t SnapshotPoint(const PositionSnapshot& s, int x, int y) {
 // of the snapshot PackBoard would make of it.
 std::uint64_t PositionHash(const PositionSnapshot& s);
 std::uint64_t PositionHash(const Grid<std::uint8_t>& board);
+std::uint64_t PositionHash(const Grid<Stone>& board);
 // The key of value v (1 or 2) on point (x, y): XOR it in or out as the stone
 // comes and goes.
 std::uint64_t PointKey(int x, int y, std::uint8_t v);

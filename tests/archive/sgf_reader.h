@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "rules/board.h"
+#include "rules/history.h"
 #include "rules/snapshot.h"
 
 namespace tavik::test {
@@ -180,9 +181,10 @@ inline Replay ReplaySgf(const std::vector<SgfNode>& line) {
     r.error = "board size " + std::to_string(r.size);
     return r;
   }
+  // The board and the positions so far: a move must bring back none of them.
   Board board;
-  board.BoardSize = static_cast<std::uint8_t>(r.size);
-  board.NewGame();
+  board.Reset(r.size);
+  GameHistory history;
   char toPlay = 'B';
 
   auto point = [&](const std::string& v, Point& p) {
@@ -206,8 +208,14 @@ inline Replay ReplaySgf(const std::vector<SgfNode>& line) {
           error = std::string(id) + "[" + v + "] is no point";
           return false;
         }
+        Grid<std::uint8_t> g;
+        g.Resize(board.Size());
+        UnpackSnapshot(board.Snapshot(), g);
         for (int x = from.x; x <= to.x; ++x)
-          for (int y = from.y; y <= to.y; ++y) board.BoardGrid.At(x, y) = stone;
+          for (int y = from.y; y <= to.y; ++y) g.At(x, y) = stone;
+        PositionSnapshot changed;
+        PackBoard(g, changed);
+        board.SetPosition(changed);
       }
     }
     return true;
@@ -229,7 +237,7 @@ inline Replay ReplaySgf(const std::vector<SgfNode>& line) {
       return r;
     }
     bool moved = false;
-    // PlayMove keeps the position after the stone in the history: the node's
+    // A move keeps the position after the stone in the history: the node's
     // position, as nothing changes the board after the move.
     bool recorded = false;
     for (const char colour : {'B', 'W'}) {
@@ -249,19 +257,22 @@ inline Replay ReplaySgf(const std::vector<SgfNode>& line) {
       } else if (!point(*v, p)) {
         r.error = "node " + std::to_string(i) + ": " + colour + "[" + *v + "] is no point";
         return r;
-      } else if (board.BoardGrid.At(p) != 0) {
+      } else if (board.At(p) != Stone::Empty) {
         r.error = "node " + std::to_string(i) + ": " + colour + "[" + *v + "] on a stone";
         return r;
       } else {
-        out.legal = board.CheckMove(p.x, p.y, stone) == MoveVerdict::Legal;
-        recorded = board.PlayMove(p.x, p.y, stone).has_value();
+        std::uint64_t h = 0;
+        out.legal = board.Check(p, static_cast<Stone>(stone), &h) == MoveVerdict::Legal &&
+                    !history.Contains(h, board.After(p, static_cast<Stone>(stone)));
+        recorded = board.Play(p, static_cast<Stone>(stone)).has_value();
+        if (recorded) history.RecordMove(board.Snapshot(), p);
       }
       toPlay = colour == 'B' ? 'W' : 'B';
     }
     if (const auto pl = node.Value("PL")) toPlay = pl->empty() ? '?' : (*pl)[0];
     out.next = toPlay;
-    PackBoard(board.BoardGrid, out.position);
-    if (!recorded) board.History.Append(out.position);
+    out.position = board.Snapshot();
+    if (!recorded) history.Append(out.position);
   }
   r.ok = true;
   return r;

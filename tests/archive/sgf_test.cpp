@@ -44,37 +44,35 @@ SavedGame OnePosition(ArchiveHeader header) {
 Point At(const std::string& p) { return {p[0] - 'a', p[1] - 'a'}; }
 
 // A game played on the rules engine and recorded as the program records it:
-// every stone through PlayMove, every pass as a copy of the position before,
+// every stone through the game's Play, every pass as a copy of the position before,
 // each recorded as the history's new last position.
 struct Recording {
-  explicit Recording(int n) {
-    board.BoardSize = static_cast<std::uint8_t>(n);
-    board.NewGame();
-  }
+  explicit Recording(int n) { game.NewGame(n); }
   // The program that restored a saved game: its history and board come from
   // the file, and what it plays now is appended to that file.
   Recording(int n, const std::vector<PositionSnapshot>& saved) : Recording(n) {
-    board.History.Assign(saved);
-    if (!saved.empty()) UnpackSnapshot(saved.back(), board.BoardGrid);
+    game.BeginAdopting(n, Colour::Black);
+    game.AdoptPositions(saved);
+    game.FinishAdopting();
   }
 
   // "de" plays for the side to move, "" passes; false when our rules refuse
   // the move.
   bool Play(const std::string& move) {
-    const std::uint8_t c = board.History.Size() % 2 == 0 ? 1 : 2;
+    const Stone c = game.History().Size() % 2 == 0 ? Stone::Black : Stone::White;
     if (move.empty()) {
-      board.History.RecordPass();
-      recorded.push_back(board.History.Last());
+      game.Pass();
+      recorded.push_back(game.History().Last());
       return true;
     }
     const Point p = At(move);
-    if (board.CheckMove(p.x, p.y, c) != MoveVerdict::Legal) return false;
-    if (!board.PlayMove(p.x, p.y, c)) return false;
-    recorded.push_back(board.History.Last());
+    if (game.CheckMove(p, c) != MoveVerdict::Legal) return false;
+    if (!game.Play(p, c)) return false;
+    recorded.push_back(game.History().Last());
     return true;
   }
 
-  Board board;
+  Game game;
   // The records of the file, in order.
   std::vector<PositionSnapshot> recorded;
 };
@@ -102,10 +100,9 @@ std::vector<std::uint8_t> FileBytes(const ArchiveHeader& header, const std::vect
 // The result of the final position by our own count, as RE writes it.
 std::string OwnCount(int n, const PositionSnapshot& last) {
   BoardFixture f;
-  f.board.BoardSize = static_cast<std::uint8_t>(n);
-  f.board.NewGame();
-  UnpackSnapshot(last, f.board.BoardGrid);
-  const GameScore s = ScoreGame(f.board, 0).score;
+  f.board.Reset(n);
+  f.board.SetPosition(last);
+  const GameScore s = ScoreGame(f.board, Colour::Black).score;
   if (s.BlackArea == s.WhiteArea) return "0";
   return s.BlackArea > s.WhiteArea ? "B+" + std::to_string(s.BlackArea - s.WhiteArea)
                                    : "W+" + std::to_string(s.WhiteArea - s.BlackArea);
@@ -378,9 +375,8 @@ TEST(SgfExport, FindMoveExplainsOneStoneWithItsCapturesAndNothingElse) {
     BoardFixture a, b;
     test::SetPosition(a.board, c.before);
     test::SetPosition(b.board, c.after);
-    PositionSnapshot before, after;
-    PackBoard(a.board.BoardGrid, before);
-    PackBoard(b.board.BoardGrid, after);
+    const PositionSnapshot before = a.board.Snapshot();
+    const PositionSnapshot after = b.board.Snapshot();
     const std::optional<Point> found = FindMove(5, before, after, c.colour);
     ASSERT_EQ(found.has_value(), c.move.has_value());
     if (found) {

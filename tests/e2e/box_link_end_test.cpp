@@ -201,7 +201,7 @@ TEST_P(BoxWhileLinkEnds, TheSideThatShowedTheBoxEndsIdle) {
     EXPECT_FALSE(app->Summary().isVisible());
     EXPECT_FALSE(app->WaitDialog().isVisible());
     EXPECT_TRUE(w.Image->PictureSize().isEmpty()) << "the board picture is still there";
-    EXPECT_EQ(app->Logic().board.BoardGrid.Size(), 0);
+    EXPECT_EQ(app->Logic().game.Board().Size(), 0);
     EXPECT_FALSE(app->Logic().recorder.HasCurrentArchive());
     EXPECT_TRUE(w.Poczz->isEnabled());
     EXPECT_FALSE(w.Rozcz->isEnabled());

@@ -78,12 +78,12 @@ struct GameState {
 
 GameState StateOf(TavikApp& app) {
   GameState s;
-  const Board& b = app.Logic().board;
-  s.history = b.History.Positions();
-  const int n = b.BoardGrid.Size();
+  const Game& b = app.Logic().game;
+  s.history = b.History().Positions();
+  const int n = b.Board().Size();
   for (int y = 0; y < n; ++y)
-    for (int x = 0; x < n; ++x) s.points.push_back(b.BoardGrid.At(x, y));
-  s.passes = b.History.Passes();
+    for (int x = 0; x < n; ++x) s.points.push_back(StoneValue(b.Board().At(x, y)));
+  s.passes = b.History().Passes();
   s.lastMove = b.LastMove();
   s.myTurn = app.Logic().match.MyTurn();
   s.czJa = app.Window().czJa->isChecked();
@@ -100,7 +100,7 @@ std::ostream& operator<<(std::ostream& out, const GameState& s) {
 // The records of a history as an archive file holds them after its header.
 std::string RecordsOf(TavikApp& app) {
   std::string bytes;
-  for (const auto& s : app.Logic().board.History.Positions()) bytes.append(s.begin(), s.end());
+  for (const auto& s : app.Logic().game.History().Positions()) bytes.append(s.begin(), s.end());
   return bytes;
 }
 
@@ -150,9 +150,9 @@ class ExtensionPrograms : public ::testing::Test {
     TavikApp& peer = Other(passer);
     if (!WaitUntil([&] { return passer.Logic().match.MyTurn(); }))
       return ::testing::AssertionFailure() << "never the passer's turn";
-    const std::size_t n = passer.Logic().board.History.Size();
+    const std::size_t n = passer.Logic().game.History().Size();
     passer.Window().Pasuj1->trigger();
-    if (!WaitUntil([&] { return peer.Logic().board.History.Size() == n + 1 && peer.Logic().match.MyTurn(); }))
+    if (!WaitUntil([&] { return peer.Logic().game.History().Size() == n + 1 && peer.Logic().match.MyTurn(); }))
       return ::testing::AssertionFailure() << "the peer never counted the pass";
     return ::testing::AssertionSuccess();
   }
@@ -255,7 +255,7 @@ TEST_P(ResignFromEitherSide, EndsTheGameOnBothWithTheResultInWindowSummaryAndFil
            !driver.AnsweredFor(&winner.Window(), ModalKind::Summary).empty();
   }));
   Settle();  // a second summary would show up here
-  const int colour = resigner.Logic().match.LocalColour;
+  const int colour = ColourByte(resigner.Logic().match.LocalColour());
   const QString line = colour == 0 ? QStringLiteral("Koniec gry: czarne poddały grę, wygrywają białe")
                                    : QStringLiteral("Koniec gry: białe poddały grę, wygrywają czarne");
   struct Expected {
@@ -273,7 +273,7 @@ TEST_P(ResignFromEitherSide, EndsTheGameOnBothWithTheResultInWindowSummaryAndFil
     SCOPED_TRACE(e.side);
     TForma& w = e.app.Window();
     EXPECT_TRUE(e.app.Logic().match.GameEnded());
-    EXPECT_EQ(e.app.Logic().match.ResignedColour(), std::optional<std::uint8_t>(colour));
+    EXPECT_EQ(e.app.Logic().match.ResignedColour(), ColourFromByte(colour));
     EXPECT_FALSE(w.czJa->isChecked());
     EXPECT_FALSE(w.czOn->isChecked());
     EXPECT_EQ(w.StatusPanel[1]->text(), line);
@@ -282,7 +282,7 @@ TEST_P(ResignFromEitherSide, EndsTheGameOnBothWithTheResultInWindowSummaryAndFil
     ASSERT_EQ(summaries.size(), 1u);
     EXPECT_EQ(summaries[0].text, e.result);
     // The board and the history stay as they were.
-    EXPECT_EQ(e.app.Logic().board.History.Positions(), e.stateBefore.history);
+    EXPECT_EQ(e.app.Logic().game.History().Positions(), e.stateBefore.history);
     // The header gets the result; every other byte stays.
     ASSERT_TRUE(WaitUntil([&] { return FileBytes(FileOf(e.app)).substr(26, 2) != e.fileBefore.substr(26, 2); }));
     const std::string file = FileBytes(FileOf(e.app));
@@ -351,13 +351,13 @@ TEST_P(ResignFromEitherSide, AResignationThatCrossesTheOpponentsTurnOrNewGameEnd
       ASSERT_TRUE(Play(White(), 6, 6));
     }
     ASSERT_TRUE(WaitUntil([&] { return opponent.Logic().match.MyTurn(); }));
-    const std::vector<PositionSnapshot> history = resigner.Logic().board.History.Positions();
+    const std::vector<PositionSnapshot> history = resigner.Logic().game.History().Positions();
 
     // The opponent's record leaves before the resignation arrives.
     c.act(opponent);
     resigner.Logic().extensions.Resign();
     ASSERT_TRUE(WaitUntil([&] {
-      return c.newGame ? resigner.Logic().board.BoardGrid.Size() == 13
+      return c.newGame ? resigner.Logic().game.Board().Size() == 13
                        : opponent.Logic().match.GameEnded() && resigner.Logic().match.GameEnded();
     }));
     Settle();
@@ -365,14 +365,14 @@ TEST_P(ResignFromEitherSide, AResignationThatCrossesTheOpponentsTurnOrNewGameEnd
       SCOPED_TRACE(app == &resigner ? "resigner" : "opponent");
       if (c.newGame) {
         // Both play the new game, which nobody has resigned.
-        EXPECT_EQ(app->Logic().board.BoardGrid.Size(), 13);
+        EXPECT_EQ(app->Logic().game.Board().Size(), 13);
         EXPECT_FALSE(app->Logic().match.GameEnded());
-        EXPECT_TRUE(app->Logic().board.History.Empty());
+        EXPECT_TRUE(app->Logic().game.History().Empty());
         EXPECT_EQ(app->Logic().match.MyTurn(), app == &Black());
         continue;
       }
-      EXPECT_EQ(app->Logic().match.ResignedColour(), std::optional<std::uint8_t>(resigner.Logic().match.LocalColour));
-      EXPECT_EQ(app->Logic().board.History.Positions(), history);
+      EXPECT_EQ(app->Logic().match.ResignedColour(), std::optional<Colour>(resigner.Logic().match.LocalColour()));
+      EXPECT_EQ(app->Logic().game.History().Positions(), history);
       EXPECT_FALSE(app->Window().czJa->isChecked());
       EXPECT_FALSE(app->Window().czOn->isChecked());
     }
@@ -384,7 +384,7 @@ TEST_P(ResignFromEitherSide, AResignationThatCrossesTheOpponentsTurnOrNewGameEnd
     ASSERT_TRUE(FilesHoldTheHistories());
     for (TavikApp* app : {&resigner, &opponent}) {
       ASSERT_TRUE(WaitUntil([&] { return FileBytes(FileOf(*app)).substr(26, 1) == "R"; }));
-      EXPECT_EQ(FileBytes(FileOf(*app))[27], resigner.Logic().match.LocalColour == 0 ? 'W' : 'B');
+      EXPECT_EQ(FileBytes(FileOf(*app))[27], ColourByte(resigner.Logic().match.LocalColour()) == 0 ? 'W' : 'B');
     }
   }
 }
@@ -423,7 +423,7 @@ TEST_P(TakeBackFromEitherSide, AgreedTakesTheTurnBackOnBothAndPlayGoesOn) {
   ASSERT_TRUE(OpenGameMenu(asker).takeBack.enabled);
   asker.Window().Cofnij->trigger();
   ASSERT_TRUE(WaitUntil([&] {
-    return asker.Logic().board.History.Size() == n && opponent.Logic().board.History.Size() == n;
+    return asker.Logic().game.History().Size() == n && opponent.Logic().game.History().Size() == n;
   }));
   Settle();
   const auto questions = driver.AnsweredFor(&opponent.Window(), ModalKind::Question);
@@ -441,7 +441,7 @@ TEST_P(TakeBackFromEitherSide, AgreedTakesTheTurnBackOnBothAndPlayGoesOn) {
   EXPECT_TRUE(asker.Logic().match.MyTurn());
   // The mark is back on the stone before the asker's turn, a capture for
   // white's turn, black's.
-  EXPECT_EQ(asker.Logic().board.LastMove(), (&asker == &White() ? Point{0, 1} : Point{6, 6}));
+  EXPECT_EQ(asker.Logic().game.LastMove(), (&asker == &White() ? Point{0, 1} : Point{6, 6}));
   ASSERT_TRUE(FilesHoldTheHistories());
   EXPECT_EQ(FileBytes(FileOf(asker)).size(), 32 + 100 * n);
   EXPECT_EQ(FileBytes(FileOf(asker)), BeforeFile(asker));
@@ -450,8 +450,8 @@ TEST_P(TakeBackFromEitherSide, AgreedTakesTheTurnBackOnBothAndPlayGoesOn) {
   // Play goes on from there and is recorded right after the cut.
   ASSERT_TRUE(Play(asker, 3, 5));
   ASSERT_TRUE(Play(opponent, 5, 3));
-  EXPECT_EQ(asker.Logic().board.History.Size(), n + 2);
-  EXPECT_EQ(asker.Logic().board.History.Positions(), opponent.Logic().board.History.Positions());
+  EXPECT_EQ(asker.Logic().game.History().Size(), n + 2);
+  EXPECT_EQ(asker.Logic().game.History().Positions(), opponent.Logic().game.History().Positions());
   EXPECT_EQ(PointOn(asker, 4, 4), 0);
   ASSERT_TRUE(FilesHoldTheHistories());
   EXPECT_EQ(FileBytes(FileOf(asker)).substr(0, 32 + 100 * n), BeforeFile(asker));
@@ -498,11 +498,11 @@ TEST_P(TakeBackFromEitherSide, ARequestThatCrossesTheOpponentsTurnTakesNothingBa
       {"a move",
        [&](TavikApp& opponent) {
          QTest::mouseClick(opponent.Window().Image, Qt::LeftButton, Qt::NoModifier, PixelOf(opponent.Window(), 3, 5));
-         ASSERT_EQ(PointOn(opponent, 3, 5), opponent.Logic().match.LocalStone());
+         ASSERT_EQ(PointOn(opponent, 3, 5), StoneValue(opponent.Logic().match.LocalStone()));
        },
        [&](TavikApp& asker, TavikApp& opponent, std::size_t n) {
-         EXPECT_EQ(asker.Logic().board.History.Size(), n + 1);
-         EXPECT_EQ(PointOn(asker, 3, 5), opponent.Logic().match.LocalStone());
+         EXPECT_EQ(asker.Logic().game.History().Size(), n + 1);
+         EXPECT_EQ(PointOn(asker, 3, 5), StoneValue(opponent.Logic().match.LocalStone()));
          EXPECT_TRUE(asker.Logic().match.MyTurn());
          EXPECT_FALSE(opponent.Logic().match.MyTurn());
          // The asker answers with a move of its own and may take that one
@@ -511,7 +511,7 @@ TEST_P(TakeBackFromEitherSide, ARequestThatCrossesTheOpponentsTurnTakesNothingBa
          EXPECT_EQ(OpenGameMenu(asker).takeBack, (MenuItem{true, {}}));
          asker.Window().Cofnij->trigger();
          ASSERT_TRUE(WaitUntil([&] {
-           return asker.Logic().board.History.Size() == n + 1 && opponent.Logic().board.History.Size() == n + 1;
+           return asker.Logic().game.History().Size() == n + 1 && opponent.Logic().game.History().Size() == n + 1;
          }));
          EXPECT_EQ(PointOn(asker, 5, 3), 0);
          EXPECT_EQ(PointOn(opponent, 5, 3), 0);
@@ -523,8 +523,8 @@ TEST_P(TakeBackFromEitherSide, ARequestThatCrossesTheOpponentsTurnTakesNothingBa
          EXPECT_EQ(Told(asker, QStringLiteral("Przeciwnik odmówił położenia piona")), 1);
          for (TavikApp* app : {&asker, &opponent}) {
            SCOPED_TRACE(app == &asker ? "asker" : "opponent");
-           EXPECT_EQ(app->Logic().board.History.Size(), n + 1);
-           EXPECT_EQ(app->Logic().board.History.Passes(), pass ? 2 : 1);
+           EXPECT_EQ(app->Logic().game.History().Size(), n + 1);
+           EXPECT_EQ(app->Logic().game.History().Passes(), pass ? 2 : 1);
            EXPECT_EQ(app->Logic().match.GameEnded(), pass);
            EXPECT_EQ(driver.AnsweredFor(&app->Window(), ModalKind::Summary).size(), pass ? 1u : 0u);
          }
@@ -536,8 +536,8 @@ TEST_P(TakeBackFromEitherSide, ARequestThatCrossesTheOpponentsTurnTakesNothingBa
        [&](TavikApp& asker, TavikApp& opponent, std::size_t) {
          for (TavikApp* app : {&asker, &opponent}) {
            SCOPED_TRACE(app == &asker ? "asker" : "opponent");
-           EXPECT_TRUE(app->Logic().board.History.Empty());
-           EXPECT_EQ(app->Logic().match.MyTurn(), app->Logic().match.LocalColour == 0);
+           EXPECT_TRUE(app->Logic().game.History().Empty());
+           EXPECT_EQ(app->Logic().match.MyTurn(), ColourByte(app->Logic().match.LocalColour()) == 0);
            // The old game's file is as it was; the new game has one of its
            // own.
            EXPECT_EQ(FileBytes(FileOf(*app)), AfterFile(*app));
@@ -570,7 +570,7 @@ TEST_P(TakeBackFromEitherSide, ARequestThatCrossesTheOpponentsTurnTakesNothingBa
     EXPECT_EQ(Told(asker, kCrossed), 1);
     EXPECT_EQ(Told(asker, kRefused), 0);
     EXPECT_TRUE(driver.AnsweredFor(&opponent.Window(), ModalKind::Question).empty());
-    EXPECT_EQ(asker.Logic().board.History.Positions(), opponent.Logic().board.History.Positions());
+    EXPECT_EQ(asker.Logic().game.History().Positions(), opponent.Logic().game.History().Positions());
     ASSERT_NO_FATAL_FAILURE(c.check(asker, opponent, n));
   }
 }
@@ -597,7 +597,7 @@ TEST_P(TakeBackFromEitherSide, ASecondRequestWhileTheQuestionIsOpenTakesBackOnly
               });
   asker.Logic().TakeBackClick();
   ASSERT_TRUE(WaitUntil([&] {
-    return script.Done() && asker.Logic().board.History.Size() == n && opponent.Logic().board.History.Size() == n;
+    return script.Done() && asker.Logic().game.History().Size() == n && opponent.Logic().game.History().Size() == n;
   }));
   Settle();
   EXPECT_EQ(driver.AnsweredFor(&opponent.Window(), ModalKind::Question).size(), 1u);
@@ -627,15 +627,15 @@ TEST_P(TakeBackFromEitherSide, ARequestThatCrossesTheOpponentsResignationIsRefus
   for (TavikApp* app : {&asker, &opponent}) {
     SCOPED_TRACE(app == &asker ? "asker" : "opponent");
     EXPECT_TRUE(app->Logic().match.GameEnded());
-    EXPECT_EQ(app->Logic().match.ResignedColour(), std::optional<std::uint8_t>(opponent.Logic().match.LocalColour));
-    EXPECT_EQ(app->Logic().board.History.Positions(), After(*app).history);
+    EXPECT_EQ(app->Logic().match.ResignedColour(), std::optional<Colour>(opponent.Logic().match.LocalColour()));
+    EXPECT_EQ(app->Logic().game.History().Positions(), After(*app).history);
     EXPECT_EQ(OpenGameMenu(*app).takeBack, (MenuItem{false, kGameOver}));
   }
   ASSERT_TRUE(FilesHoldTheHistories());
   // A request after the end is not sent at all.
   asker.Logic().TakeBackClick();
   Settle();
-  EXPECT_EQ(asker.Logic().board.History.Positions(), opponent.Logic().board.History.Positions());
+  EXPECT_EQ(asker.Logic().game.History().Positions(), opponent.Logic().game.History().Positions());
   EXPECT_TRUE(driver.AnsweredFor(&opponent.Window(), ModalKind::Question).empty());
 }
 
@@ -662,7 +662,7 @@ TEST_P(TakeBackFromEitherSide, TheLinkEndingWhileTheQuestionIsOpenLeavesBothIdle
   for (TavikApp* app : {&asker, &opponent}) {
     SCOPED_TRACE(app == &asker ? "asker" : "opponent");
     EXPECT_TRUE(IsIdle(*app));
-    EXPECT_EQ(app->Logic().board.BoardGrid.Size(), 0);
+    EXPECT_EQ(app->Logic().game.Board().Size(), 0);
     EXPECT_FALSE(app->Window().czJa->isChecked());
     EXPECT_FALSE(app->Window().czOn->isChecked());
     EXPECT_FALSE(app->Logic().recorder.HasCurrentArchive());
@@ -693,7 +693,7 @@ TEST_F(ExtensionPrograms, TheMenuOffersATakeBackOnlyToThePlayerWhoMadeTheLastTur
       {"white's move taken back",
        [&] {
          White().Window().Cofnij->trigger();
-         ASSERT_TRUE(WaitUntil([&] { return Black().Logic().board.History.Size() == 3 && White().Logic().match.MyTurn(); }));
+         ASSERT_TRUE(WaitUntil([&] { return Black().Logic().game.History().Size() == 3 && White().Logic().match.MyTurn(); }));
        },
        true, false},
   };
@@ -713,7 +713,7 @@ TEST_F(ExtensionPrograms, TheMenuOffersATakeBackOnlyToThePlayerWhoMadeTheLastTur
   }
   // Black's pass is the last turn again: white's pass ends the game, and
   // nothing is offered then.
-  ASSERT_EQ(Black().Logic().board.History.Passes(), 1);
+  ASSERT_EQ(Black().Logic().game.History().Passes(), 1);
   ASSERT_TRUE(Pass(White()));
   ASSERT_TRUE(WaitUntil([&] { return White().Logic().match.GameEnded() && Black().Logic().match.GameEnded(); }));
   for (TavikApp* app : {&Black(), &White()}) {

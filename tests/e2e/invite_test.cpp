@@ -50,7 +50,7 @@ TEST_P(InviteBetweenTwoCopies, OnlyTheRightCodeGetsAGame) {
     ASSERT_TRUE(WaitUntil([&] { return IsLinked(*server) && IsLinked(*client) && server->Logic().extensions.PeerAnnounced(); }));
     // Black moves and white sees it; the link stays.
     QTest::mouseClick(client->Window().Image, Qt::LeftButton, Qt::NoModifier, PixelOf(client->Window(), 2, 2));
-    ASSERT_TRUE(WaitUntil([&] { return server->Logic().board.History.Size() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return server->Logic().game.History().Size() == 1; }));
     Settle();
     EXPECT_TRUE(IsLinked(*server));
     EXPECT_TRUE(IsLinked(*client));
@@ -62,7 +62,7 @@ TEST_P(InviteBetweenTwoCopies, OnlyTheRightCodeGetsAGame) {
   })) << client->Window().StatusPanel[1]->text().toStdString() << " / "
       << server->Window().StatusPanel[1]->text().toStdString();
   EXPECT_EQ(server->Window().StatusPanel[1]->text(), QString::fromUtf8(c.waiterStatus));
-  EXPECT_EQ(server->Logic().board.History.Size(), 0u);
+  EXPECT_EQ(server->Logic().game.History().Size(), 0u);
   // The waiting side goes on waiting for the friend, who then gets in.
   EXPECT_TRUE(server->Logic().link.ServerAccepting());
   EXPECT_TRUE(ArchiveFilesIn(serverDir.Path()).empty());

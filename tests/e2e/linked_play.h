@@ -13,8 +13,8 @@ namespace tavik::e2e {
 
 // What point (x, y) of app's board holds; 255 for a point that is not on the board.
 inline int PointOn(TavikApp& app, int x, int y) {
-  const Board& b = app.Logic().board;
-  return b.BoardGrid.OnBoard(x, y) ? b.BoardGrid.At(x, y) : 255;
+  const Game& b = app.Logic().game;
+  return b.Board().OnBoard(x, y) ? StoneValue(b.Board().At(x, y)) : 255;
 }
 
 // The mover clicks on (x, y) once it is its turn; succeeds when the peer's
@@ -23,7 +23,7 @@ inline ::testing::AssertionResult Play(TavikApp& mover, TavikApp& peer, int x, i
   if (!WaitUntil([&] { return mover.Logic().match.MyTurn(); }))
     return ::testing::AssertionFailure() << "never the mover's turn";
   QTest::mouseClick(mover.Window().Image, Qt::LeftButton, Qt::NoModifier, PixelOf(mover.Window(), x, y));
-  const int stone = mover.Logic().match.LocalStone();
+  const int stone = StoneValue(mover.Logic().match.LocalStone());
   if (PointOn(mover, x, y) != stone)
     return ::testing::AssertionFailure() << "the click did not place a stone at " << x << "," << y;
   if (!WaitUntil([&] { return PointOn(peer, x, y) == stone; }))

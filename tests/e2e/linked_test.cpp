@@ -59,7 +59,7 @@ QStringList ChatLines(TavikApp& app) {
 }
 
 bool BoardEmpty(TavikApp& app) {
-  const int n = app.Logic().board.BoardGrid.Size();
+  const int n = app.Logic().game.Board().Size();
   for (int x = 0; x < n; ++x)
     for (int y = 0; y < n; ++y)
       if (PointOn(app, x, y) != 0) return false;
@@ -119,7 +119,7 @@ void ExpectIdleDisplay(TavikApp& app) {
   TForma& w = app.Window();
   EXPECT_TRUE(IsIdle(app));
   EXPECT_TRUE(w.Image->PictureSize().isEmpty()) << "the board picture is still there";
-  EXPECT_EQ(app.Logic().board.BoardGrid.Size(), 0);
+  EXPECT_EQ(app.Logic().game.Board().Size(), 0);
   EXPECT_TRUE(w.Memo->toPlainText().isEmpty()) << w.Memo->toPlainText().toStdString();
   EXPECT_FALSE(w.Paniel->isVisible());
   EXPECT_FALSE(app.Logic().recorder.HasCurrentArchive());
@@ -188,15 +188,15 @@ TEST_F(LinkedPrograms, LinkUpGivesEachSideItsColourTurnAndAnEmptyBoard) {
     TForma& w = e.app.Window();
     EXPECT_EQ(Status(e.app, 1), e.status);
     EXPECT_EQ(Status(e.app, 0), QStringLiteral("serwer odrzuca"));
-    EXPECT_EQ(e.app.Logic().match.LocalColour, e.colour);
+    EXPECT_EQ(ColourByte(e.app.Logic().match.LocalColour()), e.colour);
     EXPECT_EQ(e.app.Logic().match.MyTurn(), e.ownBoxTicked);
     EXPECT_EQ(w.czJa->isChecked(), e.ownBoxTicked);
     EXPECT_EQ(w.czOn->isChecked(), !e.ownBoxTicked);
     EXPECT_EQ(w.szJa->Colour(), e.ownBar);
     EXPECT_EQ(w.szOn->Colour(), e.opponentBar);
-    EXPECT_EQ(e.app.Logic().board.BoardGrid.Size(), 9);
+    EXPECT_EQ(e.app.Logic().game.Board().Size(), 9);
     EXPECT_TRUE(BoardEmpty(e.app));
-    EXPECT_TRUE(e.app.Logic().board.History.Empty());
+    EXPECT_TRUE(e.app.Logic().game.History().Empty());
     EXPECT_EQ(w.Image->PictureSize(), QSize(200, 200));
     EXPECT_TRUE(w.Paniel->isVisible());
     EXPECT_EQ(w.IP->text(), QStringLiteral("IP 127.0.0.1"));
@@ -234,19 +234,19 @@ TEST_F(LinkedPrograms, GameWithACaptureTwoPassesAndANew13x13Game) {
     EXPECT_EQ(PointOn(app, 1, 0), 1);
     EXPECT_EQ(PointOn(app, 0, 1), 1);
     EXPECT_EQ(CellShown(app, 0, 0), emptyCorner[i]) << "the captured stone is still drawn";
-    EXPECT_EQ(app.Logic().board.History.Size(), 3u);
+    EXPECT_EQ(app.Logic().game.History().Size(), 3u);
   }
-  EXPECT_EQ(black.Logic().board.History.Positions(), white.Logic().board.History.Positions());
+  EXPECT_EQ(black.Logic().game.History().Positions(), white.Logic().game.History().Positions());
 
   // White passes first, black second.
   white.Window().Pasuj1->trigger();
-  ASSERT_TRUE(WaitUntil([&] { return black.Logic().board.History.Passes() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return black.Logic().game.History().Passes() == 1; }));
   EXPECT_TRUE(black.Window().czJa->isChecked());
   EXPECT_FALSE(white.Window().czJa->isChecked());
   // Runs until the driver has closed the summary it opens here.
   black.Window().Pasuj1->trigger();
   ASSERT_TRUE(WaitUntil([&] {
-    return white.Logic().board.History.Passes() == 2 &&
+    return white.Logic().game.History().Passes() == 2 &&
            !driver.AnsweredFor(&white.Window(), ModalKind::Summary).empty() &&
            !driver.AnsweredFor(&black.Window(), ModalKind::Summary).empty();
   }));
@@ -264,11 +264,11 @@ TEST_F(LinkedPrograms, GameWithACaptureTwoPassesAndANew13x13Game) {
     ASSERT_EQ(summaries.size(), 1u);
     // Only black stones are left: every empty point is black's.
     EXPECT_EQ(summaries[0].text, expectedResult[i]);
-    EXPECT_EQ(app.Logic().board.History.Passes(), 2);
+    EXPECT_EQ(app.Logic().game.History().Passes(), 2);
     EXPECT_FALSE(app.Window().czJa->isChecked());
     EXPECT_FALSE(app.Window().czOn->isChecked());
     // Each pass repeats the position before it.
-    const auto& history = app.Logic().board.History.Positions();
+    const auto& history = app.Logic().game.History().Positions();
     ASSERT_EQ(history.size(), 5u);
     EXPECT_EQ(history[3], history[2]);
     EXPECT_EQ(history[4], history[2]);
@@ -283,20 +283,20 @@ TEST_F(LinkedPrograms, GameWithACaptureTwoPassesAndANew13x13Game) {
   EXPECT_EQ(refusals[1].caption, QStringLiteral("Error"));
   EXPECT_EQ(refusals[1].text, QStringLiteral("Możesz zaproponować nową grę tylko podczas swojego ruchu."));
   Settle();
-  EXPECT_EQ(white.Logic().board.BoardGrid.Size(), 9) << "the refused proposal reached the peer";
+  EXPECT_EQ(white.Logic().game.Board().Size(), 9) << "the refused proposal reached the peer";
 
   // The side that passed first may.
   white.Window().N13x131->trigger();
-  ASSERT_TRUE(WaitUntil([&] { return black.Logic().board.BoardGrid.Size() == 13; }));
+  ASSERT_TRUE(WaitUntil([&] { return black.Logic().game.Board().Size() == 13; }));
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(i == 0 ? "black" : "white");
     TavikApp& app = *both[i];
-    EXPECT_EQ(app.Logic().board.BoardGrid.Size(), 13);
+    EXPECT_EQ(app.Logic().game.Board().Size(), 13);
     EXPECT_TRUE(BoardEmpty(app));
-    EXPECT_TRUE(app.Logic().board.History.Empty());
-    EXPECT_EQ(app.Logic().board.History.Passes(), 0);
+    EXPECT_TRUE(app.Logic().game.History().Empty());
+    EXPECT_EQ(app.Logic().game.History().Passes(), 0);
     EXPECT_EQ(app.Window().Image->PictureSize(), QSize(280, 280));
-    EXPECT_EQ(app.Logic().match.LocalColour, i);  // colours stay
+    EXPECT_EQ(ColourByte(app.Logic().match.LocalColour()), i);  // colours stay
     EXPECT_EQ(app.Logic().match.MyTurn(), i == 0);
     EXPECT_EQ(app.Window().czJa->isChecked(), i == 0);
     EXPECT_EQ(app.Window().czOn->isChecked(), i == 1);
@@ -333,8 +333,8 @@ TEST_F(LinkedPrograms, ChatLinesBothWaysWithPolishLetters) {
   Settle();
   EXPECT_TRUE(driver.AnsweredFor(&Server().Window(), ModalKind::MessageBox).empty());
   for (TavikApp* app : {&Server(), &Client()}) {
-    EXPECT_EQ(app->Logic().board.History.Passes(), 0);
-    EXPECT_EQ(app->Logic().board.BoardGrid.Size(), 9);
+    EXPECT_EQ(app->Logic().game.History().Passes(), 0);
+    EXPECT_EQ(app->Logic().game.Board().Size(), 9);
   }
 }
 
@@ -351,7 +351,7 @@ TEST_F(LinkedPrograms, ThirdCallersAreTurnedAwayAndTheGameGoesOn) {
     bool operator==(const Seen&) const = default;
   };
   const auto seen = [](TavikApp& app) {
-    return Seen{Status(app, 0), Status(app, 1), ChatLines(app), app.Logic().board.History.Size(),
+    return Seen{Status(app, 0), Status(app, 1), ChatLines(app), app.Logic().game.History().Size(),
                 app.Window().czJa->isChecked(), app.Window().czOn->isChecked()};
   };
   const Seen serverBefore = seen(Server());
@@ -392,7 +392,7 @@ TEST_F(LinkedPrograms, ThirdCallersAreTurnedAwayAndTheGameGoesOn) {
   EXPECT_TRUE(seen(Server()) == serverBefore) << "the server side changed";
   EXPECT_TRUE(seen(Client()) == clientBefore) << "the client side changed";
   EXPECT_EQ(PointOn(Server(), 4, 4), 0) << "a refused caller's move reached the board";
-  EXPECT_EQ(Server().Logic().board.BoardGrid.Size(), 9);
+  EXPECT_EQ(Server().Logic().game.Board().Size(), 9);
   EXPECT_TRUE(driver.AnsweredFor(&Server().Window(), ModalKind::MessageBox).empty());
 
   // The link still carries the game and the chat.
@@ -469,7 +469,7 @@ TEST_F(LinkedPrograms, BothArchiveFilesHoldTheSameRecords) {
   EXPECT_EQ(s.substr(32), c.substr(32));
   // The records are the game's positions, in order.
   std::string history;
-  for (const auto& snapshot : white.Logic().board.History.Positions()) history.append(snapshot.begin(), snapshot.end());
+  for (const auto& snapshot : white.Logic().game.History().Positions()) history.append(snapshot.begin(), snapshot.end());
   EXPECT_EQ(s.substr(32), history);
 
   struct Header {
@@ -566,11 +566,11 @@ TEST_F(LinkedPrograms, ANewGameThatArrivesWhileTheSummaryIsStillOpenIsPlayable) 
   TavikApp& white = Server();
   ASSERT_TRUE(Play(black, white, 4, 4));
   white.Window().Pasuj1->trigger();
-  ASSERT_TRUE(WaitUntil([&] { return black.Logic().board.History.Passes() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return black.Logic().game.History().Passes() == 1; }));
   // Black's second pass ends the game. Black keeps looking at the summary;
   // white, who passed first and so may start the next game, closes its own
   // summary and chooses 13 x 13 at once.
-  driver.Hold(&black.Window(), ModalKind::Summary, [&] { return black.Logic().board.BoardGrid.Size() == 13; });
+  driver.Hold(&black.Window(), ModalKind::Summary, [&] { return black.Logic().game.Board().Size() == 13; });
   Script script;
   script.Then(
       [&] {
@@ -580,9 +580,9 @@ TEST_F(LinkedPrograms, ANewGameThatArrivesWhileTheSummaryIsStillOpenIsPlayable) 
       [&] { white.Window().N13x131->trigger(); });
   black.Window().Pasuj1->trigger();  // returns when black closes its summary
   ASSERT_TRUE(script.Done());
-  ASSERT_EQ(black.Logic().board.BoardGrid.Size(), 13);
-  ASSERT_EQ(white.Logic().board.BoardGrid.Size(), 13);
-  EXPECT_EQ(black.Logic().board.History.Passes(), 0);
+  ASSERT_EQ(black.Logic().game.Board().Size(), 13);
+  ASSERT_EQ(white.Logic().game.Board().Size(), 13);
+  EXPECT_EQ(black.Logic().game.History().Passes(), 0);
   // Black moves first in the new game, on both screens.
   EXPECT_FALSE(white.Logic().match.MyTurn());
   EXPECT_TRUE(white.Window().czOn->isChecked());
@@ -603,7 +603,7 @@ TEST_F(LinkedPrograms, AMoveThatArrivesWhileTheArchiveErrorIsOpenGivesTheTurn) {
   ASSERT_FALSE(ec);
   driver.Hold(&white.Window(), ModalKind::MessageBox, [&] { return PointOn(white, 4, 4) == 1; });
   Script script;
-  script.Then([&] { return black.Logic().board.BoardGrid.Size() == 13 && black.Logic().match.MyTurn(); },
+  script.Then([&] { return black.Logic().game.Board().Size() == 13 && black.Logic().match.MyTurn(); },
               [&] {
                 QTest::mouseClick(black.Window().Image, Qt::LeftButton, Qt::NoModifier,
                                   PixelOf(black.Window(), 4, 4));
@@ -648,13 +648,13 @@ TEST_F(LinkedPrograms, TheSameTwoProgramsLinkAgainAfterRozlacz) {
     return Status(Server(), 1) == ServerLinkedText() && Status(Client(), 1) == ClientLinkedText();
   }));
   for (TavikApp* app : {&Server(), &Client()}) {
-    EXPECT_EQ(app->Logic().board.BoardGrid.Size(), 9);
+    EXPECT_EQ(app->Logic().game.Board().Size(), 9);
     EXPECT_TRUE(BoardEmpty(*app));
     EXPECT_TRUE(app->Window().Memo->toPlainText().isEmpty());
     EXPECT_TRUE(app->Window().Paniel->isVisible());
   }
-  EXPECT_EQ(Server().Logic().match.LocalColour, 1);
-  EXPECT_EQ(Client().Logic().match.LocalColour, 0);
+  EXPECT_EQ(ColourByte(Server().Logic().match.LocalColour()), 1);
+  EXPECT_EQ(ColourByte(Client().Logic().match.LocalColour()), 0);
   EXPECT_EQ(ArchiveFilesIn(pair->ServerDirectory()).size(), 2u);
   EXPECT_EQ(ArchiveFilesIn(pair->ClientDirectory()).size(), 2u);
   ASSERT_TRUE(Play(Client(), Server(), 4, 4));
@@ -695,7 +695,7 @@ TEST(HandWrittenPeer, TheWaitingSideSpeaksRecords) {
   ASSERT_TRUE(IsLinked(white));
   // Right after the greeting, the one announcement of a copy.
   EXPECT_EQ(TakeAnnouncementFault(peer), "");
-  EXPECT_EQ(white.Logic().match.LocalColour, 1);
+  EXPECT_EQ(ColourByte(white.Logic().match.LocalColour()), 1);
 
   // Records with impossible bodies, all in one batch, change nothing.
   QByteArray junk;
@@ -706,8 +706,8 @@ TEST(HandWrittenPeer, TheWaitingSideSpeaksRecords) {
   ASSERT_TRUE(WaitUntil([&] { return !ChatLines(white).isEmpty(); }));
   EXPECT_EQ(ChatLines(white), QStringList{QStringLiteral("Przeciwnik> koniec")});
   EXPECT_TRUE(BoardEmpty(white));
-  EXPECT_EQ(white.Logic().board.BoardGrid.Size(), 9);
-  EXPECT_TRUE(white.Logic().board.History.Empty());
+  EXPECT_EQ(white.Logic().game.Board().Size(), 9);
+  EXPECT_TRUE(white.Logic().game.History().Empty());
   EXPECT_FALSE(white.Logic().match.MyTurn());
 
   // Black's move in two pieces: nothing until the record is whole.
@@ -739,7 +739,7 @@ TEST(HandWrittenPeer, TheWaitingSideSpeaksRecords) {
 
   // A chat line and a pass that arrive together are both handled, in order.
   peer.write(Record("&\xBF\xF3\xB3\x77") + Record("*"));
-  ASSERT_TRUE(WaitUntil([&] { return white.Logic().board.History.Passes() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return white.Logic().game.History().Passes() == 1; }));
   EXPECT_EQ(ChatLines(white).back(), QStringLiteral("Przeciwnik> żółw"));
   const auto boxes = driver.AnsweredFor(&white.Window(), ModalKind::MessageBox);
   ASSERT_EQ(boxes.size(), 1u);
@@ -759,7 +759,7 @@ TEST(HandWrittenPeer, TheWaitingSideSpeaksRecords) {
 
   // Black may propose too, on its own turn.
   peer.write(Record("!N"));
-  ASSERT_TRUE(WaitUntil([&] { return white.Logic().board.BoardGrid.Size() == 13; }));
+  ASSERT_TRUE(WaitUntil([&] { return white.Logic().game.Board().Size() == 13; }));
   EXPECT_EQ(white.Window().Image->PictureSize(), QSize(280, 280));
   EXPECT_FALSE(white.Logic().match.MyTurn());
   EXPECT_TRUE(white.Window().czOn->isChecked());
@@ -792,7 +792,7 @@ TEST(HandWrittenPeer, TheConnectingSideWaitsForTheWholeGreeting) {
   peer->write(greeting.mid(200));
   ASSERT_TRUE(WaitUntil([&] { return IsLinked(black); }));
   ASSERT_TRUE(WaitUntil([&] { return Status(black, 1) == ClientLinkedText(); }));
-  EXPECT_EQ(black.Logic().match.LocalColour, 0);
+  EXPECT_EQ(ColourByte(black.Logic().match.LocalColour()), 0);
   EXPECT_TRUE(black.Logic().match.MyTurn());
   // The greeting is answered by the one announcement of a copy, and by
   // nothing else.

@@ -10,22 +10,22 @@
 
 #include "archive/header.h"
 #include "rules/board.h"
+#include "rules/game.h"
 
 namespace tavik::e2e {
 
 inline std::vector<PositionSnapshot> RandomHistory(std::size_t positions, unsigned seed = 5) {
-  Board board;
-  board.BoardSize = 19;
-  board.NewGame();
+  Game game;
+  game.NewGame(19);
   std::mt19937 rng(seed);
   std::uint8_t c = 1;
-  while (board.History.Size() < positions) {
+  while (game.History().Size() < positions) {
     const int x = static_cast<int>(rng() % 19), y = static_cast<int>(rng() % 19);
-    if (board.BoardGrid.At(x, y) != 0 || board.CheckMove(x, y, c) != MoveVerdict::Legal) continue;
-    board.PlayMove(x, y, c);
+    if (StoneValue(game.Board().At(x, y)) != 0 || game.CheckMove({x, y}, static_cast<Stone>(c)) != MoveVerdict::Legal) continue;
+    game.Play({x, y}, static_cast<Stone>(c));
     c = static_cast<std::uint8_t>(3 - c);
   }
-  return board.History.Positions();
+  return game.History().Positions();
 }
 
 // The bytes of an archive file of a game on a size x size board: its

@@ -154,16 +154,16 @@ TEST_P(AllPassHistories, BothEndsCountThePassesAlikeAndTheSideToMovePlays) {
                                        "=");
       }
       Program& program = app->Logic();
-      ASSERT_TRUE(WaitUntil([&] { return !program.network.InTransfer() && program.board.History.Size() == count.entries; }));
+      ASSERT_TRUE(WaitUntil([&] { return !program.network.InTransfer() && program.game.History().Size() == count.entries; }));
       // The player closes "Przesyłanie zakończone" rather than wait for it
       // to go by itself.
       if (app->WaitDialog().isVisible()) app->WaitDialog().close();
       ASSERT_TRUE(WaitUntil([&] { return !app->WaitDialog().isVisible() && app->Window().isEnabled(); }));
       // Both ends count as the peer's rule says.
       EXPECT_EQ(peer->passes, count.passes);
-      EXPECT_EQ(program.board.History.Passes(), count.passes);
+      EXPECT_EQ(program.game.History().Passes(), count.passes);
       EXPECT_EQ(program.match.GameEnded(), peer->Ended());
-      EXPECT_EQ(program.match.LocalColour, 1 - peer->colour);
+      EXPECT_EQ(ColourByte(program.match.LocalColour()), 1 - peer->colour);
       const bool ended = count.passes >= 2;
       EXPECT_EQ(program.match.GameEnded(), ended);
       EXPECT_EQ(app->Window().StatusPanel[1]->text().startsWith(QStringLiteral("Koniec gry: remis")), ended)
@@ -175,17 +175,17 @@ TEST_P(AllPassHistories, BothEndsCountThePassesAlikeAndTheSideToMovePlays) {
         app->Window().Pasuj1->trigger();
         Settle();
         EXPECT_EQ(peer->Waiting(), 0);
-        EXPECT_EQ(program.board.History.Size(), count.entries);
+        EXPECT_EQ(program.game.History().Size(), count.entries);
       } else {
         EXPECT_EQ(program.match.MyTurn(), !peer->MyTurn());
         EXPECT_EQ(app->Window().czJa->isChecked(), program.match.MyTurn());
         if (peer->MyTurn()) {
           // The peer moves, and the program takes the stone.
           peer->Move(4, 4);
-          ASSERT_TRUE(WaitUntil([&] { return program.board.History.Size() == count.entries + 1; }));
-          EXPECT_EQ(program.board.BoardGrid.At(4, 4), peer->colour + 1);
+          ASSERT_TRUE(WaitUntil([&] { return program.game.History().Size() == count.entries + 1; }));
+          EXPECT_EQ(StoneValue(program.game.Board().At(4, 4)), peer->colour + 1);
           EXPECT_TRUE(program.match.MyTurn());
-          EXPECT_EQ(program.board.History.Passes(), 0);
+          EXPECT_EQ(program.game.History().Passes(), 0);
           EXPECT_FALSE(program.match.GameEnded());
           QTest::mouseClick(app->Window().Image, Qt::LeftButton, Qt::NoModifier, PixelOf(app->Window(), 6, 6));
           EXPECT_EQ(peer->TakeRecord(), QByteArray("*GG"));
@@ -196,7 +196,7 @@ TEST_P(AllPassHistories, BothEndsCountThePassesAlikeAndTheSideToMovePlays) {
           peer->CountPass();
           EXPECT_TRUE(peer->Ended());
           ASSERT_TRUE(WaitUntil([&] { return program.match.GameEnded(); }));
-          EXPECT_EQ(program.board.History.Passes(), count.passes + 1);
+          EXPECT_EQ(program.game.History().Passes(), count.passes + 1);
           EXPECT_EQ(driver.AnsweredFor(&app->Window(), ModalKind::Summary).size(), 1u);
         }
       }

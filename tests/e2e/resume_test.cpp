@@ -87,8 +87,8 @@ QString WaitingQuestionFor(const std::string& path, const QString& moves) {
 }
 
 int PointOn(TavikApp& app, int x, int y) {
-  const Board& b = app.Logic().board;
-  return b.BoardGrid.OnBoard(x, y) ? b.BoardGrid.At(x, y) : 255;
+  const Game& b = app.Logic().game;
+  return b.Board().OnBoard(x, y) ? StoneValue(b.Board().At(x, y)) : 255;
 }
 
 // One program with its own directory and a relay in front of its server.
@@ -110,7 +110,7 @@ struct Side {
     std::sort(f.begin(), f.end());
     return f;
   }
-  std::size_t History() const { return app->Logic().board.History.Size(); }
+  std::size_t History() const { return app->Logic().game.History().Size(); }
 };
 
 class Resuming : public ::testing::Test {
@@ -151,7 +151,7 @@ class Resuming : public ::testing::Test {
       return ::testing::AssertionFailure() << "never " << mover.name << "'s turn";
     const std::size_t before = peer.History();
     QTest::mouseClick(mover.App().Window().Image, Qt::LeftButton, Qt::NoModifier, PixelOf(mover.App().Window(), x, y));
-    if (PointOn(mover.App(), x, y) != mover.App().Logic().match.LocalStone())
+    if (PointOn(mover.App(), x, y) != StoneValue(mover.App().Logic().match.LocalStone()))
       return ::testing::AssertionFailure() << "no stone at " << x << "," << y;
     if (!WaitUntil([&] { return peer.History() == before + 1; }))
       return ::testing::AssertionFailure() << peer.name << " never had the move";
@@ -178,7 +178,7 @@ class Resuming : public ::testing::Test {
     ASSERT_TRUE(Link(a, b));
     if (size == 13) {
       b.App().Window().N13x131->trigger();
-      ASSERT_TRUE(WaitUntil([&] { return a.App().Logic().board.BoardGrid.Size() == 13; }));
+      ASSERT_TRUE(WaitUntil([&] { return a.App().Logic().game.Board().Size() == 13; }));
     }
     const Point moves[] = {{2, 2}, {6, 6}, {4, 4}, {6, 2}};
     ASSERT_LE(turns, std::size(moves));
@@ -205,14 +205,14 @@ class Resuming : public ::testing::Test {
   void ExpectGoingOn(std::size_t count) {
     ASSERT_TRUE(WaitUntil([&] { return a.History() == count && b.History() == count; }));
     ASSERT_TRUE(WaitUntil([&] { return !a.App().WaitDialog().isVisible() && !b.App().WaitDialog().isVisible(); }));
-    EXPECT_EQ(a.App().Logic().match.LocalColour, 1);
-    EXPECT_EQ(b.App().Logic().match.LocalColour, 0);
+    EXPECT_EQ(ColourByte(a.App().Logic().match.LocalColour()), 1);
+    EXPECT_EQ(ColourByte(b.App().Logic().match.LocalColour()), 0);
     const bool whiteToMove = count % 2 == 1;
     EXPECT_EQ(a.App().Logic().match.MyTurn(), whiteToMove);
     EXPECT_EQ(b.App().Logic().match.MyTurn(), !whiteToMove);
     for (Side* s : {&a, &b}) {
       SCOPED_TRACE(s->name);
-      EXPECT_EQ(s->App().Logic().board.BoardGrid.Size(), size);
+      EXPECT_EQ(s->App().Logic().game.Board().Size(), size);
       EXPECT_TRUE(IsLinked(s->App()));
       EXPECT_EQ(s->App().Logic().resume.HeldFile(), "");
     }
@@ -384,7 +384,7 @@ TEST_F(Resuming, NieKeepsTheFreshGameAndIsNotAskedAgain) {
     SCOPED_TRACE(s->name);
     EXPECT_TRUE(IsLinked(s->App()));
     EXPECT_EQ(s->History(), 0u);
-    EXPECT_EQ(s->App().Logic().board.BoardGrid.Size(), 9);
+    EXPECT_EQ(s->App().Logic().game.Board().Size(), 9);
     EXPECT_EQ(s->App().Logic().resume.HeldFile(), "");
     EXPECT_FALSE(s->App().WaitDialog().isVisible());
     EXPECT_EQ(s->Files().size(), 2u);
@@ -604,7 +604,7 @@ TEST_F(Resuming, APeerThatNeverAnnouncesGetsTheCommonRestore) {
   peer.write(".");
   EXPECT_EQ(Take(peer, 1), QByteArray("="));
   ASSERT_TRUE(WaitUntil([&] { return a.History() == 3 && a.App().Logic().match.MyTurn(); }));
-  EXPECT_EQ(a.App().Logic().match.LocalColour, 1);
+  EXPECT_EQ(ColourByte(a.App().Logic().match.LocalColour()), 1);
   Settle();
   EXPECT_EQ(peer.bytesAvailable(), 0);
   EXPECT_EQ(a.App().Logic().resume.HeldFile(), "");
@@ -671,7 +671,7 @@ class ResumingWithADescribedPeer : public ::testing::TestWithParam<Role> {
       return ::testing::AssertionFailure() << "the program did not take the peer's move at " << x << "," << y;
     return ::testing::AssertionSuccess();
   }
-  std::size_t History() const { return app->Logic().board.History.Size(); }
+  std::size_t History() const { return app->Logic().game.History().Size(); }
   std::vector<AnsweredWindow> Questions() const {
     return driver.AnsweredFor(&app->Window(), ModalKind::Question);
   }
@@ -762,12 +762,12 @@ TEST_P(ResumingWithADescribedPeer, AskedOnItsOwnTurnTheProgramRestoresInTheCommo
   ASSERT_TRUE(WaitUntil([&] { return !program.network.InTransfer() && History() == 3; }));
   if (app->WaitDialog().isVisible()) app->WaitDialog().close();
   ASSERT_TRUE(WaitUntil([&] { return app->Window().isEnabled(); }));
-  EXPECT_EQ(program.board.History.Positions(), held.game.history);
+  EXPECT_EQ(program.game.History().Positions(), held.game.history);
   EXPECT_EQ(PointOn(*app, 6, 2), 0) << "the move out of turn was taken";
   ASSERT_TRUE(WaitUntil([&] {
     return app->Window().Memo->toPlainText().contains(QStringLiteral("Przeciwnik> czekam"));
   }));
-  EXPECT_EQ(program.match.LocalColour, colour);
+  EXPECT_EQ(ColourByte(program.match.LocalColour()), colour);
   EXPECT_EQ(program.resume.HeldFile(), "");
   EXPECT_EQ(program.recorder.CurrentArchiveName(), std::filesystem::path(heldPath).filename().string());
 

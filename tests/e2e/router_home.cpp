@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
       if (linked) moves = 0;
     }
     // The history holds a position for each move played.
-    const std::size_t played = logic.board.History.Size();
+    const std::size_t played = logic.game.History().Size();
     if (linked && played != moves) {
       moves = played;
       Line("moves " + std::to_string(moves));

@@ -125,7 +125,7 @@ class StreamRestore : public ::testing::TestWithParam<Restorer> {
   std::size_t sentBefore = 0, receivedBefore = 0;
 };
 
-int PointOn(TavikApp& app, int x, int y) { return app.Logic().board.BoardGrid.At(x, y); }
+int PointOn(TavikApp& app, int x, int y) { return StoneValue(app.Logic().game.Board().At(x, y)); }
 
 TEST_P(StreamRestore, TheHistoryStreamsAndOneAcknowledgementAnswersIt) {
   ASSERT_TRUE(RestoreThroughTheBrowser());
@@ -133,7 +133,7 @@ TEST_P(StreamRestore, TheHistoryStreamsAndOneAcknowledgementAnswersIt) {
   TavikApp& receiver = Receiver();
   ASSERT_TRUE(test::WaitUntil([&] {
     return !sender.Logic().network.InTransfer() && !receiver.Logic().network.InTransfer() &&
-           receiver.Logic().board.History.Size() == kPositions;
+           receiver.Logic().game.History().Size() == kPositions;
   }));
   Settle();
   const std::uint64_t checksum = HistoryChecksum(history.data(), history.size());
@@ -143,8 +143,8 @@ TEST_P(StreamRestore, TheHistoryStreamsAndOneAcknowledgementAnswersIt) {
   EXPECT_EQ(ReceivedSinceRestore(),
             RecordOf(WriteRecord(Ack{.count = 300, .checksum = checksum})));
   for (TavikApp* app : {&sender, &receiver}) {
-    EXPECT_EQ(app->Logic().board.History.Positions(), history);
-    EXPECT_EQ(app->Logic().board.BoardGrid.Size(), 19);
+    EXPECT_EQ(app->Logic().game.History().Positions(), history);
+    EXPECT_EQ(app->Logic().game.Board().Size(), 19);
     EXPECT_TRUE(IsLinked(*app));
   }
   for (int x = 0; x < 19; ++x)
@@ -152,7 +152,7 @@ TEST_P(StreamRestore, TheHistoryStreamsAndOneAcknowledgementAnswersIt) {
   // 300 positions with black restoring: black's turn.
   EXPECT_TRUE(sender.Logic().match.MyTurn());
   EXPECT_FALSE(receiver.Logic().match.MyTurn());
-  EXPECT_EQ(receiver.Logic().match.LocalColour, 1);
+  EXPECT_EQ(ColourByte(receiver.Logic().match.LocalColour()), 1);
   // The receiver's new file holds every record; the sender's is the one it
   // restored, as it was.
   const std::string receiverFile = receiver.Logic().recorder.CurrentArchiveName();
@@ -179,7 +179,7 @@ class StreamRestoreCut : public StreamRestore {
   void ExpectIdleAndFree(TavikApp& app, const char* side, const Cut& cut) {
     EXPECT_TRUE(IsIdle(app)) << side << ", " << cut.where;
     EXPECT_FALSE(app.Logic().network.InTransfer()) << side << ", " << cut.where;
-    EXPECT_EQ(app.Logic().board.BoardGrid.Size(), 0) << side << ", " << cut.where;
+    EXPECT_EQ(app.Logic().game.Board().Size(), 0) << side << ", " << cut.where;
     EXPECT_FALSE(app.WaitDialog().isVisible()) << side << ", " << cut.where;
     EXPECT_TRUE(app.Window().isEnabled()) << side << ", " << cut.where;
   }

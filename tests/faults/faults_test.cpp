@@ -57,13 +57,13 @@ struct RecordingSide {
   SystemClock clock;
   SeededRandom random;
   Recorder recorder{storage, clock, random, rules,
-                    [this] { return HeaderFields{match.LocalColour, board.BoardSize, link.OpponentAddress}; }};
+                    [this] { return HeaderFields{ColourByte(match.LocalColour()), static_cast<std::uint8_t>(game.Size()), link.OpponentAddress}; }};
   RecorderPort recorderPort{recorder};
-  Board board;
-  Match match{board, {&window, &window, &rules, &forward, &link, &rules, &rules, &recorderPort}};
-  Link link{board, match, {&window, &rules, &recorderPort}};
+  Game game;
+  Match match{game, {&window, &window, &rules, &forward, &link, &rules, &rules, &recorderPort}};
+  Link link{match, {&window, &rules, &recorderPort}};
   Network net{link, match, {&server, &clients, &timer, &prompt, &window, &rules}};
-  Transfer transfer{board, match, net, {&dialog, &rules, &recorderPort}};
+  Transfer transfer{game, match, net, {&dialog, &rules, &recorderPort}};
   FakeConnection peer{1, "10.0.0.2", "peer"};
 
   void Receive(const std::string& text) {
@@ -115,7 +115,7 @@ TEST(Faults, DiskFullWhileRecordingKeepsEveryWholeRecord) {
     const auto& errors = side.rules.errors;
     if (errors.size() != 1 || errors[0].find(Cp1250("Błąd zapisu")) != 0) _exit(1);
     if (errors[0].find(Cp1250(std::strerror(EFBIG))) == std::string::npos) _exit(3);
-    if (side.board.History.Size() != 8) _exit(2);
+    if (side.game.History().Size() != 8) _exit(2);
     _exit(0);
   }
   int status = 0;
@@ -250,7 +250,7 @@ TEST(Faults, PeerSilentInTheMiddleOfARecordCanStillBeLeft) {
   const MessageRecord r = BuildRecord("*EE");
   side.peer.Arrive(std::string(reinterpret_cast<const char*>(r.data()), 120));
   side.net.ServDataAvailable(side.peer);
-  EXPECT_EQ(side.board.BoardGrid.At(4, 4), 0);  // the half record waits
+  EXPECT_EQ(StoneValue(side.game.Board().At(4, 4)), 0);  // the half record waits
   // The user still chats and leaves.
   EXPECT_TRUE(side.net.Button1Click("halo?"));
   side.net.RozczClick();
@@ -271,7 +271,8 @@ TEST(Faults, PeerSilentInTheMiddleOfATransferCanStillBeLeft) {
     ASSERT_TRUE(dir.Ok());
     RecordingSide side(dir.Path());
     if (c.sender) {
-      side.board.History.Assign(std::vector<PositionSnapshot>(3, PositionSnapshot{}));
+      side.match.BeginAdopting(side.game.Size(), side.match.LocalColour());
+      side.match.AdoptPositions(std::vector<PositionSnapshot>(3, PositionSnapshot{}));
       side.transfer.StartSending();
     } else {
       side.Receive("+09");

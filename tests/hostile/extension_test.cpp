@@ -24,6 +24,7 @@
 #include "network_attacks.h"
 #include "resume_proof.h"
 #include "rules/board.h"
+#include "rules/game.h"
 #include "wire/codec.h"
 
 namespace tavik::test {
@@ -71,10 +72,10 @@ struct GameState {
 };
 GameState StateOf(const Program& logic) {
   GameState s;
-  s.history = logic.board.History.Positions();
-  s.size = logic.board.BoardGrid.Size();
+  s.history = logic.game.History().Positions();
+  s.size = logic.game.Board().Size();
   for (int x = 0; x < s.size; ++x)
-    for (int y = 0; y < s.size; ++y) s.points.push_back(logic.board.BoardGrid.At(x, y));
+    for (int y = 0; y < s.size; ++y) s.points.push_back(StoneValue(logic.game.Board().At(x, y)));
   s.myTurn = logic.match.MyTurn();
   s.ended = logic.match.GameEnded();
   return s;
@@ -133,9 +134,9 @@ std::unique_ptr<ProgramUnderAttack> LinkForAttack(Role role, RawPeer& listener, 
   std::unique_ptr<ProgramUnderAttack> program = LinkInRole(role, listener, peer);
   if (program == nullptr || !peerMovesFirst) return program;
   Program& logic = program->Logic();
-  const std::size_t h = logic.board.History.Size();
+  const std::size_t h = logic.game.History().Size();
   if (!peer.SendRecord("*CC")) return nullptr;
-  if (!e2e::WaitUntil([&] { return logic.match.MyTurn() && logic.board.History.Size() == h + 1; }, 30000))
+  if (!e2e::WaitUntil([&] { return logic.match.MyTurn() && logic.game.History().Size() == h + 1; }, 30000))
     return nullptr;
   return program;
 }
@@ -314,7 +315,7 @@ TEST(HostileExtensions, LiesAndGarbageDoNoMoreThanTheRecordsAsk) {
   AttackEachCase(Attacks(), [&](const Attack& attack, ProgramUnderAttack& program, RawPeer& peer, Role) {
     TavikApp& app = program.App();
     Program& logic = program.Logic();
-    const std::size_t h = logic.board.History.Size();
+    const std::size_t h = logic.game.History().Size();
     const GameState before = StateOf(logic);
     std::string bytes;
     for (const std::string& r : attack.records) bytes += RecordBytes(Fill(r, h));
@@ -378,12 +379,12 @@ TEST(HostileExtensions, AStreamOtherThanItsCountEndsTheLink) {
           WriteRecord(Ack{.count = c.announced, .checksum = HistoryChecksum(history.data(), history.size())});
       EXPECT_EQ(AnswersUntilMarker(program, peer), (std::vector<std::string>{"~PROOF <mac>", ack}));
       EXPECT_TRUE(e2e::IsLinked(app));
-      EXPECT_TRUE(logic.board.History.Positions() == history);
+      EXPECT_TRUE(logic.game.History().Positions() == history);
     } else {
       ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::IsIdle(app); }, 60000));
       EXPECT_EQ(RecordsUntilClose(peer), std::vector<std::string>{"~PROOF <mac>"});
       // What came of the stream is no game: the link ended with the board.
-      EXPECT_EQ(logic.board.BoardGrid.Size(), 0);
+      EXPECT_EQ(logic.game.Board().Size(), 0);
       EXPECT_TRUE(logic.resume.HeldFile().empty()) << "a broken transfer is held as a game";
     }
     EXPECT_FALSE(logic.network.InTransfer());
@@ -422,8 +423,8 @@ class HeldGame {
     if (!NextRecord(first_, proof) || !IsProof(proof) || !first_.SendRecord("*CC")) return Failed("proof: " + proof);
     Program& logic = program_->Logic();
     if (!e2e::WaitUntil([&] { return logic.match.MyTurn(); }, 30000)) return Failed("the move");
-    history_ = logic.board.History.Positions();
-    colour_ = logic.match.LocalColour;
+    history_ = logic.game.History().Positions();
+    colour_ = ColourByte(logic.match.LocalColour());
     firstNonce_ = NonceOf(program_->Announcement());
     linkId_ = firstNonce_ ^ 0x0123456789abcdefULL;
     first_.Reset();
@@ -518,20 +519,21 @@ PositionSnapshot EightyBlackStones() {
 }
 
 std::vector<PositionSnapshot> PlayedOn(const std::vector<PositionSnapshot>& history, std::size_t count) {
-  Board b;
-  b.BoardSize = 9;
-  b.History.Assign(history);
-  if (!b.SetUpFromHistory()) return {};
-  while (b.History.Size() < count) {
-    const std::uint8_t colour = b.History.Size() % 2 == 0 ? 1 : 2;
+  if (history.empty()) return {};
+  Game b;
+  b.BeginAdopting(9, Colour::Black);
+  b.AdoptPositions(history);
+  if (!b.FinishAdopting()) return {};
+  while (b.History().Size() < count) {
+    const Stone colour = b.History().Size() % 2 == 0 ? Stone::Black : Stone::White;
     bool played = false;
     for (int i = 0; i < 81 && !played; ++i) {
       const int k = (i * 7) % 81, x = k % 9, y = k / 9;
-      if (b.CheckMove(x, y, colour) == MoveVerdict::Legal) played = b.PlayMove(x, y, colour).has_value();
+      if (b.CheckMove({x, y}, colour) == MoveVerdict::Legal) played = b.Play({x, y}, colour).has_value();
     }
     if (!played) return {};
   }
-  return b.History.Positions();
+  return b.History().Positions();
 }
 
 std::string Hex64(std::uint64_t v) {
@@ -603,8 +605,8 @@ TEST(HostileExtensions, OnlyTheRightAcknowledgementEndsTheProgramsStream) {
       EXPECT_TRUE(e2e::IsLinked(app));
       EXPECT_FALSE(logic.network.InTransfer());
       EXPECT_FALSE(logic.match.GameEnded());
-      EXPECT_TRUE(logic.board.History.Positions() == history);
-      EXPECT_EQ(logic.match.LocalColour, held.Colour());
+      EXPECT_TRUE(logic.game.History().Positions() == history);
+      EXPECT_EQ(ColourByte(logic.match.LocalColour()), held.Colour());
     } else {
       ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::IsIdle(app); }, 60000));
       EXPECT_EQ(RecordsUntilClose(peer), std::vector<std::string>{});
@@ -733,11 +735,11 @@ TEST(HostileExtensions, ResumeLiesNeverBecomeTheGame) {
       EXPECT_EQ(logic.resume.Agreeing(), c.outcome == Outcome::Waiting);
       EXPECT_EQ(logic.resume.HeldFile().empty(), c.outcome != Outcome::Kept && c.outcome != Outcome::Waiting);
       if (c.outcome == Outcome::GoesOn) {
-        EXPECT_TRUE(logic.board.History.Positions() == more);
-        EXPECT_EQ(logic.match.LocalColour, held.Colour());
+        EXPECT_TRUE(logic.game.History().Positions() == more);
+        EXPECT_EQ(ColourByte(logic.match.LocalColour()), held.Colour());
       } else {
-        EXPECT_TRUE(logic.board.History.Empty()) << "the fresh game of the new link changed";
-        EXPECT_EQ(logic.board.BoardGrid.Size(), 9);
+        EXPECT_TRUE(logic.game.History().Empty()) << "the fresh game of the new link changed";
+        EXPECT_EQ(logic.game.Board().Size(), 9);
       }
     }
     if (c.outcome == Outcome::GoesOn) {
@@ -843,7 +845,7 @@ TEST(HostileExtensions, AStrangerAfterTheBreakNeitherLearnsNorResumesTheHeldGame
     EXPECT_TRUE(e2e::IsLinked(app));
     EXPECT_FALSE(logic.resume.Agreeing());
     EXPECT_FALSE(logic.resume.HeldFile().empty()) << "the stranger made the program forget its game";
-    EXPECT_TRUE(logic.board.History.Empty()) << "the fresh game of the new link changed";
+    EXPECT_TRUE(logic.game.History().Empty()) << "the fresh game of the new link changed";
     EXPECT_EQ(held.HeldBytesNow(), held.HeldBytes()) << "the held file changed";
     ExpectNoBox(program);
   });
@@ -863,7 +865,7 @@ TEST(HostileExtensions, AResignationNamesTheFirstGameOfTheLinkZero) {
     TavikApp& app = program.App();
     Program& logic = program.Logic();
     ASSERT_TRUE(AnnouncedAndNothingHeld(peer, kAnnouncement));
-    const std::string h = std::to_string(logic.board.History.Size());
+    const std::string h = std::to_string(logic.game.History().Size());
     if (c.peerResigns) {
       ASSERT_TRUE(peer.SendText(RecordBytes("~RESIGN 1 " + h) + RecordBytes("&koniec")));
       ASSERT_TRUE(e2e::WaitUntil([&] { return StreamEndShown(app); }, 60000));

@@ -57,7 +57,7 @@ TEST(HostileFiles, ANewGameFloodLeavesOnlyTheFileOfTheGameInProgress) {
       ASSERT_TRUE(peer.SendRecord("&koniec"));
       EXPECT_TRUE(e2e::WaitUntil([&] { return program.App().Window().Memo->toPlainText().endsWith("koniec"); },
                                  120000));
-      EXPECT_EQ(logic.board.History.Size(), 1u);
+      EXPECT_EQ(logic.game.History().Size(), 1u);
       ASSERT_TRUE(logic.recorder.HasCurrentArchive());
     } else {
       peer.Close();

@@ -119,7 +119,7 @@ TEST(HostileInvite, CallersWithoutTheCodeAreRefusedBeforeTheGameAndTheFriendStil
     // The refusal, and nothing else.
     EXPECT_EQ(texts, std::vector<std::string>{"~INVITE-"});
     ASSERT_TRUE(e2e::WaitUntil([&] { return e2e::IsIdle(program.App()); }));
-    EXPECT_EQ(program.Logic().board.History.Size(), 0u);
+    EXPECT_EQ(program.Logic().game.History().Size(), 0u);
     EXPECT_TRUE(program.Logic().link.ServerAccepting());
     EXPECT_TRUE(program.App().Window().StatusPanel[1]->text().startsWith(QStringLiteral("Odrzucono połączenie: ")));
     EXPECT_TRUE(e2e::ArchiveFilesIn(program.Directory()).empty());
@@ -132,7 +132,7 @@ TEST(HostileInvite, CallersWithoutTheCodeAreRefusedBeforeTheGameAndTheFriendStil
   const std::uint64_t nonce = NonceOf(program.Announcement());
   ASSERT_TRUE(friendPeer.SendText(RecordBytes(kAnnouncement) + RecordBytes(InviteProofText(kCode, kPeerNonce, nonce)) +
                                   RecordBytes("*CC")));
-  ASSERT_TRUE(e2e::WaitUntil([&] { return program.Logic().board.History.Size() == 1; }));
+  ASSERT_TRUE(e2e::WaitUntil([&] { return program.Logic().game.History().Size() == 1; }));
   EXPECT_TRUE(e2e::IsLinked(program.App()));
 }
 

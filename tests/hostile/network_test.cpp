@@ -79,7 +79,7 @@ TEST(HostileNetwork, AStreamWhileThePassNoticeIsOpenIsHeldBack) {
     }
     // The pass was counted when the notice closed; the link goes on.
     EXPECT_TRUE(e2e::IsLinked(app));
-    EXPECT_EQ(app.Logic().board.History.Passes(), 1);
+    EXPECT_EQ(app.Logic().game.History().Passes(), 1);
     const auto boxes = program.Driver().AnsweredFor(&app.Window(), e2e::ModalKind::MessageBox);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, QStringLiteral("Przeciwnik pasuje"));
@@ -104,8 +104,8 @@ TEST(HostileNetwork, ARestoredGameOfManyPositionsArrivesWhole) {
     ASSERT_TRUE(sent);
     ASSERT_TRUE(arrived);
     EXPECT_FALSE(logic.network.InTransfer());
-    ASSERT_EQ(logic.board.History.Size(), history.size());
-    EXPECT_TRUE(logic.board.History.Positions() == history) << "a position came through altered";
+    ASSERT_EQ(logic.game.History().Size(), history.size());
+    EXPECT_TRUE(logic.game.History().Positions() == history) << "a position came through altered";
     EXPECT_TRUE(e2e::IsLinked(app));
   });
 }
@@ -153,8 +153,8 @@ TEST(HostileNetwork, RefusedCallersAreNotRead) {
   EXPECT_LT(memory.Growth(), kMemoryGrowthBound);
   // The game, the chat and the status bar are as they were.
   EXPECT_TRUE(e2e::IsLinked(app));
-  EXPECT_EQ(app.Logic().board.BoardGrid.Size(), 9);
-  EXPECT_EQ(app.Logic().board.History.Passes(), 0);
+  EXPECT_EQ(app.Logic().game.Board().Size(), 9);
+  EXPECT_EQ(app.Logic().game.History().Passes(), 0);
   EXPECT_TRUE(app.Window().Memo->toPlainText().isEmpty());
   EXPECT_EQ(app.Window().StatusPanel[1]->text(), status);
   EXPECT_TRUE(program.Driver().Answered().empty());

@@ -35,9 +35,9 @@ const std::string kNoResume = "~TAVIK 1 fedcba9876543210 resign takeback fastres
   const ::testing::AssertionResult told = AnnouncedAndNothingHeld(peer, announcement);
   if (!told) return told;
   Program& logic = program.Logic();
-  const std::size_t h = logic.board.History.Size();
+  const std::size_t h = logic.game.History().Size();
   if (!peer.SendRecord("*CC")) return ::testing::AssertionFailure() << "the move did not go out";
-  if (!e2e::WaitUntil([&] { return logic.match.MyTurn() && logic.board.History.Size() == h + 1; }, 30000))
+  if (!e2e::WaitUntil([&] { return logic.match.MyTurn() && logic.game.History().Size() == h + 1; }, 30000))
     return ::testing::AssertionFailure() << "the move was not taken";
   return ::testing::AssertionSuccess();
 }
@@ -89,7 +89,7 @@ TEST(HostileQuestions, APeerThatLeavesWhileAQuestionIsOpenClosesIt) {
   const std::vector<Question> questions = {
       {"the peer asks to take back its move", "Cofnij ruch", linkedAndMoved,
        [](ProgramUnderAttack& program, RawPeer& peer) {
-         return peer.SendRecord("~UNDO " + std::to_string(program.Logic().board.History.Size()));
+         return peer.SendRecord("~UNDO " + std::to_string(program.Logic().game.History().Size()));
        }},
       {"the peer asks to take back its pass", "Cofnij ruch",
        [](Role role, RawPeer& listener, RawPeer& peer, RawPeer&) -> std::unique_ptr<ProgramUnderAttack> {
@@ -103,7 +103,7 @@ TEST(HostileQuestions, APeerThatLeavesWhileAQuestionIsOpenClosesIt) {
                     : nullptr;
        },
        [](ProgramUnderAttack& program, RawPeer& peer) {
-         return peer.SendRecord("~UNDO " + std::to_string(program.Logic().board.History.Size()));
+         return peer.SendRecord("~UNDO " + std::to_string(program.Logic().game.History().Size()));
        }},
       {"the held game, asked of a peer that does not resume", "Przerwana gra",
        [](Role role, RawPeer& listener, RawPeer& peer, RawPeer& first) {
@@ -113,7 +113,7 @@ TEST(HostileQuestions, APeerThatLeavesWhileAQuestionIsOpenClosesIt) {
          if (!peer.SendRecord(kNoResume)) return false;
          // The waiting program plays white: it is asked on its first turn,
          // after the peer's first move.
-         if (program.Logic().match.LocalColour == 0) return true;
+         if (ColourByte(program.Logic().match.LocalColour()) == 0) return true;
          return e2e::WaitUntil([&] { return program.Logic().resume.OfferAwaitsTurn(); }, 30000) &&
                 peer.SendRecord("*CC");
        }},
@@ -178,7 +178,7 @@ TEST(HostileQuestions, APeerThatLeavesWhileAQuestionIsOpenClosesIt) {
       EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
       EXPECT_TRUE(window.isEnabled());
       EXPECT_FALSE(window.Paniel->isVisible()) << "the side panel is shown";
-      EXPECT_EQ(program->Logic().board.BoardGrid.Size(), 0);
+      EXPECT_EQ(program->Logic().game.Board().Size(), 0);
       EXPECT_FALSE(program->Logic().recorder.HasCurrentArchive());
       EXPECT_FALSE(program->Logic().network.InTransfer());
       EXPECT_TRUE(window.Poczz->isEnabled());

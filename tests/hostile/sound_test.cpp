@@ -52,7 +52,7 @@ TEST(HostileSound, AServerThatNeverAnswersHoldsNothingOfTheGame) {
     // the opponent's move is shown and every further chat line too, each
     // chiming again without a second request piling up behind the first.
     ASSERT_TRUE(opponent.SendRecord("*EE"));
-    EXPECT_TRUE(e2e::WaitUntil([&] { return app.Logic().board.BoardGrid.At(4, 4) == 1; }));
+    EXPECT_TRUE(e2e::WaitUntil([&] { return StoneValue(app.Logic().game.Board().At(4, 4)) == 1; }));
     for (int i = 0; i < 20; ++i) ASSERT_TRUE(opponent.SendRecord("&" + std::to_string(i)));
     EXPECT_TRUE(e2e::WaitUntil([&] { return app.Window().Memo->toPlainText().endsWith(QStringLiteral("> 19")); }));
     EXPECT_EQ(sound.Accepted(), 1);

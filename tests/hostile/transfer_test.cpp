@@ -45,11 +45,11 @@ TEST(HostileTransfer, PositionsStreamedPastTheLongestHistoryEndTheLink) {
   const std::uint64_t after = ResidentBytes();
   peer.Shutdown();
   stream.join();
-  ASSERT_TRUE(ended) << "the link never ended; positions taken: " << logic.board.History.Size();
+  ASSERT_TRUE(ended) << "the link never ended; positions taken: " << logic.game.History().Size();
 
   // The link ended before the stream did, at the limit.
   EXPECT_LT(sent.load(), kSent);
-  EXPECT_EQ(logic.board.BoardGrid.Size(), 0);
+  EXPECT_EQ(logic.game.Board().Size(), 0);
   EXPECT_FALSE(logic.network.InTransfer());
   EXPECT_FALSE(program.App().WaitDialog().isVisible());
   // The file the transfer started went with it: nothing of it is offered
@@ -134,10 +134,10 @@ TEST(HostileTransfer, TransferAfterTransferLeavesAtMostOneFile) {
       EXPECT_LE(added, 1u) << Listing(program.Directory());
       for (const std::string& file : before) EXPECT_TRUE(std::filesystem::exists(file)) << file;
       if (c.linked) {
-        EXPECT_TRUE(logic.board.History.Positions() == history);
+        EXPECT_TRUE(logic.game.History().Positions() == history);
         EXPECT_FALSE(logic.match.MyTurn());
       } else {
-        EXPECT_EQ(logic.board.BoardGrid.Size(), 0);
+        EXPECT_EQ(logic.game.Board().Size(), 0);
       }
     });
     if (::testing::Test::HasFatalFailure()) return;
@@ -204,7 +204,7 @@ TEST(HostileTransfer, ATransferThatDoesNotFinishLeavesNoFile) {
       // them.
       const Program& logic = program.Logic();
       ASSERT_TRUE(e2e::WaitUntil(
-          [&] { return logic.network.InTransfer() && logic.board.History.Size() == c.positions; }, 60000));
+          [&] { return logic.network.InTransfer() && logic.game.History().Size() == c.positions; }, 60000));
       peer.Reset();
     } else {
       peer.Shutdown();

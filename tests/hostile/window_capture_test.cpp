@@ -78,11 +78,11 @@ extern "C" int nanosleep(const timespec* requested, timespec* remaining) {
 namespace tavik::test {
 namespace {
 
-int StonesOn(const Board& board) {
+int StonesOn(const Game& game) {
   int stones = 0;
-  const int n = board.BoardGrid.Size();
+  const int n = game.Board().Size();
   for (int x = 0; x < n; ++x)
-    for (int y = 0; y < n; ++y) stones += board.BoardGrid.At(x, y) != 0;
+    for (int y = 0; y < n; ++y) stones += StoneValue(game.Board().At(x, y)) != 0;
   return stones;
 }
 
@@ -123,10 +123,10 @@ TEST(HostileWindow, ACaptureDoesNotSleepTheWindowsThread) {
   SleepCount sleeps;
   PeerScript script(peer, [&] { return RestoreGameByPeer(peer, 0, 9, game) && peer.SendRecord("*AB"); });
   // Spinning: a wait that slept would be counted too.
-  ASSERT_TRUE(e2e::WaitUntil([&] { return logic.board.History.Size() == game.size() + 1; }, 60000, true));
+  ASSERT_TRUE(e2e::WaitUntil([&] { return logic.game.History().Size() == game.size() + 1; }, 60000, true));
   ASSERT_TRUE(script.Join());
   sleeps.Stop();
-  EXPECT_EQ(logic.board.BoardGrid.At(0, 0), 0);
+  EXPECT_EQ(StoneValue(logic.game.Board().At(0, 0)), 0);
   EXPECT_EQ(sleeps.requested, std::vector<int>{});
 }
 
@@ -161,8 +161,8 @@ TEST(HostileWindow, AWholeBoardCaptureGoesAStoneAPaintWithoutSleeping) {
       return peer.ReceiveRecord(answer);
     });
     const auto received = [&] {
-      return !logic.network.InTransfer() && logic.board.History.Size() == game.size() &&
-             logic.board.BoardGrid.Size() == kSize;
+      return !logic.network.InTransfer() && logic.game.History().Size() == game.size() &&
+             logic.game.Board().Size() == kSize;
     };
     // The waits spin: a wait that slept would be counted.
     if (!c.peerTakes) {
@@ -171,7 +171,7 @@ TEST(HostileWindow, AWholeBoardCaptureGoesAStoneAPaintWithoutSleeping) {
     PaintCount paints(program.App().Window().Image);
     int paintsWhenApplied = -1;
     if (c.peerTakes) {
-      ASSERT_TRUE(e2e::WaitUntil([&] { return logic.board.History.Size() == game.size() + 1; }, 60000, true));
+      ASSERT_TRUE(e2e::WaitUntil([&] { return logic.game.History().Size() == game.size() + 1; }, 60000, true));
       paintsWhenApplied = paints.paints;
     } else {
       logic.BoardClick(Point{0, 0});
@@ -179,7 +179,7 @@ TEST(HostileWindow, AWholeBoardCaptureGoesAStoneAPaintWithoutSleeping) {
     }
     // The move is on the board and the stones are still going: most of
     // their paints are yet to come.
-    EXPECT_EQ(StonesOn(logic.board), 1);
+    EXPECT_EQ(StonesOn(logic.game), 1);
     EXPECT_LT(paintsWhenApplied, kTaken / 2);
     // Each stone is shown going by a paint of its own.
     ASSERT_TRUE(e2e::WaitUntil([&] { return paints.paints >= kTaken; }, 60000, true));
@@ -191,9 +191,9 @@ TEST(HostileWindow, AWholeBoardCaptureGoesAStoneAPaintWithoutSleeping) {
     }
 
     EXPECT_EQ(counting.requested, std::vector<int>{});
-    EXPECT_EQ(StonesOn(logic.board), 1);
-    EXPECT_EQ(logic.board.BoardGrid.At(0, 0), c.peerTakes ? 1 : 2);
-    EXPECT_EQ(logic.board.History.Size(), game.size() + 1);
+    EXPECT_EQ(StonesOn(logic.game), 1);
+    EXPECT_EQ(StoneValue(logic.game.Board().At(0, 0)), c.peerTakes ? 1 : 2);
+    EXPECT_EQ(logic.game.History().Size(), game.size() + 1);
     EXPECT_EQ(logic.match.MyTurn(), c.peerTakes);
     EXPECT_TRUE(program.Driver().Answered().empty());
   }

@@ -51,7 +51,7 @@ TEST(HostileWindow, AChatFloodKeepsTheNewestLinesAndTheMoveAfterItIsApplied) {
       if (!peer.SendRecord(ChatText(i))) return false;
     return peer.SendRecord("*EE");
   });
-  ASSERT_TRUE(e2e::WaitUntil([&] { return logic.board.BoardGrid.At(4, 4) == 1; }, 900000));
+  ASSERT_TRUE(e2e::WaitUntil([&] { return StoneValue(logic.game.Board().At(4, 4)) == 1; }, 900000));
   ASSERT_TRUE(script.Join());
   EXPECT_TRUE(logic.match.MyTurn());
   e2e::Settle();

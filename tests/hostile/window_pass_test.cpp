@@ -46,9 +46,9 @@ TEST(HostileWindow, PassesAndMovesAfterTheEndOpenNoBox) {
   // The peer, black, passes; the program's player passes too: the game ends
   // with the pass box and the summary.
   ASSERT_TRUE(peer.SendRecord("*"));
-  ASSERT_TRUE(e2e::WaitUntil([&] { return logic.board.History.Passes() == 1 && logic.match.MyTurn(); }, 30000));
+  ASSERT_TRUE(e2e::WaitUntil([&] { return logic.game.History().Passes() == 1 && logic.match.MyTurn(); }, 30000));
   window.Pasuj1->trigger();
-  ASSERT_EQ(logic.board.History.Passes(), 2);
+  ASSERT_EQ(logic.game.History().Passes(), 2);
   std::string pass;
   ASSERT_TRUE(peer.ReceiveRecord(pass));
   ASSERT_EQ(pass, "*");
@@ -56,7 +56,7 @@ TEST(HostileWindow, PassesAndMovesAfterTheEndOpenNoBox) {
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0].caption, QStringLiteral("Przeciwnik pasuje"));
   EXPECT_EQ(shown[1].kind, e2e::ModalKind::Summary);
-  const std::size_t history = logic.board.History.Size();
+  const std::size_t history = logic.game.History().Size();
   const std::uintmax_t archived = ArchiveBytes(program.Directory());
 
   PeerScript script(peer, [&] {
@@ -71,12 +71,12 @@ TEST(HostileWindow, PassesAndMovesAfterTheEndOpenNoBox) {
 
   // Nothing more was shown, played or recorded.
   EXPECT_EQ(program.Driver().Answered().size(), shown.size());
-  EXPECT_EQ(logic.board.History.Passes(), 2);
-  EXPECT_EQ(logic.board.History.Size(), history);
+  EXPECT_EQ(logic.game.History().Passes(), 2);
+  EXPECT_EQ(logic.game.History().Size(), history);
   EXPECT_EQ(ArchiveBytes(program.Directory()), archived);
   int stones = 0;
   for (int x = 0; x < 9; ++x)
-    for (int y = 0; y < 9; ++y) stones += logic.board.BoardGrid.At(x, y) != 0;
+    for (int y = 0; y < 9; ++y) stones += StoneValue(logic.game.Board().At(x, y)) != 0;
   EXPECT_EQ(stones, 0);
   EXPECT_EQ(peer.Drain(), "");
 
@@ -105,9 +105,9 @@ TEST(HostileWindow, MovesAndPassesOnTheProgramsTurnOpenNoBox) {
   ASSERT_TRUE(e2e::WaitUntil([&] { return MarkerShown(program.App()); }, 300000));
   ASSERT_TRUE(script.Join());
   EXPECT_TRUE(program.Driver().Answered().empty());
-  EXPECT_EQ(logic.board.History.Passes(), 0);
-  EXPECT_EQ(logic.board.History.Size(), 1u);
-  EXPECT_EQ(logic.board.BoardGrid.At(0, 0), 0);
+  EXPECT_EQ(logic.game.History().Passes(), 0);
+  EXPECT_EQ(logic.game.History().Size(), 1u);
+  EXPECT_EQ(StoneValue(logic.game.Board().At(0, 0)), 0);
   EXPECT_TRUE(logic.match.MyTurn());
   program.App().Window().Rozcz->trigger();
   EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::IsIdle(program.App()); }, 30000));

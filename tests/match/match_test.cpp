@@ -33,14 +33,12 @@ struct MatchFixture {
   FakePorts rules;
   FakeMatchWorld world;
   HookedRecorder recorder{rules};
-  Board board;
-  Match match{board, {&world, &world, &rules, &world, &world, &rules, &rules, &recorder}};
+  Game game;
+  Match match{game, {&world, &world, &rules, &world, &world, &rules, &rules, &recorder}};
 
   // A linked game of the given size with the local player in colour c.
   void Start(int size, std::uint8_t colour, bool myTurn) {
-    board.BoardSize = static_cast<std::uint8_t>(size);
-    match.BeginGame();
-    match.LocalColour = colour;
+    match.BeginGame(size, *ColourFromByte(colour));
     match.ShowColours();
     match.SetTurn(myTurn);
   }
@@ -55,17 +53,17 @@ TEST(Match, LocalMoveIsSentThenPlayedAndHandsOverTheTurn) {
   EXPECT_FALSE(f.world.czOn);
   f.Click(2, 3);
   ASSERT_EQ(f.world.sent, (std::vector<std::string>{"*CD"}));
-  EXPECT_EQ(f.board.BoardGrid.At(2, 3), 1);
-  EXPECT_EQ(f.board.History.Size(), 1u);
+  EXPECT_EQ(StoneValue(f.game.Board().At(2, 3)), 1);
+  EXPECT_EQ(f.game.History().Size(), 1u);
   ASSERT_EQ(f.rules.recorded.size(), 1u);
-  EXPECT_EQ(f.rules.recorded[0], f.board.History.Last());
-  EXPECT_EQ(f.board.LastMove(), (Point{2, 3}));
+  EXPECT_EQ(f.rules.recorded[0], f.game.History().Last());
+  EXPECT_EQ(f.game.LastMove(), (Point{2, 3}));
   EXPECT_FALSE(f.match.MyTurn());
   EXPECT_FALSE(f.world.czJa);
   EXPECT_TRUE(f.world.czOn);
   // The opponent answers; the turn comes back.
   f.match.OpponentMove(4, 4);
-  EXPECT_EQ(f.board.BoardGrid.At(4, 4), 2);
+  EXPECT_EQ(StoneValue(f.game.Board().At(4, 4)), 2);
   EXPECT_TRUE(f.match.MyTurn());
   EXPECT_TRUE(f.world.czJa);
 }
@@ -82,7 +80,7 @@ TEST(Match, MoveLettersOnTheWire) {
     f.Start(c.size, 1, true);
     f.Click(c.x, c.y);
     EXPECT_EQ(f.world.sent, (std::vector<std::string>{c.text}));
-    EXPECT_EQ(f.board.BoardGrid.At(c.x, c.y), 2);
+    EXPECT_EQ(StoneValue(f.game.Board().At(c.x, c.y)), 2);
   }
 }
 
@@ -105,14 +103,16 @@ TEST(Match, ClicksThatChangeNothing) {
   for (const Case& c : cases) {
     MatchFixture f;
     f.Start(9, 0, c.myTurn);
-    f.board.BoardGrid.At(1, 0) = 2;
-    f.board.BoardGrid.At(0, 1) = 2;
-    f.board.BoardGrid.At(1, 2) = 1;
-    if (std::string(c.what) != "suicide") f.board.BoardGrid.At(1, 0) = 0;
+    Rows rows(9, std::string(9, '.'));
+    rows[1][0] = 'O';
+    rows[2][1] = 'X';
+    if (std::string(c.what) == "suicide") rows[0][1] = 'O';
+    SetPosition(f.game, rows);
+    const std::size_t entries = f.game.History().Size();
     f.world.SetLinked(c.linked);
     f.match.BoardClick(c.point);
     EXPECT_TRUE(f.world.sent.empty()) << c.what;
-    EXPECT_TRUE(f.board.History.Empty()) << c.what;
+    EXPECT_EQ(f.game.History().Size(), entries) << c.what;
     EXPECT_EQ(f.match.MyTurn(), c.myTurn) << c.what;
     EXPECT_EQ(f.world.summariesShown, 0) << c.what;
   }
@@ -121,17 +121,15 @@ TEST(Match, ClicksThatChangeNothing) {
 TEST(Match, KoRefusalSendsNothing) {
   MatchFixture f;
   f.Start(5, 1, false);
-  SetPosition(f.board, {".XO..", "XO.O.", ".XO..", ".....", "....."});
-  PositionSnapshot start;
-  PackBoard(f.board.BoardGrid, start);
-  f.board.History.Append(start);
+  SetPosition(f.game, {".XO..", "XO.O.", ".XO..", ".....", "....."});
+  // The start is the history's one position.
   f.match.OpponentMove(2, 1);  // black takes at (1,1)
   ASSERT_TRUE(f.match.MyTurn());
   // The board must already be put back when the box opens: handlers run
   // inside its loop.
-  const Rows beforeRetake = Diagram(f.board);
+  const Rows beforeRetake = Diagram(f.game);
   Rows atBox;
-  f.rules.onKo = [&] { atBox = Diagram(f.board); };
+  f.rules.onKo = [&] { atBox = Diagram(f.game); };
   const std::size_t recorded = f.rules.recorded.size();
   f.Click(1, 1);  // the immediate retake
   EXPECT_EQ(f.rules.koBoxes, 1);
@@ -141,13 +139,13 @@ TEST(Match, KoRefusalSendsNothing) {
   EXPECT_EQ(f.rules.notices[0].second,
             Cp1250("Ułożenie piona w tym miejscu spowodowałoby powtórzenie\r\n"
                    "sytuacji, która miała już miejsce na planszy."));
-  EXPECT_EQ(Diagram(f.board), beforeRetake);
+  EXPECT_EQ(Diagram(f.game), beforeRetake);
   EXPECT_TRUE(f.world.sent.empty());
   EXPECT_TRUE(f.match.MyTurn());
-  EXPECT_EQ(f.board.History.Size(), 2u);
+  EXPECT_EQ(f.game.History().Size(), 2u);
   EXPECT_EQ(f.rules.recorded.size(), recorded);
   // Suicide and an occupied point are refused without a box.
-  SetPosition(f.board, {".X...", "X....", ".....", ".....", "....."});
+  SetPosition(f.game, {".X...", "X....", ".....", ".....", "....."});
   f.Click(0, 0);
   f.Click(1, 0);
   EXPECT_EQ(f.rules.koBoxes, 1);
@@ -177,21 +175,21 @@ TEST(Match, WholeGameToTwoPassesAndAfter) {
   ASSERT_EQ(black.rules.notices.size(), 1u);
   EXPECT_EQ(black.rules.notices[0].first, Cp1250("Przeciwnik pasuje"));
   EXPECT_EQ(black.rules.notices[0].second, Cp1250("Przeciwnik odmówił położenia piona"));
-  EXPECT_EQ(black.board.History.Passes(), 1);
+  EXPECT_EQ(black.game.History().Passes(), 1);
   EXPECT_TRUE(black.match.MyTurn());
 
   // Black passes too: the game ends on both sides.
   black.match.Pasuj1Click();
   white.match.OpponentPass();
   for (MatchFixture* side : {&black, &white}) {
-    EXPECT_EQ(side->board.History.Passes(), 2);
+    EXPECT_EQ(side->game.History().Passes(), 2);
     EXPECT_FALSE(side->world.czJa);
     EXPECT_FALSE(side->world.czOn);
     ASSERT_EQ(side->world.filled.size(), 1u);
     EXPECT_EQ(side->world.summariesShown, 1);
-    EXPECT_EQ(side->board.History.Size(), 3u);
-    EXPECT_EQ(side->board.History.Positions()[1], side->board.History.Positions()[0]);
-    EXPECT_EQ(side->board.History.Positions()[2], side->board.History.Positions()[1]);
+    EXPECT_EQ(side->game.History().Size(), 3u);
+    EXPECT_EQ(side->game.History().Positions()[1], side->game.History().Positions()[0]);
+    EXPECT_EQ(side->game.History().Positions()[2], side->game.History().Positions()[1]);
     EXPECT_EQ(side->rules.recorded.size(), 3u);
   }
   EXPECT_EQ(black.world.filled[0].ResultText, Cp1250("Wygrałeś!"));
@@ -204,7 +202,7 @@ TEST(Match, WholeGameToTwoPassesAndAfter) {
   // A board click shows the summary again; passing is refused on both sides.
   black.Click(0, 0);
   EXPECT_EQ(black.world.summariesShown, 2);
-  EXPECT_TRUE(black.board.BoardGrid.At(0, 0) == 0);
+  EXPECT_TRUE(StoneValue(black.game.Board().At(0, 0)) == 0);
   for (MatchFixture* side : {&black, &white}) {
     const std::size_t sentBefore = side->world.sent.size();
     side->match.Pasuj1Click();
@@ -216,21 +214,21 @@ TEST(Match, WholeGameToTwoPassesAndAfter) {
   black.match.N9x91Click(13);
   EXPECT_EQ(black.rules.errors,
             (std::vector<std::string>{Cp1250("Możesz zaproponować nową grę tylko podczas swojego ruchu.")}));
-  EXPECT_EQ(black.board.BoardGrid.Size(), 9);
+  EXPECT_EQ(black.game.Board().Size(), 9);
   white.match.N9x91Click(13);
   EXPECT_EQ(white.world.sent.back(), "!N");
   black.match.OpponentNewGame(13);
   for (MatchFixture* side : {&black, &white}) {
-    EXPECT_EQ(side->board.BoardGrid.Size(), 13);
-    EXPECT_EQ(side->board.History.Passes(), 0);
-    EXPECT_TRUE(side->board.History.Empty());
+    EXPECT_EQ(side->game.Board().Size(), 13);
+    EXPECT_EQ(side->game.History().Passes(), 0);
+    EXPECT_TRUE(side->game.History().Empty());
   }
   // Black moves first; colours are unchanged.
   EXPECT_TRUE(black.match.MyTurn());
   EXPECT_FALSE(white.match.MyTurn());
   EXPECT_TRUE(black.world.czJa);
   EXPECT_TRUE(white.world.czOn);
-  EXPECT_EQ(white.match.LocalColour, 1);
+  EXPECT_EQ(ColourByte(white.match.LocalColour()), 1);
 }
 
 TEST(Match, NewGameTextsForEverySize) {
@@ -239,7 +237,7 @@ TEST(Match, NewGameTextsForEverySize) {
     f.Start(9, 1, true);
     f.match.N9x91Click(tag);
     EXPECT_EQ(f.world.sent, (std::vector<std::string>{text}));
-    EXPECT_EQ(f.board.BoardGrid.Size(), tag);
+    EXPECT_EQ(f.game.Board().Size(), tag);
     EXPECT_FALSE(f.match.MyTurn());  // white waits for black
   }
 }
@@ -248,15 +246,15 @@ TEST(Match, PassThenStoneStartsTheCountAgain) {
   MatchFixture f;
   f.Start(9, 0, true);
   f.match.Pasuj1Click();
-  ASSERT_EQ(f.board.History.Size(), 1u);
-  EXPECT_EQ(f.board.History.Positions()[0], PositionSnapshot{});  // first turn a pass: the empty board
+  ASSERT_EQ(f.game.History().Size(), 1u);
+  EXPECT_EQ(f.game.History().Positions()[0], PositionSnapshot{});  // first turn a pass: the empty board
   EXPECT_EQ(f.rules.recorded.size(), 1u);
   f.match.OpponentMove(3, 3);
-  EXPECT_EQ(f.board.History.Passes(), 0);
+  EXPECT_EQ(f.game.History().Passes(), 0);
   f.match.Pasuj1Click();
   f.match.OpponentPass();
-  EXPECT_EQ(f.board.History.Passes(), 2);  // two more passes were needed
-  EXPECT_EQ(f.board.History.Size(), 4u);
+  EXPECT_EQ(f.game.History().Passes(), 2);  // two more passes were needed
+  EXPECT_EQ(f.game.History().Size(), 4u);
 }
 
 TEST(Match, OpponentMessagesThatCannotBeAppliedAreIgnored) {
@@ -273,13 +271,16 @@ TEST(Match, OpponentMessagesThatCannotBeAppliedAreIgnored) {
   for (const Case& c : cases) {
     MatchFixture f;
     f.Start(9, 1, false);
-    f.board.BoardGrid.At(4, 4) = 1;
-    const Rows before = Diagram(f.board);
+    Rows rows(9, std::string(9, '.'));
+    rows[4][4] = 'X';
+    SetPosition(f.game, rows);
+    const Rows before = Diagram(f.game);
+    const std::size_t entries = f.game.History().Size();
     if (c.size == 0) f.match.OpponentMove(c.x, c.y);
     else f.match.OpponentNewGame(c.size);
-    EXPECT_EQ(Diagram(f.board), before) << c.what;
-    EXPECT_EQ(f.board.BoardGrid.Size(), 9) << c.what;
-    EXPECT_TRUE(f.board.History.Empty()) << c.what;
+    EXPECT_EQ(Diagram(f.game), before) << c.what;
+    EXPECT_EQ(f.game.Board().Size(), 9) << c.what;
+    EXPECT_EQ(f.game.History().Size(), entries) << c.what;
     EXPECT_FALSE(f.match.MyTurn()) << c.what;
   }
 }
@@ -294,9 +295,9 @@ struct Trace {
   friend bool operator==(const Trace&, const Trace&) = default;
 };
 Trace TraceOf(MatchFixture& f) {
-  return {Diagram(f.board),           f.board.History.Size(), f.rules.recorded.size(),
+  return {Diagram(f.game),           f.game.History().Size(), f.rules.recorded.size(),
           f.rules.notices.size(),     f.world.sent.size(),            f.world.filled.size(),
-          f.world.summariesShown,     f.board.History.Passes(),              f.match.MyTurn(),
+          f.world.summariesShown,     f.game.History().Passes(),              f.match.MyTurn(),
           f.world.czJa,               f.world.czOn};
 }
 
@@ -344,7 +345,7 @@ TEST(Match, OpponentActionsOutOfTurnOrAfterTheEndAreIgnored) {
         break;
     }
     if (c.state == State::EndedPassedFirst || c.state == State::EndedPassedSecond) {
-      ASSERT_EQ(f.board.History.Passes(), 2);
+      ASSERT_EQ(f.game.History().Passes(), 2);
       ASSERT_EQ(f.world.summariesShown, 1);
       ASSERT_EQ(f.match.MyTurn(), c.state == State::EndedPassedFirst);
     }
@@ -357,7 +358,7 @@ TEST(Match, OpponentActionsOutOfTurnOrAfterTheEndAreIgnored) {
     const Trace after = TraceOf(f);
     if (!c.applied) {
       EXPECT_EQ(after, before);
-      EXPECT_EQ(f.board.BoardGrid.Size(), 9);
+      EXPECT_EQ(f.game.Board().Size(), 9);
       continue;
     }
     EXPECT_TRUE(after.myTurn);
@@ -368,18 +369,18 @@ TEST(Match, OpponentActionsOutOfTurnOrAfterTheEndAreIgnored) {
         EXPECT_EQ(after.history, before.history + 1);
         EXPECT_EQ(after.recorded, before.recorded + 1);
         EXPECT_EQ(after.notices, before.notices + 1);
-        EXPECT_EQ(f.board.History.Passes(), 1);
+        EXPECT_EQ(f.game.History().Passes(), 1);
         break;
       case Action::Move:
         EXPECT_EQ(after.history, before.history + 1);
         EXPECT_EQ(after.recorded, before.recorded + 1);
-        EXPECT_EQ(f.board.BoardGrid.At(4, 4), 2);
+        EXPECT_EQ(StoneValue(f.game.Board().At(4, 4)), 2);
         EXPECT_EQ(after.notices, before.notices);
         break;
       case Action::NewGame:  // black, this side, moves first on the new board
-        EXPECT_EQ(f.board.BoardGrid.Size(), 13);
+        EXPECT_EQ(f.game.Board().Size(), 13);
         EXPECT_EQ(after.history, 0u);
-        EXPECT_EQ(f.board.History.Passes(), 0);
+        EXPECT_EQ(f.game.History().Passes(), 0);
         EXPECT_EQ(after.notices, before.notices);
         break;
     }
@@ -401,17 +402,17 @@ TEST(Match, ActionsArrivingInsideTheOpponentsPassBoxAreIgnored) {
   };
   f.match.OpponentPass();
   EXPECT_EQ(boxes, 1);
-  EXPECT_EQ(f.board.BoardGrid.Size(), 9);
-  EXPECT_EQ(f.board.History.Passes(), 1);
-  EXPECT_EQ(f.board.History.Size(), 1u);
-  EXPECT_EQ(f.board.BoardGrid.At(4, 4), 0);
+  EXPECT_EQ(f.game.Board().Size(), 9);
+  EXPECT_EQ(f.game.History().Passes(), 1);
+  EXPECT_EQ(f.game.History().Size(), 1u);
+  EXPECT_EQ(StoneValue(f.game.Board().At(4, 4)), 0);
   EXPECT_TRUE(f.match.MyTurn());
   EXPECT_EQ(f.world.summariesShown, 0);
   // The pass is over: the next one on the opponent's turn is shown again.
   f.match.Pasuj1Click();
   f.rules.onKo = nullptr;
   f.match.OpponentPass();
-  EXPECT_EQ(f.board.History.Passes(), 2);
+  EXPECT_EQ(f.game.History().Passes(), 2);
   EXPECT_EQ(f.world.summariesShown, 1);
 }
 
@@ -427,10 +428,10 @@ TEST(Match, AnswersArrivingInsideALocalBoxAreApplied) {
   const std::vector<Case> cases = {
       {"a move while my move's write error is open", [](MatchFixture& f) { f.Click(2, 2); },
        [](MatchFixture& f) { f.match.OpponentMove(4, 4); },
-       [](MatchFixture& f) { return f.board.BoardGrid.At(4, 4) == 2 && f.match.MyTurn(); }},
+       [](MatchFixture& f) { return StoneValue(f.game.Board().At(4, 4)) == 2 && f.match.MyTurn(); }},
       {"a pass while my pass's write error is open", [](MatchFixture& f) { f.match.Pasuj1Click(); },
        [](MatchFixture& f) { f.match.OpponentPass(); },
-       [](MatchFixture& f) { return f.board.History.Passes() == 2 && f.world.summariesShown >= 1; }},
+       [](MatchFixture& f) { return f.game.History().Passes() == 2 && f.world.summariesShown >= 1; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -448,10 +449,12 @@ TEST(Match, AnswersArrivingInsideALocalBoxAreApplied) {
 TEST(Match, PeerSuicideIsPlacedAsReceived) {
   MatchFixture f;
   f.Start(9, 0, false);
-  f.board.BoardGrid.At(1, 0) = 1;
-  f.board.BoardGrid.At(0, 1) = 1;
+  Rows rows(9, std::string(9, '.'));
+  rows[0][1] = 'X';
+  rows[1][0] = 'X';
+  SetPosition(f.game, rows);
   f.match.OpponentMove(0, 0);
-  EXPECT_EQ(f.board.BoardGrid.At(0, 0), 2);
+  EXPECT_EQ(StoneValue(f.game.Board().At(0, 0)), 2);
   EXPECT_TRUE(f.match.MyTurn());
 }
 
@@ -460,8 +463,8 @@ TEST(Match, LinkLostWhileThePassBoxIsOpenCountsNoPass) {
   f.Start(9, 0, false);
   f.rules.onKo = [&] { f.world.SetLinked(false); };  // runs inside every notice
   f.match.OpponentPass();
-  EXPECT_EQ(f.board.History.Passes(), 0);
-  EXPECT_TRUE(f.board.History.Empty());
+  EXPECT_EQ(f.game.History().Passes(), 0);
+  EXPECT_TRUE(f.game.History().Empty());
 }
 
 TEST(Match, ALinkThatEndsWhileAWriteErrorIsOpenStopsTheStep) {
@@ -531,7 +534,7 @@ TEST(Match, ActionsWhileNotLinkedDoNothing) {
   EXPECT_TRUE(f.world.sent.empty());
   EXPECT_TRUE(f.rules.informations.empty());
   EXPECT_TRUE(f.rules.errors.empty());
-  EXPECT_EQ(f.board.BoardGrid.Size(), 9);
+  EXPECT_EQ(f.game.Board().Size(), 9);
 }
 
 TEST(Match, BeginGameDrawsTheBoardThenStartsItsFile) {
@@ -540,18 +543,16 @@ TEST(Match, BeginGameDrawsTheBoardThenStartsItsFile) {
   f.match.BoardClick(Point{4, 4});
   f.rules.calls.clear();
   f.rules.archivesStarted = 0;
-  f.board.BoardSize = 13;
-  f.match.BeginGame();
-  EXPECT_EQ(f.board.BoardGrid.Size(), 13);
-  EXPECT_TRUE(f.board.History.Empty());
-  EXPECT_EQ(f.board.LastMove(), (Point{-1, -1}));
+  f.match.BeginGame(13, f.match.LocalColour());
+  EXPECT_EQ(f.game.Board().Size(), 13);
+  EXPECT_TRUE(f.game.History().Empty());
+  EXPECT_EQ(f.game.LastMove(), (Point{-1, -1}));
   ASSERT_EQ(f.rules.calls.size(), 1u);
   EXPECT_EQ(f.rules.calls[0], (PictureCall{"board", 0, 0, 13, 0}));
   EXPECT_EQ(f.rules.archivesStarted, 1);
   // A size the board cannot hold starts nothing.
-  f.board.BoardSize = 21;
-  f.match.BeginGame();
-  EXPECT_EQ(f.board.BoardGrid.Size(), 13);
+  f.match.BeginGame(21, f.match.LocalColour());
+  EXPECT_EQ(f.game.Board().Size(), 13);
   EXPECT_EQ(f.rules.calls.size(), 1u);
   EXPECT_EQ(f.rules.archivesStarted, 1);
 }
@@ -564,11 +565,10 @@ TEST(Match, ResultTexts) {
 
 TEST(BoardView, AMoveRemovesItsCapturesOneByOneInColumnOrder) {
   MatchFixture f;
-  f.Start(5, 0, false);
+  f.Start(5, 1, false);  // the opponent plays black
   // Three white stones in a column-crossing shape, captured by black at (3,2).
-  SetPosition(f.board, {".XX..", ".OOX.", ".XO..", "..X..", "....."});
-  ASSERT_TRUE(f.board.PlayMove(0, 1, 1));  // the last move before
-  f.match.LocalColour = 1;  // the opponent plays black
+  SetPosition(f.game, {".XX..", ".OOX.", ".XO..", "..X..", "....."});
+  ASSERT_TRUE(f.game.Play({0, 1}, Stone::Black));  // the last move before
   f.rules.calls.clear();
   f.rules.recorded.clear();
   f.match.OpponentMove(3, 2);
@@ -587,16 +587,15 @@ TEST(BoardView, AMoveRemovesItsCapturesOneByOneInColumnOrder) {
   };
   EXPECT_EQ(f.rules.calls, expected);
   ASSERT_EQ(f.rules.recorded.size(), 1u);
-  EXPECT_EQ(f.rules.recorded[0], f.board.History.Last());
-  EXPECT_EQ(f.board.LastMove(), (Point{3, 2}));
+  EXPECT_EQ(f.rules.recorded[0], f.game.History().Last());
+  EXPECT_EQ(f.game.LastMove(), (Point{3, 2}));
 }
 
 TEST(BoardView, APreviousMoveTakenIsDrawnWithItsStoneFirst) {
   MatchFixture f;
-  f.Start(5, 0, false);
-  SetPosition(f.board, {".X...", "X....", ".X...", ".....", "....."});
-  ASSERT_TRUE(f.board.PlayMove(1, 1, 2));  // white, with (2,1) its last liberty
-  f.match.LocalColour = 1;
+  f.Start(5, 1, false);
+  SetPosition(f.game, {".X...", "X....", ".X...", ".....", "....."});
+  ASSERT_TRUE(f.game.Play({1, 1}, Stone::White));  // white, with (2,1) its last liberty
   f.rules.calls.clear();
   f.match.OpponentMove(2, 1);  // black takes it
   const std::vector<PictureCall> expected = {
@@ -623,7 +622,7 @@ TEST(BoardView, CapturePausesStayWithinHalfASecondPerMove) {
     SCOPED_TRACE(std::to_string(c.stones) + " stones");
     MatchFixture f;
     f.Start(19, 1, false);
-    const Point move = CaptureOf(f.board, c.stones);
+    const Point move = CaptureOf(f.game, c.stones);
     f.rules.calls.clear();
     f.match.OpponentMove(move.x, move.y);
     f.rules.TickAll();
@@ -645,7 +644,7 @@ TEST(BoardView, CapturePausesStayWithinHalfASecondPerMove) {
     }
     EXPECT_EQ(removed, c.stones);
     EXPECT_FALSE(f.rules.Ticking());
-    EXPECT_EQ(f.board.History.Size(), 1u);
+    EXPECT_EQ(f.game.History().Size(), 2u);  // the adopted start and the move
   }
 }
 
@@ -655,7 +654,7 @@ TEST(BoardView, CapturePausesStayWithinHalfASecondPerMove) {
 TEST(BoardView, ACaptureBeingDrawnIsFinishedBeforeAnyOtherDrawing) {
   struct Row {
     const char* name;
-    std::function<void(BoardView&, const Board&)> draw;
+    std::function<void(BoardView&, const Game&)> draw;
     std::vector<PictureCall> own;  // what the drawing itself draws
   };
   Grid<std::uint8_t> area;
@@ -664,32 +663,34 @@ TEST(BoardView, ACaptureBeingDrawnIsFinishedBeforeAnyOtherDrawing) {
   area.At(2, 2) = 1;
   const std::vector<Row> rows = {
       {"the next move",
-       [](BoardView& v, const Board& b) {
+       [](BoardView& v, const Game& b) {
          PlayedMove next;
          next.stone = {0, 2};
-         next.colour = 2;
+         next.colour = Stone::White;
          next.previous = {1, 1};
-         next.previousValue = 1;
+         next.previousValue = Stone::Black;
          v.ShowMove(b, next);
        },
        {{"point", 1, 1, 1, 0}, {"point", 0, 2, 2, 1}}},
-      {"a new board", [](BoardView& v, const Board& b) { v.ShowNewBoard(b); }, {{"board", 0, 0, 3, 0}}},
-      {"a whole position", [](BoardView& v, const Board& b) { v.ShowStones(b); }, {{"point", 1, 1, 1, 0}}},
-      {"a count's areas", [&area](BoardView& v, const Board& b) { v.ShowArea(b, area); }, {{"cell", 2, 2, 1, 0}}},
-      {"one point", [](BoardView& v, const Board& b) { v.ShowPoint(b, 1, 1); }, {{"point", 1, 1, 1, 0}}},
-      {"the link's end", [](BoardView& v, const Board&) { v.Flush(); }, {}},
+      {"a new board", [](BoardView& v, const Game& b) { v.ShowNewBoard(b); }, {{"board", 0, 0, 3, 0}}},
+      {"a whole position", [](BoardView& v, const Game& b) { v.ShowStones(b); }, {{"point", 1, 1, 1, 0}}},
+      {"a count's areas", [&area](BoardView& v, const Game& b) { v.ShowArea(b, area); }, {{"cell", 2, 2, 1, 0}}},
+      {"one point", [](BoardView& v, const Game& b) { v.ShowPoint(b, 1, 1); }, {{"point", 1, 1, 1, 0}}},
+      {"the link's end", [](BoardView& v, const Game&) { v.Flush(); }, {}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    Board board;
-    board.BoardSize = 3;
-    ASSERT_TRUE(board.NewGame());
-    board.BoardGrid.At(1, 1) = 1;
+    // Black on (1,1), adopted after a position with white there: no stone
+    // is new, so no point carries the last move's mark.
+    Game board;
+    board.BeginAdopting(3, Colour::Black);
+    board.AdoptPositions({SnapshotOf({"...", ".O.", "..."}), SnapshotOf({"...", ".X.", "..."})});
+    ASSERT_TRUE(board.FinishAdopting());
     FakePorts ports;
     BoardView view(ports, ports);
     PlayedMove move;
     move.stone = {1, 1};
-    move.colour = 1;
+    move.colour = Stone::Black;
     for (const Point p : {Point{0, 0}, Point{0, 1}, Point{1, 0}, Point{2, 0}}) move.captured.Add(p);
     view.ShowMove(board, move);
     ASSERT_TRUE(ports.Tick());
@@ -724,10 +725,9 @@ TEST(BoardView, CapturePauseForEveryCount) {
 TEST(BoardView, TheCountShadesAreasInBoardOrder) {
   MatchFixture f;
   f.Start(4, 0, true);
-  SetPosition(f.board, {".X..", ".X..", ".X.O", ".X.O"});
+  SetPosition(f.game, {".X.O", ".X..", ".X.O", ".X.O"});
   f.match.SetTurn(false);
   f.match.OpponentMove(3, 1);  // white's last move is on (3,1)
-  f.board.BoardGrid.At(3, 0) = 2;
   f.rules.calls.clear();
   f.match.ScoreIntoSummary();
   const std::vector<PictureCall> expected = {
@@ -755,7 +755,7 @@ TEST(BoardView, ALargeNeutralRegionGetsNoMark) {
   Rows rows(19, std::string(19, '.'));
   rows[0][0] = 'X';
   rows[18][18] = 'O';
-  SetPosition(f.board, rows);
+  SetPosition(f.game, rows);
   f.rules.calls.clear();
   f.match.ScoreIntoSummary();
   // Only the white stone is drawn again; no cell or half cell is shaded.
@@ -841,10 +841,10 @@ TEST(Match, AResignationEndsTheGameWithItsResultOnEitherSide) {
     } else {
       f.match.OpponentMove(4, 4);
     }
-    const auto history = f.board.History.Positions();
-    f.match.EndByResignation(c.resigned);
+    const auto history = f.game.History().Positions();
+    f.match.EndByResignation(*ColourFromByte(c.resigned));
     EXPECT_TRUE(f.match.GameEnded());
-    EXPECT_EQ(f.match.ResignedColour(), std::optional<std::uint8_t>(c.resigned));
+    EXPECT_EQ(f.match.ResignedColour(), ColourFromByte(c.resigned));
     EXPECT_FALSE(f.world.czJa);
     EXPECT_FALSE(f.world.czOn);
     EXPECT_EQ(f.rules.resignations, (std::vector<std::uint8_t>{c.resigned}));
@@ -855,7 +855,7 @@ TEST(Match, AResignationEndsTheGameWithItsResultOnEitherSide) {
     EXPECT_EQ(f.world.summariesShown, 1);
 
     // Nothing ends it twice, and nothing is played in it any more.
-    f.match.EndByResignation(static_cast<std::uint8_t>(1 - c.resigned));
+    f.match.EndByResignation(Opponent(*ColourFromByte(c.resigned)));
     f.match.OpponentMove(2, 2);
     f.match.OpponentPass();
     f.Click(6, 6);
@@ -863,7 +863,7 @@ TEST(Match, AResignationEndsTheGameWithItsResultOnEitherSide) {
     EXPECT_EQ(f.rules.resignations.size(), 1u);
     EXPECT_EQ(f.world.filled.size(), 1u);
     EXPECT_EQ(f.world.summariesShown, 2);  // the click shows it again
-    EXPECT_EQ(f.board.History.Positions(), history);
+    EXPECT_EQ(f.game.History().Positions(), history);
     EXPECT_TRUE(f.rules.cutBacks.empty());
     EXPECT_EQ(f.world.results.back(), Cp1250(c.line));
 
@@ -898,9 +898,9 @@ TEST(Match, TheOpponentsResignationEndsBothSidesAlike) {
       {"this side's pass crossed it", 0, [](MatchFixture& f) { f.match.Pasuj1Click(); }, 0, 1, 0, 1},
       {"a move the resigner had seen", 0, [](MatchFixture& f) { f.Click(4, 4); }, 1, 1, 1, 0},
       {"white resigned too: black's resignation stands", 1,
-       [](MatchFixture& f) { f.match.EndByResignation(1); }, 0, 0, 0, 0},
+       [](MatchFixture& f) { f.match.EndByResignation(Colour::White); }, 0, 0, 0, 0},
       {"black resigned too: its own resignation stands", 0,
-       [](MatchFixture& f) { f.match.EndByResignation(0); }, 0, 0, 0, 0},
+       [](MatchFixture& f) { f.match.EndByResignation(Colour::Black); }, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -909,13 +909,13 @@ TEST(Match, TheOpponentsResignationEndsBothSidesAlike) {
     c.before(f);
     f.match.OpponentResigned(c.count);
     EXPECT_TRUE(f.match.GameEnded());
-    EXPECT_EQ(f.match.ResignedColour(), std::optional<std::uint8_t>(c.resigned));
-    EXPECT_EQ(f.board.History.Size(), c.entries);
+    EXPECT_EQ(f.match.ResignedColour(), ColourFromByte(c.resigned));
+    EXPECT_EQ(f.game.History().Size(), c.entries);
     EXPECT_EQ(f.rules.cutBacks.size(), c.cutBacks);
     ASSERT_FALSE(f.rules.resignations.empty());
     EXPECT_EQ(f.rules.resignations.back(), c.resigned);
     ASSERT_FALSE(f.world.results.empty());
-    EXPECT_EQ(f.world.results.back(), ResignationLine(c.resigned));
+    EXPECT_EQ(f.world.results.back(), ResignationLine(*ColourFromByte(c.resigned)));
     EXPECT_EQ(f.world.filled.back().Outcome, c.resigned == c.local ? GameOutcome::Lost : GameOutcome::Won);
     EXPECT_FALSE(f.world.czJa);
     EXPECT_FALSE(f.world.czOn);
@@ -941,11 +941,11 @@ TEST(Match, WhatHappensInsideTheResignationsWriteErrorBox) {
     f.Click(4, 4);
     const std::size_t sent = f.world.sent.size();
     f.recorder.whileResigning = [&] { c.inside(f); };
-    f.match.EndByResignation(0);
+    f.match.EndByResignation(Colour::Black);
     // The game had ended before the box opened: nothing is played in it.
-    EXPECT_EQ(f.board.History.Size(), 1u);
-    EXPECT_EQ(f.board.BoardGrid.At(2, 2), 0);
-    EXPECT_EQ(f.board.BoardGrid.At(6, 6), 0);
+    EXPECT_EQ(f.game.History().Size(), 1u);
+    EXPECT_EQ(StoneValue(f.game.Board().At(2, 2)), 0);
+    EXPECT_EQ(StoneValue(f.game.Board().At(6, 6)), 0);
     EXPECT_EQ(f.world.sent.size(), sent);
     EXPECT_TRUE(f.rules.notices.empty());
     EXPECT_FALSE(f.world.czJa);
@@ -992,8 +992,8 @@ TEST(Match, ATurnTakenBackLeavesBothSidesAsBeforeIt) {
     white(1, 0);
     black(8, 8);
     white(0, 1);
-    ASSERT_EQ(f.board.BoardGrid.At(0, 0), 0);
-    const Board before = f.board;
+    ASSERT_EQ(StoneValue(f.game.Board().At(0, 0)), 0);
+    const Game before = f.game;
     const bool turnBefore = f.match.MyTurn();
     const std::size_t recorded = f.rules.recorded.size();
     if (c.pass) {
@@ -1005,17 +1005,17 @@ TEST(Match, ATurnTakenBackLeavesBothSidesAsBeforeIt) {
     } else {
       black(4, 4);
     }
-    ASSERT_EQ(f.board.History.Size(), 5u);
+    ASSERT_EQ(f.game.History().Size(), 5u);
     ASSERT_NE(f.match.MyTurn(), turnBefore);
     f.rules.calls.clear();
 
     ASSERT_TRUE(f.match.TakeBackLast());
     EXPECT_EQ(f.rules.cutBacks, (std::vector<std::size_t>{4}));
-    EXPECT_EQ(f.board.History.Positions(), before.History.Positions());
-    EXPECT_EQ(f.board.History.Passes(), 0);
-    EXPECT_EQ(f.board.LastMove(), (Point{0, 1}));
+    EXPECT_EQ(f.game.History().Positions(), before.History().Positions());
+    EXPECT_EQ(f.game.History().Passes(), 0);
+    EXPECT_EQ(f.game.LastMove(), (Point{0, 1}));
     for (int x = 0; x < 9; ++x)
-      for (int y = 0; y < 9; ++y) EXPECT_EQ(f.board.BoardGrid.At(x, y), before.BoardGrid.At(x, y)) << x << "," << y;
+      for (int y = 0; y < 9; ++y) EXPECT_EQ(StoneValue(f.game.Board().At(x, y)), StoneValue(before.Board().At(x, y))) << x << "," << y;
     EXPECT_EQ(f.match.MyTurn(), turnBefore);
     EXPECT_EQ(f.world.czJa, turnBefore);
     EXPECT_EQ(f.world.czOn, !turnBefore);
@@ -1027,8 +1027,8 @@ TEST(Match, ATurnTakenBackLeavesBothSidesAsBeforeIt) {
     // The same move again is no repetition: the position taken back is no
     // part of the history any more.
     black(4, 4);
-    EXPECT_EQ(f.board.BoardGrid.At(4, 4), 1);
-    EXPECT_EQ(f.board.History.Size(), 5u);
+    EXPECT_EQ(StoneValue(f.game.Board().At(4, 4)), 1);
+    EXPECT_EQ(f.game.History().Size(), 5u);
     EXPECT_EQ(f.rules.koBoxes, 0);
     EXPECT_EQ(f.match.MyTurn(), !turnBefore);
   }
@@ -1050,7 +1050,7 @@ TEST(Match, NoTurnToTakeBack) {
       {"a resigned game",
        [](MatchFixture& f) {
          f.Click(4, 4);
-         f.match.EndByResignation(1);
+         f.match.EndByResignation(Colour::White);
        }},
   };
   for (const Case& c : cases) {
@@ -1058,12 +1058,12 @@ TEST(Match, NoTurnToTakeBack) {
     MatchFixture f;
     f.Start(9, 0, true);
     c.play(f);
-    const auto history = f.board.History.Positions();
+    const auto history = f.game.History().Positions();
     const bool turn = f.match.MyTurn();
     const bool czJa = f.world.czJa, czOn = f.world.czOn;
     EXPECT_FALSE(f.match.TakeBackLast());
     EXPECT_TRUE(f.rules.cutBacks.empty());
-    EXPECT_EQ(f.board.History.Positions(), history);
+    EXPECT_EQ(f.game.History().Positions(), history);
     EXPECT_EQ(f.match.MyTurn(), turn);
     EXPECT_EQ(f.world.czJa, czJa);
     EXPECT_EQ(f.world.czOn, czOn);
@@ -1082,10 +1082,10 @@ TEST(Match, TheAskersMoveArrivingInsideTheCutsErrorBoxIsPlayed) {
   f.recorder.whileCutting = [&] { f.match.OpponentMove(2, 6); };
   ASSERT_TRUE(f.match.TakeBackLast());
   EXPECT_EQ(f.rules.cutBacks, (std::vector<std::size_t>{2}));
-  EXPECT_EQ(f.board.BoardGrid.At(2, 2), 0);
-  EXPECT_EQ(f.board.BoardGrid.At(2, 6), 1);
-  EXPECT_EQ(f.board.History.Size(), 3u);
-  EXPECT_EQ(f.rules.recorded.back(), f.board.History.Last());
+  EXPECT_EQ(StoneValue(f.game.Board().At(2, 2)), 0);
+  EXPECT_EQ(StoneValue(f.game.Board().At(2, 6)), 1);
+  EXPECT_EQ(f.game.History().Size(), 3u);
+  EXPECT_EQ(f.rules.recorded.back(), f.game.History().Last());
   // The turn had come back to black before the box opened: black's move
   // gives it to this side, and nothing after the box takes it away.
   EXPECT_TRUE(f.match.MyTurn());

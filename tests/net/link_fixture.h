@@ -24,15 +24,15 @@ struct LinkFixture {
   FakeWindow window;
   NullSender sender;
   HookedRecorder recorder{rules};
-  Board board;
+  Game game;
   Link* linkPtr = nullptr;
   struct Query : LinkQuery {
     const Link* link = nullptr;
     bool IsLinked() const override { return link->IsLinked(); }
     std::uint64_t LinkChanges() const override { return link->LinkChanges(); }
   } query;
-  Match match{board, {&window, &window, &rules, &sender, &query, &rules, &rules, &recorder}};
-  Link link{board, match, {&window, &rules, &recorder}};
+  Match match{game, {&window, &window, &rules, &sender, &query, &rules, &rules, &recorder}};
+  Link link{match, {&window, &rules, &recorder}};
   LinkFixture() { query.link = &link; }
 };
 

@@ -53,7 +53,7 @@ TEST(Link, BothRolesStartAFreshNineByNineGame) {
   };
   for (const Case& c : cases) {
     LinkFixture f;
-    f.board.BoardSize = 19;
+    f.game.NewGame(19);
     if (c.server) {
       f.link.LinkUpAsServer("192.168.1.20", "gracz.example");
     } else {
@@ -64,13 +64,13 @@ TEST(Link, BothRolesStartAFreshNineByNineGame) {
     EXPECT_EQ(f.link.State(), c.server ? kLinkedAsWaiting : kLinkedAsCalling);
     EXPECT_EQ(f.window.ip, "IP 192.168.1.20");
     EXPECT_EQ(f.window.status[1], Cp1250(c.status));
-    EXPECT_EQ(f.match.LocalColour, c.colour);
+    EXPECT_EQ(ColourByte(f.match.LocalColour()), c.colour);
     EXPECT_EQ(f.match.MyTurn(), c.myTurn);
     EXPECT_EQ(f.window.czJa, c.myTurn);
     EXPECT_EQ(f.window.czOn, !c.myTurn);
     EXPECT_EQ(f.window.szJa, c.szJa);
     EXPECT_TRUE(f.window.panelShown);
-    EXPECT_EQ(f.board.BoardGrid.Size(), 9);
+    EXPECT_EQ(f.game.Board().Size(), 9);
     EXPECT_EQ(f.rules.archivesStarted, 1);
     EXPECT_EQ(f.rules.calls.front(), (PictureCall{"board", 0, 0, 9, 0}));
   }
@@ -98,11 +98,11 @@ TEST(Link, GoingIdleEndsTheGameDisplay) {
   EXPECT_EQ(f.rules.calls, (std::vector<PictureCall>{{"clear"}}));
   EXPECT_EQ(f.rules.archivesClosed, 1);
   EXPECT_TRUE(f.window.memo.empty());
-  EXPECT_EQ(f.board.BoardGrid.Size(), 0);
+  EXPECT_EQ(f.game.Board().Size(), 0);
   EXPECT_FALSE(f.window.panelShown);
   EXPECT_EQ(events.ends, 1);
   EXPECT_EQ(f.window.ip, "IP 10.0.0.7");  // kept until the next link
-  EXPECT_EQ(f.match.LocalColour, 1);
+  EXPECT_EQ(ColourByte(f.match.LocalColour()), 1);
   // Entering the same state again does nothing at all.
   f.link.Enter(kIdleLink);
   EXPECT_EQ(events.ends, 1);
@@ -139,7 +139,7 @@ TEST(Link, ALinkThatEndsWhileTheNewGameBoxIsOpenShowsNoGame) {
     EXPECT_FALSE(f.window.panelShown);
     EXPECT_FALSE(f.window.czJa);
     EXPECT_FALSE(f.window.czOn);
-    EXPECT_EQ(f.board.BoardGrid.Size(), 0);
+    EXPECT_EQ(f.game.Board().Size(), 0);
     EXPECT_FALSE(f.window.menus[MenuItem::Nowagra]);
     EXPECT_TRUE(f.window.menus[MenuItem::Poczz]);
   }

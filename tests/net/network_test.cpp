@@ -31,9 +31,9 @@ struct NetFixture {
   ForwardSender forward;
   CountingSignal opponentActs;
   FakeSteadyClock steady;
-  Board board;
-  Match match{board, {&window, &window, &rules, &forward, &link, &rules, &rules, &rules, &opponentActs}};
-  Link link{board, match, {&window, &rules, &rules}};
+  Game game;
+  Match match{game, {&window, &window, &rules, &forward, &link, &rules, &rules, &rules, &opponentActs}};
+  Link link{match, {&window, &rules, &rules}};
   Network net{link, match, {&server, &clients, &timer, &prompt, &window, &rules, &opponentActs, &steady}};
   FakeConnection opponent{1, "10.0.0.2", "gracz.example"};
   // Takes the place of the transfer: notes the starts the dispatcher hands it.
@@ -95,14 +95,16 @@ TEST(Network, ServerAcceptsTheFirstCallerAndGreetsIt) {
   EXPECT_EQ(f.window.status[0], Cp1250("serwer odrzuca"));
   EXPECT_EQ(f.window.status[1], Cp1250("Otrzymano połączenie z gracz.example"));
   EXPECT_EQ(f.window.ip, "IP 10.0.0.2");
-  EXPECT_EQ(f.match.LocalColour, 1);
+  EXPECT_EQ(ColourByte(f.match.LocalColour()), 1);
   EXPECT_FALSE(f.match.MyTurn());
 }
 
 TEST(Network, FurtherCallersAreRefusedAndEachClosedByItsOwnTick) {
   NetFixture f;
   f.LinkAsServer();
-  f.board.BoardGrid.At(2, 2) = 1;
+  std::vector<std::string> rows(9, std::string(9, '.'));
+  rows[2][2] = 'X';
+  SetPosition(f.game, rows);
   std::vector<std::unique_ptr<FakeConnection>> callers;
   for (int i = 0; i < 10; ++i) {
     callers.push_back(std::make_unique<FakeConnection>(10 + i, "10.0.0." + std::to_string(30 + i)));
@@ -126,8 +128,8 @@ TEST(Network, FurtherCallersAreRefusedAndEachClosedByItsOwnTick) {
   }
   // The game, the status bar and the chat are untouched.
   EXPECT_EQ(f.link.State(), kLinkedAsWaiting);
-  EXPECT_EQ(f.board.BoardGrid.Size(), 9);
-  EXPECT_EQ(f.board.BoardGrid.At(2, 2), 1);
+  EXPECT_EQ(f.game.Board().Size(), 9);
+  EXPECT_EQ(StoneValue(f.game.Board().At(2, 2)), 1);
   EXPECT_EQ(f.window.status[1], Cp1250("Otrzymano połączenie z gracz.example"));
   EXPECT_TRUE(f.opponent.written.empty());
   // A caller that went away before its tick is simply not found (a second
@@ -210,7 +212,7 @@ TEST(Network, ClientLinksOnlyOnTheGreeting) {
   EXPECT_EQ(f.link.State(), kLinkedAsCalling);
   EXPECT_EQ(f.window.status[1], Cp1250("Połączono z serwerem na serwer.example"));
   EXPECT_EQ(f.window.ip, "IP 10.0.0.1");
-  EXPECT_EQ(f.match.LocalColour, 0);
+  EXPECT_EQ(ColourByte(f.match.LocalColour()), 0);
   EXPECT_TRUE(f.match.MyTurn());
   EXPECT_EQ(f.window.memo, (std::vector<std::string>{Cp1250("Przeciwnik> witaj")}));
   EXPECT_TRUE(c.conn.written.empty());  // the greeting goes one way only
@@ -274,7 +276,7 @@ TEST(Network, ChatBothWays) {
   f.Receive(RecordBytes("&" + Cp1250("żółw")) + RecordBytes("&*"));
   EXPECT_EQ(f.window.memo[f.window.memo.size() - 2], Cp1250("Przeciwnik> żółw"));
   EXPECT_EQ(f.window.memo.back(), Cp1250("Przeciwnik> *"));
-  EXPECT_EQ(f.board.History.Passes(), 0);  // "*" inside a chat line is no pass
+  EXPECT_EQ(f.game.History().Passes(), 0);  // "*" inside a chat line is no pass
   // A line of 255 characters reaches the peer without its last one.
   f.opponent.written.clear();
   EXPECT_TRUE(f.net.Button1Click(std::string(255, 'a')));
@@ -336,12 +338,15 @@ TEST(Network, HostilePeerBytesChangeNothingTheyShouldNot) {
   for (const Case& c : cases) {
     NetFixture f;
     f.LinkAsServer();
-    f.board.BoardGrid.At(2, 2) = 1;
-    const std::vector<std::string> before = Diagram(f.board);
+    std::vector<std::string> rows(9, std::string(9, '.'));
+    rows[2][2] = 'X';
+    SetPosition(f.game, rows);
+    const std::vector<std::string> before = Diagram(f.game);
+    const std::size_t entries = f.game.History().Size();
     f.Receive(c.bytes);
-    EXPECT_EQ(Diagram(f.board), before) << c.what;
-    EXPECT_EQ(f.board.BoardGrid.Size(), 9) << c.what;
-    EXPECT_TRUE(f.board.History.Empty()) << c.what;
+    EXPECT_EQ(Diagram(f.game), before) << c.what;
+    EXPECT_EQ(f.game.Board().Size(), 9) << c.what;
+    EXPECT_EQ(f.game.History().Size(), entries) << c.what;
     EXPECT_FALSE(f.match.MyTurn()) << c.what;
     EXPECT_EQ(f.opponent.incoming.size(), c.leftWaiting) << c.what;
     EXPECT_EQ(f.transfersStarted, c.transfers) << c.what;
@@ -357,10 +362,10 @@ TEST(Network, RecordSplitIntoSingleBytesIsDispatchedOnceWhole) {
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     f.Receive(bytes.substr(i, 1));
     if (i < 255) {
-      EXPECT_EQ(f.board.BoardGrid.At(3, 4), 0) << "dispatched after " << i + 1 << " bytes";
+      EXPECT_EQ(StoneValue(f.game.Board().At(3, 4)), 0) << "dispatched after " << i + 1 << " bytes";
     }
   }
-  EXPECT_EQ(f.board.BoardGrid.At(3, 4), 1);  // the opponent plays black
+  EXPECT_EQ(StoneValue(f.game.Board().At(3, 4)), 1);  // the opponent plays black
   EXPECT_TRUE(f.match.MyTurn());
   EXPECT_EQ(f.window.memo, (std::vector<std::string>{Cp1250("Przeciwnik> x")}));
 }
@@ -369,8 +374,8 @@ TEST(Network, TwoRecordsInOneArrivalAreBothDispatchedInOrder) {
   NetFixture f;
   f.LinkAsServer();
   f.Receive(RecordBytes("!N") + RecordBytes("*AA"));
-  EXPECT_EQ(f.board.BoardGrid.Size(), 13);
-  EXPECT_EQ(f.board.BoardGrid.At(0, 0), 1);
+  EXPECT_EQ(f.game.Board().Size(), 13);
+  EXPECT_EQ(StoneValue(f.game.Board().At(0, 0)), 1);
 }
 
 TEST(Network, InTransferModeOnlyTheTransferWrites) {
@@ -408,7 +413,7 @@ TEST(Network, DisconnectFromEitherSide) {
     EXPECT_EQ(f.link.State(), kIdleLink);
     EXPECT_EQ(f.window.status[1], Cp1250("Rozłączono z gracz.example"));
     EXPECT_TRUE(f.window.memo.empty());
-    EXPECT_EQ(f.board.BoardGrid.Size(), 0);
+    EXPECT_EQ(f.game.Board().Size(), 0);
     // A new caller is refused until "Oczekuj na połączenie..." is chosen again.
     FakeConnection next(2);
     f.net.ServClientActive(next);
@@ -664,7 +669,7 @@ TEST(Network, LinkLostInsideThePassBoxStopsTheReceiveLoop) {
   f.Receive(RecordBytes("*") + RecordBytes("*AA"));
   EXPECT_EQ(f.link.State(), kIdleLink);
   EXPECT_EQ(f.opponent.incoming.size(), 256u);  // the move after the pass was never read
-  EXPECT_TRUE(f.board.History.Empty());
+  EXPECT_TRUE(f.game.History().Empty());
 }
 
 // One record from the peer, at whichever end this side is linked by.
@@ -865,7 +870,7 @@ TEST(Network, TheLinkEndingClosesTheOpponentsPassNotice) {
     EXPECT_EQ(f.rules.notices[0].first, Cp1250("Przeciwnik pasuje"));
     EXPECT_EQ(closedWhileOpen, (std::vector<std::string>{Cp1250("Przeciwnik pasuje")}));
     EXPECT_EQ(f.link.State(), kIdleLink);
-    EXPECT_EQ(f.board.History.Passes(), 0);
+    EXPECT_EQ(f.game.History().Passes(), 0);
   }
 }
 

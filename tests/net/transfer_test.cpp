@@ -28,8 +28,8 @@ struct LinkedPair {
 
   explicit LinkedPair(bool announcing = false) {
     if (announcing) {
-      extA.emplace(a.board, a.match, a.link, a.net, a.transfer, ExtensionPorts{&a.rules});
-      extB.emplace(b.board, b.match, b.link, b.net, b.transfer, ExtensionPorts{&b.rules});
+      extA.emplace(a.game, a.match, a.link, a.net, a.transfer, ExtensionPorts{&a.rules});
+      extB.emplace(b.game, b.match, b.link, b.net, b.transfer, ExtensionPorts{&b.rules});
     }
     b.net.PoczzClick();
     bConn = &b.clients.created.at(0)->conn;
@@ -85,25 +85,32 @@ struct LinkedPair {
 // A history of n entries from real moves on a 9 x 9 board, ending in the
 // given number of passes.
 std::vector<PositionSnapshot> MakeHistory(int moves, int passes, int size = 9) {
+  // A board and its history rather than a game: passes in the middle end
+  // nothing here, and play goes on after them.
   Board board;
-  board.BoardSize = static_cast<std::uint8_t>(size);
-  board.NewGame();
-  std::uint8_t c = 1;
+  board.Reset(size);
+  GameHistory history;
+  Stone c = Stone::Black;
   for (int i = 0; i < moves; ++i) {
-    const int x = (i * 7) % size, y = (i * 3 + i / size) % size;
-    if (board.BoardGrid.At(x, y) == 0 && board.CheckMove(x, y, c) == MoveVerdict::Legal) board.PlayMove(x, y, c);
-    else board.History.RecordPass();
-    c = static_cast<std::uint8_t>(3 - c);
+    const Point p{(i * 7) % size, (i * 3 + i / size) % size};
+    std::uint64_t h = 0;
+    if (board.At(p) == Stone::Empty && board.Check(p, c, &h) == MoveVerdict::Legal &&
+        !history.Contains(h, board.After(p, c))) {
+      board.Play(p, c);
+      history.RecordMove(board.Snapshot(), p);
+    } else {
+      history.RecordPass();
+    }
+    c = Opposite(c);
   }
-  for (int i = 0; i < passes; ++i) board.History.RecordPass();
-  return board.History.Positions();
+  for (int i = 0; i < passes; ++i) history.RecordPass();
+  return history.Positions();
 }
 
 // The sender's side of a restore: history, colour and size from a "file".
 void Restore(Side& s, const std::vector<PositionSnapshot>& history, std::uint8_t colour, std::uint8_t size) {
-  s.board.History.Assign(history);
-  s.match.LocalColour = colour;
-  s.board.BoardSize = size;
+  s.match.BeginAdopting(size, *ColourFromByte(colour));
+  s.match.AdoptPositions(history);
   s.transfer.StartSending();
 }
 
@@ -118,9 +125,8 @@ std::string Bytes(const std::vector<PositionSnapshot>& entries) {
 // The board that the last entry of a history shows.
 std::vector<std::string> DiagramOf(const PositionSnapshot& s, int size) {
   Board board;
-  board.BoardSize = static_cast<std::uint8_t>(size);
-  board.SizeGrids();
-  UnpackSnapshot(s, board.BoardGrid);
+  board.Reset(size);
+  board.SetPosition(s);
   return Diagram(board);
 }
 
@@ -144,7 +150,7 @@ struct HandFed : Side {
   EndingConnection peer{1, "10.0.0.2", "b.example"};
   std::optional<Extensions> extensions;  // an announcing copy's
   explicit HandFed(bool announcing = false) {
-    if (announcing) extensions.emplace(board, match, link, net, transfer, ExtensionPorts{&rules});
+    if (announcing) extensions.emplace(game, match, link, net, transfer, ExtensionPorts{&rules});
     net.OczenapoClick();
     server.open[1] = &peer;
     net.ServClientActive(peer);
@@ -222,18 +228,18 @@ TEST(Transfer, ThreeEntriesInLockStep) {
   EXPECT_EQ(fromA.back(), '=');
   EXPECT_EQ(fromB, "....");
   for (Side* s : {&p.a, &p.b}) {
-    EXPECT_EQ(s->board.History.Positions(), history);
+    EXPECT_EQ(s->game.History().Positions(), history);
     EXPECT_FALSE(s->net.InTransfer());
     EXPECT_FALSE(s->dialog.running);
     EXPECT_TRUE(s->dialog.visible);  // stays open until the user closes it
   }
   EXPECT_EQ(p.b.rules.archivesStarted, 1);
   EXPECT_EQ(p.b.rules.recorded, history);
-  EXPECT_EQ(p.b.match.LocalColour, 1);
+  EXPECT_EQ(ColourByte(p.b.match.LocalColour()), 1);
   // Three entries: white to move.
   EXPECT_FALSE(p.a.match.MyTurn());
   EXPECT_TRUE(p.b.match.MyTurn());
-  EXPECT_EQ(Diagram(p.a.board), Diagram(p.b.board));
+  EXPECT_EQ(Diagram(p.a.game), Diagram(p.b.game));
 }
 
 TEST(Transfer, WhiteGameOnThirteenRestoredByTheConnectingSide) {
@@ -242,11 +248,11 @@ TEST(Transfer, WhiteGameOnThirteenRestoredByTheConnectingSide) {
   ASSERT_EQ(history.size(), 5u);
   Restore(p.b, history, 1, 13);  // the client restores a game it played as white
   p.Pump();
-  EXPECT_EQ(p.b.match.LocalColour, 1);
-  EXPECT_EQ(p.a.match.LocalColour, 0);
+  EXPECT_EQ(ColourByte(p.b.match.LocalColour()), 1);
+  EXPECT_EQ(ColourByte(p.a.match.LocalColour()), 0);
   for (Side* s : {&p.a, &p.b}) {
-    EXPECT_EQ(s->board.BoardGrid.Size(), 13);
-    EXPECT_EQ(s->board.History.Size(), 5u);
+    EXPECT_EQ(s->game.Board().Size(), 13);
+    EXPECT_EQ(s->game.History().Size(), 5u);
     EXPECT_EQ(s->rules.calls.back().op, "point");  // stones drawn after the board
   }
   // Five entries: white to move, so only the sender's own box is ticked.
@@ -258,8 +264,8 @@ TEST(Transfer, WhiteGameOnThirteenRestoredByTheConnectingSide) {
   EXPECT_EQ(p.a.window.szJa, 1);
   EXPECT_EQ(p.b.window.szJa, 2);
   // Both mark the stone of the last move.
-  EXPECT_EQ(p.a.board.LastMove(), p.b.board.LastMove());
-  EXPECT_GE(p.a.board.LastMove().x, 0);
+  EXPECT_EQ(p.a.game.LastMove(), p.b.game.LastMove());
+  EXPECT_GE(p.a.game.LastMove().x, 0);
 }
 
 TEST(Transfer, FinishedGameArrivesEnded) {
@@ -269,7 +275,7 @@ TEST(Transfer, FinishedGameArrivesEnded) {
   Restore(p.a, history, 0, 9);
   p.Pump();
   for (Side* s : {&p.a, &p.b}) {
-    EXPECT_EQ(s->board.History.Passes(), 2);
+    EXPECT_EQ(s->game.History().Passes(), 2);
     EXPECT_FALSE(s->window.czJa);
     EXPECT_FALSE(s->window.czOn);
     ASSERT_EQ(s->window.filled.size(), 1u);  // scored, the areas marked
@@ -292,7 +298,7 @@ TEST(Transfer, ChatSentJustBeforeTheStartDoesNotStallIt) {
   p.Pump();
   EXPECT_EQ(p.a.window.memo, (std::vector<std::string>{Cp1250("Przeciwnik> już idę")}));
   for (Side* s : {&p.a, &p.b}) {
-    EXPECT_EQ(s->board.History.Positions(), history);
+    EXPECT_EQ(s->game.History().Positions(), history);
     EXPECT_FALSE(s->net.InTransfer());
   }
 }
@@ -330,7 +336,7 @@ TEST(Transfer, LinkDroppedAfterEachUnitLeavesThatSideIdle) {
       EXPECT_EQ(side.link.State(), kIdleLink) << drop;
       EXPECT_FALSE(side.net.InTransfer()) << drop;
       EXPECT_FALSE(side.dialog.visible) << drop;
-      EXPECT_EQ(side.board.BoardGrid.Size(), 0) << drop;
+      EXPECT_EQ(side.game.Board().Size(), 0) << drop;
       // Whatever still arrives on the dead link is not read as a transfer.
       side.net.Send(ParseRecord("."));
     }
@@ -352,10 +358,10 @@ TEST(Transfer, BrokenSnapshotEndsTheLink) {
     Restore(p.a, history, 0, 9);
     p.Pump();
     EXPECT_EQ(p.bConn->closes, 1) << c.what;
-    EXPECT_EQ(p.b.board.History.Size(), 1u) << c.what;  // only the good entry before it
+    EXPECT_EQ(p.b.game.History().Size(), 1u) << c.what;  // only the good entry before it
     p.b.net.SockClose();
     EXPECT_EQ(p.b.link.State(), kIdleLink) << c.what;
-    EXPECT_EQ(p.b.board.BoardGrid.Size(), 0) << c.what;
+    EXPECT_EQ(p.b.game.Board().Size(), 0) << c.what;
     EXPECT_FALSE(p.b.dialog.visible) << c.what;
   }
 }
@@ -411,7 +417,7 @@ TEST(Transfer, EmptyHistoryEndsWithTheInternalErrorAndAnEmptyBoard) {
   p.TurnTo(p.a);
   Restore(p.a, MakeHistory(3, 0), 0, 9);
   p.Pump();
-  ASSERT_EQ(p.b.board.History.Size(), 3u);
+  ASSERT_EQ(p.b.game.History().Size(), 3u);
   p.TurnTo(p.a);
   Restore(p.a, {}, 0, 13);
   p.Pump();
@@ -421,11 +427,11 @@ TEST(Transfer, EmptyHistoryEndsWithTheInternalErrorAndAnEmptyBoard) {
     EXPECT_FALSE(s->net.InTransfer());
     // What is shown, the history and the turn agree: an empty board of the
     // transferred size, black to move.
-    EXPECT_TRUE(s->board.History.Empty());
-    ASSERT_EQ(s->board.BoardGrid.Size(), 13);
+    EXPECT_TRUE(s->game.History().Empty());
+    ASSERT_EQ(s->game.Board().Size(), 13);
     for (int y = 0; y < 13; ++y)
-      for (int x = 0; x < 13; ++x) EXPECT_EQ(s->board.BoardGrid.At(x, y), 0);
-    EXPECT_EQ(s->match.MyTurn(), s->match.LocalColour == 0);
+      for (int x = 0; x < 13; ++x) EXPECT_EQ(StoneValue(s->game.Board().At(x, y)), 0);
+    EXPECT_EQ(s->match.MyTurn(), ColourByte(s->match.LocalColour()) == 0);
   }
 }
 
@@ -439,7 +445,7 @@ TEST(Transfer, SecondTransferInTheSameRun) {
   EXPECT_TRUE(p.a.dialog.running);
   EXPECT_EQ(p.a.dialog.shown, 2);
   p.Pump();
-  EXPECT_EQ(p.b.board.History.Size(), 4u);
+  EXPECT_EQ(p.b.game.History().Size(), 4u);
   EXPECT_FALSE(p.b.dialog.running);
 }
 
@@ -453,7 +459,7 @@ TEST(Transfer, StrayBytesFromAHostileReceiverChangeNothing) {
   p.aConn->Arrive(std::string(100, ''));
   p.a.net.ServDataAvailable(*p.aConn);
   EXPECT_TRUE(p.aConn->written.empty());
-  EXPECT_EQ(p.a.board.History.Positions(), history);
+  EXPECT_EQ(p.a.game.History().Positions(), history);
   EXPECT_TRUE(p.a.net.InTransfer());
 }
 
@@ -465,19 +471,19 @@ TEST(TransferFraming, ReceiverTakesASnapshotCutAtAnyPoint) {
     for (std::size_t i = 0; i < history.size(); ++i) {
       const std::string unit = Bytes(history[i]);
       r.Arrive(unit.substr(0, cut));
-      EXPECT_EQ(r.board.History.Size(), i) << "taken before it was whole, cut " << cut;
+      EXPECT_EQ(r.game.History().Size(), i) << "taken before it was whole, cut " << cut;
       EXPECT_EQ(r.peer.written, std::string(i + 1, '.')) << cut;
       r.Arrive(unit.substr(cut));
       EXPECT_EQ(r.peer.written, std::string(i + 2, '.')) << cut;
     }
     EXPECT_TRUE(r.net.InTransfer()) << cut;
     r.Arrive("=");
-    EXPECT_EQ(r.board.History.Positions(), history) << cut;
+    EXPECT_EQ(r.game.History().Positions(), history) << cut;
     EXPECT_EQ(r.rules.recorded, history) << cut;
     EXPECT_EQ(r.peer.written, "...") << cut;
     EXPECT_FALSE(r.net.InTransfer()) << cut;
     EXPECT_FALSE(r.dialog.running) << cut;
-    EXPECT_EQ(Diagram(r.board), DiagramOf(history.back(), 9)) << cut;
+    EXPECT_EQ(Diagram(r.game), DiagramOf(history.back(), 9)) << cut;
     EXPECT_FALSE(r.match.MyTurn()) << cut;  // two entries: black to move, and the receiver plays white
   }
 }
@@ -509,7 +515,7 @@ TEST(TransferFraming, ReceiverUnitsGluedTogetherOrToRecords) {
   for (const Case& c : cases) {
     Receiver r;
     r.ArriveAll(c.arrivals);
-    EXPECT_EQ(r.board.History.Positions(), std::vector<PositionSnapshot>(history.begin(), history.begin() + static_cast<long>(c.entries)))
+    EXPECT_EQ(r.game.History().Positions(), std::vector<PositionSnapshot>(history.begin(), history.begin() + static_cast<long>(c.entries)))
         << c.what;
     EXPECT_EQ(r.peer.written, c.written) << c.what;
     EXPECT_EQ(r.net.InTransfer(), !c.finished) << c.what;
@@ -518,7 +524,7 @@ TEST(TransferFraming, ReceiverUnitsGluedTogetherOrToRecords) {
     EXPECT_TRUE(r.link.IsLinked()) << c.what;
     EXPECT_EQ(r.link.State().role, LinkRole::Waiting) << c.what;
     if (c.finished && c.entries > 0) {
-      EXPECT_EQ(Diagram(r.board), DiagramOf(history[c.entries - 1], 9)) << c.what;
+      EXPECT_EQ(Diagram(r.game), DiagramOf(history[c.entries - 1], 9)) << c.what;
     }
   }
 }
@@ -530,7 +536,7 @@ TEST(TransferFraming, ReceiverHandsTheRecordAfterTheEndBackAtAnyCut) {
     Receiver r;
     r.Arrive(Bytes(history[0]) + "=" + record.substr(0, cut));
     EXPECT_FALSE(r.net.InTransfer()) << cut;
-    EXPECT_EQ(r.board.History.Positions(), history) << cut;
+    EXPECT_EQ(r.game.History().Positions(), history) << cut;
     EXPECT_EQ(r.window.memo.size(), cut == kRecordBytes ? 1u : 0u) << cut;
     if (cut < kRecordBytes) r.Arrive(record.substr(cut));
     EXPECT_EQ(r.window.memo, (std::vector<std::string>{Cp1250("Przeciwnik> dalej")})) << cut;
@@ -547,9 +553,9 @@ TEST(TransferFraming, ReceiverTakesASecondStartRightAfterTheEnd) {
   r.Arrive(Bytes(history) + "=" + RecordBytes("+113"));
   EXPECT_TRUE(r.net.InTransfer());
   EXPECT_EQ(r.peer.written, "....");  // the first next of the second transfer
-  EXPECT_TRUE(r.board.History.Empty());
-  EXPECT_EQ(r.board.BoardSize, 13);
-  EXPECT_EQ(r.match.LocalColour, 0);
+  EXPECT_TRUE(r.game.History().Empty());
+  EXPECT_EQ(r.game.Size(), 13);
+  EXPECT_EQ(ColourByte(r.match.LocalColour()), 0);
   EXPECT_EQ(r.dialog.shown, 2);
 }
 
@@ -590,7 +596,7 @@ TEST(TransferFraming, SenderStrayRecordsBeforeTheFirstNextCutAtAnyPoint) {
       s.Arrive(".");
       EXPECT_EQ(s.peer.written, Bytes(history) + "=") << c.what << ", cut " << cut;
       EXPECT_FALSE(s.net.InTransfer()) << c.what << ", cut " << cut;
-      EXPECT_EQ(s.board.History.Positions(), history) << c.what << ", cut " << cut;
+      EXPECT_EQ(s.game.History().Positions(), history) << c.what << ", cut " << cut;
       EXPECT_TRUE(s.match.MyTurn()) << c.what << ", cut " << cut;  // two entries: black, the sender, moves
     }
   }
@@ -628,7 +634,7 @@ TEST(TransferFraming, SenderUnitsGluedTogetherOrToRecords) {
     EXPECT_EQ(s.net.InTransfer(), !c.finished) << c.what;
     EXPECT_EQ(s.dialog.running, !c.finished) << c.what;
     EXPECT_EQ(s.window.memo, c.memo) << c.what;
-    EXPECT_EQ(s.board.History.Positions(), history) << c.what;
+    EXPECT_EQ(s.game.History().Positions(), history) << c.what;
   }
 }
 
@@ -650,9 +656,9 @@ TEST(TransferFraming, WholeTransferInArrivalsOfAnySize) {
     EXPECT_EQ(p.sentByA, RecordBytes("+09") + Bytes(history) + "=") << chunk;
     EXPECT_EQ(p.a.window.memo, (std::vector<std::string>{"Przeciwnik> " + line})) << chunk;
     for (Side* s : {&p.a, &p.b}) {
-      EXPECT_EQ(s->board.History.Positions(), history) << chunk;
+      EXPECT_EQ(s->game.History().Positions(), history) << chunk;
       EXPECT_FALSE(s->net.InTransfer()) << chunk;
-      EXPECT_EQ(Diagram(s->board), DiagramOf(history.back(), 9)) << chunk;
+      EXPECT_EQ(Diagram(s->game), DiagramOf(history.back(), 9)) << chunk;
     }
     // Both ends are back in step on records.
     EXPECT_TRUE(p.a.net.Button1Click("dalej"));
@@ -708,8 +714,8 @@ TEST(TransferBoxes, LinkEndingInsideAnArchiveErrorBoxStopsTheReceiver) {
     if (c.after == LinkRole::Waiting && !c.running) {
       // The new opponent gets its greeting and nothing of the old transfer.
       EXPECT_EQ(next.written, RecordBytes(std::string(kGreetingText))) << c.what;
-      EXPECT_EQ(s.board.BoardGrid.Size(), 9) << c.what;
-      EXPECT_TRUE(s.board.History.Empty()) << c.what;
+      EXPECT_EQ(s.game.Board().Size(), 9) << c.what;
+      EXPECT_TRUE(s.game.History().Empty()) << c.what;
     }
   }
 }
@@ -720,7 +726,7 @@ TEST(TransferBoxes, SnapshotArrivingInsideTheCreateErrorBoxWaitsForTheFirstNext)
   s.transferRecorder.createFails = true;
   s.transferNotices.whileNextErrorOpen = [&] { s.Arrive(Bytes(history[0])); };
   s.Arrive(RecordBytes("+09"));
-  EXPECT_EQ(s.board.History.Positions(), std::vector<PositionSnapshot>{history[0]});
+  EXPECT_EQ(s.game.History().Positions(), std::vector<PositionSnapshot>{history[0]});
   EXPECT_EQ(s.rules.recorded, std::vector<PositionSnapshot>{history[0]});
   EXPECT_EQ(s.peer.written, "..");
   EXPECT_TRUE(s.net.InTransfer());
@@ -752,18 +758,18 @@ TEST(TransferLimits, AHistoryPastTheLongestTheProgramTakesEndsTheLink) {
     if (c.end) stream += '=';
     for (std::size_t at = 0; at < stream.size() && r.peer.closes == 0; at += 1 << 16) r.Arrive(stream.substr(at, 1 << 16));
     EXPECT_EQ(r.peer.closes, c.linked ? 0 : 1) << c.what;
-    EXPECT_LE(r.board.History.Size(), kLargestHistory) << c.what;
+    EXPECT_LE(r.game.History().Size(), kLargestHistory) << c.what;
     EXPECT_LE(r.rules.recorded.size(), kLargestHistory) << c.what;
     EXPECT_LE(r.peer.written.size(), kLargestHistory + 1) << c.what;
     if (c.linked) {
       EXPECT_FALSE(r.net.InTransfer()) << c.what;
-      EXPECT_EQ(r.board.History.Size(), kLargestHistory) << c.what;
-      EXPECT_EQ(r.board.BoardGrid.Size(), 9) << c.what;
+      EXPECT_EQ(r.game.History().Size(), kLargestHistory) << c.what;
+      EXPECT_EQ(r.game.Board().Size(), 9) << c.what;
       continue;
     }
     r.net.ServClientRemoved(r.peer);
     EXPECT_EQ(r.link.State(), kIdleLink) << c.what;
-    EXPECT_EQ(r.board.BoardGrid.Size(), 0) << c.what;
+    EXPECT_EQ(r.game.Board().Size(), 0) << c.what;
     EXPECT_FALSE(r.dialog.visible) << c.what;
   }
 }
@@ -862,7 +868,7 @@ void ExpectLinkEndedWithoutGame(HandFed& s, const std::string& what) {
   s.net.ServClientRemoved(s.peer);
   EXPECT_EQ(s.link.State(), kIdleLink) << what;
   EXPECT_FALSE(s.net.InTransfer()) << what;
-  EXPECT_EQ(s.board.BoardGrid.Size(), 0) << what;
+  EXPECT_EQ(s.game.Board().Size(), 0) << what;
   EXPECT_FALSE(s.dialog.visible) << what;
 }
 
@@ -882,8 +888,8 @@ TEST(StreamTransfer, TheSenderWritesTheWholeHistoryAtOnceAndWaitsForTheAcknowled
   EXPECT_EQ(s.link.State().phase, LinkPhase::Linked);
   EXPECT_FALSE(s.dialog.running);
   EXPECT_TRUE(s.dialog.visible);  // "Przesyłanie zakończone" until closed
-  EXPECT_EQ(s.board.History.Positions(), history);
-  EXPECT_EQ(Diagram(s.board), DiagramOf(history.back(), 9));
+  EXPECT_EQ(s.game.History().Positions(), history);
+  EXPECT_EQ(Diagram(s.game), DiagramOf(history.back(), 9));
   EXPECT_TRUE(s.match.MyTurn());  // six entries and black: black's turn
   EXPECT_EQ(s.peer.written, "");
   EXPECT_EQ(s.peer.closes, 0);
@@ -944,13 +950,13 @@ TEST(StreamTransfer, TheReceiverAsksForNothingAndAcknowledgesOnceInAnySplit) {
       }
     }
     EXPECT_EQ(r.peer.written, RecordBytes(AckText(history.size(), ChecksumOf(history, history.size())))) << piece;
-    EXPECT_EQ(r.board.History.Positions(), history) << piece;
+    EXPECT_EQ(r.game.History().Positions(), history) << piece;
     EXPECT_EQ(r.rules.recorded, history) << piece;
-    EXPECT_EQ(Diagram(r.board), DiagramOf(history.back(), 9)) << piece;
+    EXPECT_EQ(Diagram(r.game), DiagramOf(history.back(), 9)) << piece;
     EXPECT_EQ(r.link.State().phase, LinkPhase::Linked) << piece;
     EXPECT_FALSE(r.dialog.running) << piece;
     EXPECT_EQ(r.window.memo.back(), "Przeciwnik> po") << piece;
-    EXPECT_EQ(r.match.LocalColour, 1) << piece;
+    EXPECT_EQ(ColourByte(r.match.LocalColour()), 1) << piece;
     EXPECT_EQ(r.peer.closes, 0) << piece;
   }
 }
@@ -997,7 +1003,7 @@ TEST(StreamTransfer, WithoutTheAnnouncementBothSidesStayInLockStep) {
     EXPECT_EQ(r.peer.written, "....");
     r.Arrive("=");
     EXPECT_EQ(r.peer.written, "....");
-    EXPECT_EQ(r.board.History.Positions(), history);
+    EXPECT_EQ(r.game.History().Positions(), history);
   }
 }
 
@@ -1007,7 +1013,7 @@ TEST(StreamTransfer, AStreamThatArrivesInsideTheArchiveErrorBoxIsTakenAfterIt) {
   r.transferRecorder.createFails = true;
   r.transferNotices.whileNextErrorOpen = [&] { r.Arrive(Bytes(history) + "=" + RecordBytes("&po")); };
   r.Arrive(FastRecord(history.size()) + RecordBytes("+09"));
-  EXPECT_EQ(r.board.History.Positions(), history);
+  EXPECT_EQ(r.game.History().Positions(), history);
   EXPECT_EQ(r.peer.written, RecordBytes(AckText(history.size(), ChecksumOf(history, history.size()))));
   EXPECT_EQ(r.window.memo.back(), "Przeciwnik> po");
   EXPECT_EQ(r.link.State().phase, LinkPhase::Linked);
@@ -1024,7 +1030,7 @@ TEST(StreamTransfer, TheRestOfTheStreamArrivingInsideAWriteErrorBoxKeepsItsOrder
     r.Arrive(Bytes(rest) + "=");
   };
   r.Arrive(Bytes(history[1]));
-  EXPECT_EQ(r.board.History.Positions(), history);
+  EXPECT_EQ(r.game.History().Positions(), history);
   EXPECT_EQ(r.rules.recorded, history);
   EXPECT_EQ(r.peer.written, RecordBytes(AckText(history.size(), ChecksumOf(history, history.size()))));
   EXPECT_EQ(r.link.State().phase, LinkPhase::Linked);
@@ -1042,10 +1048,10 @@ TEST(StreamTransfer, TwoAnnouncingSidesInArrivalsOfAnySize) {
     EXPECT_EQ(p.sentByB, FastRecord(history.size()) + RecordBytes("+09") + Bytes(history) + "=") << chunk;
     EXPECT_EQ(p.sentByA, RecordBytes(AckText(history.size(), ChecksumOf(history, history.size())))) << chunk;
     for (Side* s : {&p.a, &p.b}) {
-      EXPECT_EQ(s->board.History.Positions(), history) << chunk;
+      EXPECT_EQ(s->game.History().Positions(), history) << chunk;
       EXPECT_EQ(s->link.State().phase, LinkPhase::Linked) << chunk;
       EXPECT_FALSE(s->dialog.running) << chunk;
-      EXPECT_EQ(Diagram(s->board), DiagramOf(history.back(), 9)) << chunk;
+      EXPECT_EQ(Diagram(s->game), DiagramOf(history.back(), 9)) << chunk;
     }
     EXPECT_NE(p.a.match.MyTurn(), p.b.match.MyTurn()) << chunk;
   }
@@ -1070,7 +1076,7 @@ TEST(StreamTransfer, ALinkCutAtAnyByteOfTheStreamLeavesBothSidesIdle) {
       EXPECT_EQ(s->link.State(), kIdleLink) << k;
       EXPECT_FALSE(s->net.InTransfer()) << k;
       EXPECT_FALSE(s->dialog.visible) << k;
-      EXPECT_EQ(s->board.BoardGrid.Size(), 0) << k;
+      EXPECT_EQ(s->game.Board().Size(), 0) << k;
     }
   }
 }
@@ -1108,7 +1114,7 @@ TEST(StreamTransfer, ALinkEndingInsideAWriteStopsTheTransferThere) {
     EXPECT_EQ(s.link.State(), kIdleLink) << c.what;
     EXPECT_FALSE(s.link.InTransfer()) << c.what;
     EXPECT_FALSE(s.dialog.visible) << c.what;
-    EXPECT_EQ(s.board.BoardGrid.Size(), 0) << c.what;
+    EXPECT_EQ(s.game.Board().Size(), 0) << c.what;
   };
   for (const Case& c : cases) {
     if (c.announced) {

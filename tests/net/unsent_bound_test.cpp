@@ -129,7 +129,7 @@ TEST(UnsentBound, TheGreetingWaitsWhileTheOutputIsAboveTheBound) {
 // queue answers the rest, every answer in order.
 TEST(UnsentBound, AnsweredRequestsStopAtTheBoundAndGoOnAfterTheDrain) {
   LogicSide side;
-  Extensions extensions(side.board, side.match, side.link, side.net, side.transfer, ExtensionPorts{&side.rules});
+  Extensions extensions(side.game, side.match, side.link, side.net, side.transfer, ExtensionPorts{&side.rules});
   QueueingConnection peer{1, "10.0.0.2", "b.example"};
   side.net.OczenapoClick();
   side.server.open[1] = &peer;
@@ -178,11 +178,10 @@ TEST(UnsentBound, TheTransferBytesAreTakenAboveTheBound) {
   {
     SCOPED_TRACE("sending");
     Linked side(false);
-    side.board.BoardSize = 9;
-    side.board.NewGame();
-    side.board.History.RecordPass();
-    side.board.History.RecordPass();
-    const std::size_t entries = side.board.History.Positions().size();
+    side.game.NewGame(9);
+    side.game.Pass();
+    side.game.Pass();
+    const std::size_t entries = side.game.History().Positions().size();
     ASSERT_GT(entries, 0u);
     side.transfer.StartSending();
     ASSERT_EQ(side.link.State().phase, LinkPhase::TransferSending);

@@ -232,7 +232,7 @@ class Side : public WholeProgram {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(window->isEnabled()) << "the main window takes no input";
     EXPECT_EQ(Conn().written.size(), sentAtEnd) << "sent after the link ended";
-    EXPECT_EQ(program->board.BoardGrid.Size(), 0);
+    EXPECT_EQ(program->game.Board().Size(), 0);
     EXPECT_TRUE(renderer.Picture().isNull()) << "the board picture is still there";
     EXPECT_FALSE(program->recorder.HasCurrentArchive());
     EXPECT_FALSE(program->network.InTransfer());
@@ -434,7 +434,7 @@ TEST(LinkEndsWhileABoxIsOpen, TheSideEndsIdleWithNothingLeftOpen) {
        },
        "error " + Cp1250("Błąd wewnętrzny"), [](Side& s) { s.ReceiveBytes("="); }},
       {"the peer's request to take back its move", withTheOpponentsMoveLast, "question " + Cp1250("Cofnij ruch"),
-       [](Side& s) { s.Receive("~UNDO " + std::to_string(s.program->board.History.Size())); }, true},
+       [](Side& s) { s.Receive("~UNDO " + std::to_string(s.program->game.History().Size())); }, true},
       {"the held game, the peer resuming",
        [](Side& s) {
          s.LinkUp();

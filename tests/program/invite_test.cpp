@@ -172,7 +172,7 @@ TEST(InviteCheck, TheWaitingSideTakesTheGameOnlyAfterTheRightProof) {
       EXPECT_FALSE(side.conn->stoppedReading);
       // The game goes on: black's move is taken.
       side.Receive("*CC");
-      EXPECT_EQ(side.program->board.History.Size(), 1u);
+      EXPECT_EQ(side.program->game.History().Size(), 1u);
       EXPECT_TRUE(side.program->extensions.PeerAnnounced());
       EXPECT_TRUE(side.program->link.IsLinked());
       continue;
@@ -181,12 +181,12 @@ TEST(InviteCheck, TheWaitingSideTakesTheGameOnlyAfterTheRightProof) {
     // follows at the refusal timer's tick.
     EXPECT_TRUE(side.Refused());
     EXPECT_TRUE(side.conn->stoppedReading);
-    EXPECT_EQ(side.program->board.History.Size(), 0u);
+    EXPECT_EQ(side.program->game.History().Size(), 0u);
     EXPECT_FALSE(side.program->extensions.PeerAnnounced());
     // What comes after the refusal is not taken either.
     side.conn->Arrive(RecordBytes("*CC"));
     side.program->network.ServDataAvailable(*side.conn);
-    EXPECT_EQ(side.program->board.History.Size(), 0u);
+    EXPECT_EQ(side.program->game.History().Size(), 0u);
     EXPECT_EQ(side.conn->closes, 0);
     side.RefusalTick();
     EXPECT_EQ(side.conn->closes, 1);
@@ -208,7 +208,7 @@ TEST(InviteCheck, WithTheCodeOffEveryPeerPlaysAsBefore) {
     side.TakeCaller();
     if (announces) side.Receive(Announcement());
     side.Receive("*CC");
-    EXPECT_EQ(side.program->board.History.Size(), 1u);
+    EXPECT_EQ(side.program->game.History().Size(), 1u);
     EXPECT_FALSE(side.Refused());
     // A proof nobody asked for changes nothing either.
     side.Receive(InviteProofText(kCode, kCallerNonce, side.ownNonce));
@@ -221,7 +221,7 @@ TEST(InviteCheck, ACodeSetDuringALinkIsForTheNext) {
   side.TakeCaller();
   side.program->extensions.SetInviteCode(kCode);
   side.Receive("*CC");
-  EXPECT_EQ(side.program->board.History.Size(), 1u);
+  EXPECT_EQ(side.program->game.History().Size(), 1u);
   EXPECT_FALSE(side.Refused());
 }
 
@@ -290,7 +290,7 @@ TEST(InviteCheck, ARefusalFromAPeerThatWaitsForNothingIsTakenOnlyByTheCaller) {
   side.Receive("~INVITE-");
   side.Receive("*CC");
   EXPECT_TRUE(side.program->link.IsLinked());
-  EXPECT_EQ(side.program->board.History.Size(), 1u);
+  EXPECT_EQ(side.program->game.History().Size(), 1u);
 }
 
 }  // namespace

@@ -150,7 +150,7 @@ TEST_F(ProgramTest, WholeGameThroughTheWindow) {
   EXPECT_TRUE(window->czJa->isChecked());
   ClickPoint(4, 4, Qt::RightButton);
   EXPECT_EQ(Sent(), (std::vector<std::string>{"*EE"}));
-  EXPECT_EQ(program->board.BoardGrid.At(4, 4), 2);
+  EXPECT_EQ(StoneValue(program->game.Board().At(4, 4)), 2);
   EXPECT_FALSE(window->czJa->isChecked());
   EXPECT_EQ(FileBytes(file).size(), 232u);
   // Clicking on the opponent's turn does nothing.
@@ -163,7 +163,7 @@ TEST_F(ProgramTest, WholeGameThroughTheWindow) {
   EXPECT_TRUE(window->czJa->isChecked());
   window->Pasuj1->trigger();
   EXPECT_EQ(Sent().back(), "*");
-  EXPECT_EQ(program->board.History.Passes(), 2);
+  EXPECT_EQ(program->game.History().Passes(), 2);
   EXPECT_FALSE(window->czJa->isChecked());
   EXPECT_FALSE(window->czOn->isChecked());
   EXPECT_EQ(summary->summariesShown, 1);
@@ -178,10 +178,10 @@ TEST_F(ProgramTest, WholeGameThroughTheWindow) {
   // White passed second: its new-game proposal is refused.
   window->N13x131->trigger();
   EXPECT_EQ(notices.shown.back(), Cp1250("error Możesz zaproponować nową grę tylko podczas swojego ruchu."));
-  EXPECT_EQ(program->board.BoardGrid.Size(), 9);
+  EXPECT_EQ(program->game.Board().Size(), 9);
   // Black proposes 13 x 13: a fresh game and a fresh file; black to move.
   Receive("!N");
-  EXPECT_EQ(program->board.BoardGrid.Size(), 13);
+  EXPECT_EQ(program->game.Board().Size(), 13);
   EXPECT_EQ(renderer.Picture().size(), QSize(280, 280));
   EXPECT_TRUE(window->czOn->isChecked());
   EXPECT_EQ(ArchiveFiles().size(), 2u);
@@ -193,7 +193,7 @@ TEST_F(ProgramTest, WhiteChoosesThirteenByThirteenOnItsTurn) {
   Receive("*DD");
   window->N13x131->trigger();
   EXPECT_EQ(Sent(), (std::vector<std::string>{"!N"}));
-  EXPECT_EQ(program->board.BoardGrid.Size(), 13);
+  EXPECT_EQ(program->game.Board().Size(), 13);
   EXPECT_FALSE(window->czJa->isChecked());
   EXPECT_TRUE(window->czOn->isChecked());
   EXPECT_EQ(window->szJa->Colour(), QColor(Qt::white));
@@ -244,7 +244,7 @@ TEST_F(UnwritableDirectoryTest, ShowsTheErrorWithThePathAndTheGameGoesOn) {
   EXPECT_NE(notices.shown[0].find(ArchiveDirectory()), std::string::npos) << notices.shown[0];
   Receive("*EE");
   ClickPoint(3, 3);
-  EXPECT_EQ(program->board.BoardGrid.At(3, 3), 2);
+  EXPECT_EQ(StoneValue(program->game.Board().At(3, 3)), 2);
   EXPECT_EQ(notices.shown.size(), 1u);  // no further errors for the records
 }
 
@@ -299,7 +299,7 @@ class QuestionTest : public ProgramTest {
     if (setUp) setUp();
     written = Written();
     closes = Closes();
-    history = program->board.History.Size();
+    history = program->game.History().Size();
     files = ArchiveFiles().size();
   }
   // The connecting side gets the greeting: black, its own turn, no move yet.
@@ -330,8 +330,8 @@ class QuestionTest : public ProgramTest {
     EXPECT_EQ(Written(), written) << "a record was sent";
     EXPECT_EQ(Closes(), closes) << "the link was closed";
     EXPECT_TRUE(program->link.IsLinked());
-    EXPECT_EQ(program->board.History.Size(), history);
-    EXPECT_EQ(program->board.BoardGrid.Size(), 9);
+    EXPECT_EQ(program->game.History().Size(), history);
+    EXPECT_EQ(program->game.Board().Size(), 9);
     EXPECT_EQ(ArchiveFiles().size(), files);
   }
   std::size_t written = 0;
@@ -375,9 +375,9 @@ TEST_F(QuestionTest, NewGameAsksOnlyWhenAGameUnderWayWouldBeLost) {
         continue;
       }
       EXPECT_EQ(Written() > written, row.proposes);
-      EXPECT_EQ(program->board.BoardGrid.Size(), row.proposes ? 13 : (program->link.IsLinked() ? 9 : 0));
+      EXPECT_EQ(program->game.Board().Size(), row.proposes ? 13 : (program->link.IsLinked() ? 9 : 0));
       if (row.proposes) {
-        EXPECT_TRUE(program->board.History.Empty());
+        EXPECT_TRUE(program->game.History().Empty());
         // A file that never got a position gives way to the new game's.
         EXPECT_EQ(ArchiveFiles().size(), files + (history > 0 ? 1 : 0));
       }
@@ -410,7 +410,7 @@ TEST_F(QuestionTest, RozlaczAsksOnlyWhileLinked) {
     for (const bool yes : {false, true}) {
       SCOPED_TRACE(std::string(row.name) + (yes ? ", Tak" : ", Nie"));
       Fresh(row.setUp);
-      const std::size_t size = program->board.BoardGrid.Size();
+      const std::size_t size = program->game.Board().Size();
       notices.answer = yes;
       window->Rozcz->trigger();
       EXPECT_EQ(notices.asked, row.asked ? std::vector<std::string>{question} : std::vector<std::string>{});
@@ -418,8 +418,8 @@ TEST_F(QuestionTest, RozlaczAsksOnlyWhileLinked) {
         EXPECT_EQ(Written(), written);
         EXPECT_EQ(Closes(), closes);
         EXPECT_TRUE(program->link.IsLinked());
-        EXPECT_EQ(program->board.History.Size(), history);
-        EXPECT_EQ(program->board.BoardGrid.Size(), size);
+        EXPECT_EQ(program->game.History().Size(), history);
+        EXPECT_EQ(program->game.Board().Size(), size);
         continue;
       }
       EXPECT_EQ(Closes(), closes + (row.closes ? 1 : 0));
@@ -489,7 +489,7 @@ TEST_F(QuestionTest, ALinkThatEndsInTheQuestionLeavesNothingToDo) {
       EXPECT_EQ(Written(), sentAtEnd) << "sent after the link ended";
       EXPECT_EQ(Closes(), closes) << "closed again after the peer";
       EXPECT_EQ(ArchiveFiles().size(), files) << "a new game's file";
-      EXPECT_EQ(program->board.BoardGrid.Size(), 0);
+      EXPECT_EQ(program->game.Board().Size(), 0);
       EXPECT_EQ(closed, row.closesAtTak && yes);
       EXPECT_EQ(window->isVisible(), !closed);
     }

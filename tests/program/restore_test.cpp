@@ -231,9 +231,9 @@ TEST_F(RestoreTest, TheRestoredFileIsContinuedAfterItsLastRecord) {
   EXPECT_TRUE(program->network.InTransfer());
   EXPECT_TRUE(dialog.visible);
   EXPECT_EQ(program->recorder.CurrentArchiveName(), "1234567.tvk");
-  EXPECT_EQ(program->board.History.Positions(), kThreeMoves);
-  EXPECT_EQ(program->match.LocalColour, 1);
-  EXPECT_EQ(program->board.BoardSize, 13);
+  EXPECT_EQ(program->game.History().Positions(), kThreeMoves);
+  EXPECT_EQ(ColourByte(program->match.LocalColour()), 1);
+  EXPECT_EQ(program->game.Size(), 13);
   EXPECT_TRUE(FreeToOpen(running));  // the previous file is closed ...
   EXPECT_EQ(FileBytes(dir.File(running)).size(), 132u);  // ... and complete
   EXPECT_FALSE(FreeToOpen("1234567.tvk"));               // the restored one is held
@@ -246,8 +246,8 @@ TEST_F(RestoreTest, TheRestoredFileIsContinuedAfterItsLastRecord) {
   EXPECT_EQ(opponent->written, expected + "=");
   EXPECT_FALSE(program->network.InTransfer());
   EXPECT_TRUE(program->match.MyTurn());  // three stones: white's turn
-  EXPECT_EQ(program->board.BoardGrid.Size(), 13);
-  EXPECT_EQ(program->board.BoardGrid.At(3, 9), 1);
+  EXPECT_EQ(program->game.Board().Size(), 13);
+  EXPECT_EQ(StoneValue(program->game.Board().At(3, 9)), 1);
 
   opponent->written.clear();
   ClickPoint(6, 6);
@@ -274,8 +274,8 @@ TEST_F(RestoreTest, TheRestoringSideTakesTheColourAndSizeOfTheFile) {
     WriteBytes(dir.File(name), SavedGameBytes(c.colour, c.size, {Position(c.size, {{0, 0, 1}})}));
     Restore(name);
     EXPECT_EQ(Sent().back(), c.start);
-    EXPECT_EQ(program->match.LocalColour, c.colour) << c.start;
-    EXPECT_EQ(program->board.BoardSize, c.size) << c.start;
+    EXPECT_EQ(ColourByte(program->match.LocalColour()), c.colour) << c.start;
+    EXPECT_EQ(program->game.Size(), c.size) << c.start;
     EXPECT_EQ(program->recorder.CurrentArchiveName(), name);
   }
 }
@@ -320,7 +320,7 @@ TEST_F(RestoreTest, TheCloseBoxRestoresNothing) {
 
 TEST_F(RestoreTest, ABrokenFileIsReportedAndChangesNothing) {
   LinkAndLetBlackMove();
-  const std::vector<PositionSnapshot> historyBefore = program->board.History.Positions();
+  const std::vector<PositionSnapshot> historyBefore = program->game.History().Positions();
   const PositionSnapshot fine = Position(9, {{4, 4, 1}});
   PositionSnapshot valueThree = fine;
   valueThree[0] |= 3;  // (0, 0) holds 3
@@ -371,9 +371,9 @@ TEST_F(RestoreTest, ABrokenFileIsReportedAndChangesNothing) {
     EXPECT_EQ(opponent->written, written) << c.name;
     EXPECT_FALSE(program->network.InTransfer()) << c.name;
     EXPECT_FALSE(dialog.visible) << c.name;
-    EXPECT_EQ(program->board.History.Positions(), historyBefore) << c.name;
-    EXPECT_EQ(program->match.LocalColour, 1) << c.name;
-    EXPECT_EQ(program->board.BoardSize, 9) << c.name;
+    EXPECT_EQ(program->game.History().Positions(), historyBefore) << c.name;
+    EXPECT_EQ(ColourByte(program->match.LocalColour()), 1) << c.name;
+    EXPECT_EQ(program->game.Size(), 9) << c.name;
     EXPECT_TRUE(program->match.MyTurn()) << c.name;
     EXPECT_EQ(program->recorder.CurrentArchiveName(), running) << c.name;
     if (held == nullptr && !c.bytes.empty()) {

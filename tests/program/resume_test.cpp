@@ -74,7 +74,7 @@ class Caller : public WholeProgram {
       }
     }
   }
-  std::size_t History() const { return program->board.History.Size(); }
+  std::size_t History() const { return program->game.History().Size(); }
 };
 
 // The peer's ~HELD matching what this side told.
@@ -221,12 +221,12 @@ struct Stone {
   std::uint8_t colour;
 };
 PositionSnapshot PositionOf(const std::vector<Stone>& stones) {
-  Board b;
-  b.BoardSize = 9;
-  b.NewGame();
-  for (const Stone& s : stones) b.BoardGrid.At(s.x, s.y) = s.colour;
+  Grid<std::uint8_t> g;
+  g.Resize(9);
+  g.Fill(0);
+  for (const Stone& s : stones) g.At(s.x, s.y) = s.colour;
   PositionSnapshot p;
-  PackBoard(b.BoardGrid, p);
+  PackBoard(g, p);
   return p;
 }
 
@@ -298,7 +298,7 @@ TEST_F(ResumeOverAFakedLink, AnEntryMustBeALegalTurnOfTheSideToPlay) {
       if (tak) {
         EXPECT_EQ(side.Sent<ResumeYes>().size(), 1u);
         EXPECT_EQ(side.History(), 3u);
-        EXPECT_EQ(side.program->board.History.Last(), row.entry);
+        EXPECT_EQ(side.program->game.History().Last(), row.entry);
         EXPECT_EQ(side.storage.files[held].bytes.size(), heldBytes.size() + 100);
         EXPECT_EQ(side.program->resume.HeldFile(), "");
         EXPECT_FALSE(side.program->match.MyTurn());  // white's turn: the peer's
@@ -489,7 +489,7 @@ TEST_P(ResumeWithASilentPeer, ItIsAskedOnItsFirstTurnAndTakRestoresInLockStep) {
     EXPECT_TRUE(conn->written.empty());
     EXPECT_EQ(side.program->resume.HeldFile(), held);
     Receive("*CC");
-    EXPECT_EQ(side.program->board.BoardGrid.At(2, 2), 1);
+    EXPECT_EQ(StoneValue(side.program->game.Board().At(2, 2)), 1);
   }
   ASSERT_EQ(Questions().size(), 1u);
   EXPECT_EQ(Questions()[0].rfind(Question(), 0), 0u) << Questions()[0];
@@ -500,8 +500,8 @@ TEST_P(ResumeWithASilentPeer, ItIsAskedOnItsFirstTurnAndTakRestoresInLockStep) {
   EXPECT_TRUE(side.program->network.InTransfer());
   ASSERT_TRUE(TakeTheLockStep());
   EXPECT_FALSE(side.program->network.InTransfer());
-  EXPECT_EQ(side.program->board.History.Positions(), HeldHistory());
-  EXPECT_EQ(side.program->match.LocalColour, 0);
+  EXPECT_EQ(side.program->game.History().Positions(), HeldHistory());
+  EXPECT_EQ(ColourByte(side.program->match.LocalColour()), 0);
   EXPECT_TRUE(side.program->match.MyTurn());  // two turns: black's
   EXPECT_EQ(side.program->recorder.CurrentArchiveName(), held);
   EXPECT_EQ(side.program->resume.HeldFile(), "");
@@ -536,7 +536,7 @@ TEST_P(ResumeWithASilentPeer, WhatThePeerSendsWhileTheQuestionIsOpen) {
     SCOPED_TRACE(c.what);
     LinkSilently();
     PeerMovesFirstWhenBlack();
-    const std::vector<PositionSnapshot> before = side.program->board.History.Positions();
+    const std::vector<PositionSnapshot> before = side.program->game.History().Positions();
     bool askedOnItsTurn = false;
     bool sent = false;
     const int closes = conn->closes;
@@ -546,8 +546,8 @@ TEST_P(ResumeWithASilentPeer, WhatThePeerSendsWhileTheQuestionIsOpen) {
       Receive(c.record);
       if (c.restored) {
         // Nothing of it was taken.
-        EXPECT_EQ(side.program->board.History.Positions(), before);
-        EXPECT_EQ(side.program->board.BoardGrid.Size(), 9);
+        EXPECT_EQ(side.program->game.History().Positions(), before);
+        EXPECT_EQ(side.program->game.Board().Size(), 9);
         EXPECT_TRUE(side.program->match.MyTurn());
       }
     };
@@ -559,7 +559,7 @@ TEST_P(ResumeWithASilentPeer, WhatThePeerSendsWhileTheQuestionIsOpen) {
     if (c.restored) {
       EXPECT_EQ(Records(), std::vector<std::string>{"+09"});
       ASSERT_TRUE(TakeTheLockStep());
-      EXPECT_EQ(side.program->board.History.Positions(), HeldHistory());
+      EXPECT_EQ(side.program->game.History().Positions(), HeldHistory());
       EXPECT_TRUE(side.program->match.MyTurn());
     } else {
       // A transfer start on the program's own turn ends the link: nothing

@@ -38,40 +38,41 @@ TEST(Moves, CheckAndPlay) {
        {".....", ".XX..", ".....", ".....", "....."}},
   };
   for (const MoveCase& c : cases) {
-    BoardFixture f;
-    SetPosition(f.board, c.before);
-    EXPECT_EQ(f.board.CheckMove(c.x, c.y, c.c), c.verdict) << c.what;
-    EXPECT_EQ(Diagram(f.board), c.before) << c.what << ": CheckMove must put the board back";
-    EXPECT_TRUE(f.board.History.Empty()) << c.what;
+    GameFixture f;
+    SetPosition(f.game, c.before);
+    EXPECT_EQ(f.game.CheckMove({c.x, c.y}, static_cast<Stone>(c.c)), c.verdict) << c.what;
+    EXPECT_EQ(Diagram(f.game), c.before) << c.what << ": CheckMove must put the board back";
+    // The start is the history's one position; a check adds nothing.
+    EXPECT_EQ(f.game.History().Size(), 1u) << c.what;
     if (c.verdict != MoveVerdict::Legal) continue;
-    ASSERT_TRUE(f.board.PlayMove(c.x, c.y, c.c)) << c.what;
-    EXPECT_EQ(Diagram(f.board), c.after) << c.what;
-    ASSERT_EQ(f.board.History.Size(), 1u);
+    ASSERT_TRUE(f.game.Play({c.x, c.y}, static_cast<Stone>(c.c))) << c.what;
+    EXPECT_EQ(Diagram(f.game), c.after) << c.what;
+    ASSERT_EQ(f.game.History().Size(), 2u);
     PositionSnapshot expected;
-    PackBoard(f.board.BoardGrid, expected);
-    EXPECT_EQ(f.board.History.Positions()[0], expected) << c.what;
-    EXPECT_EQ(f.board.LastMove(), (Point{c.x, c.y}));
-    EXPECT_EQ(f.board.History.Passes(), 0);
+    PackBoard(f.game.Board().Points(), expected);
+    EXPECT_EQ(f.game.History().Positions()[1], expected) << c.what;
+    EXPECT_EQ(f.game.LastMove(), (Point{c.x, c.y}));
+    EXPECT_EQ(f.game.History().Passes(), 0);
   }
 }
 
 TEST(Moves, SuicideIsRefusedAndChangesNothing) {
-  BoardFixture f;
-  SetPosition(f.board, {".....", "X....", ".....", ".....", "....."});
-  ASSERT_TRUE(f.board.PlayMove(1, 0, 1));
-  const std::vector<PositionSnapshot> history = f.board.History.Positions();
-  EXPECT_EQ(f.board.CheckMove(0, 0, 2), MoveVerdict::Suicide);
-  EXPECT_EQ(f.board.History.Positions(), history);
-  EXPECT_EQ(f.board.LastMove(), (Point{1, 0}));
-  EXPECT_EQ(Diagram(f.board), (Rows{".X...", "X....", ".....", ".....", "....."}));
+  GameFixture f;
+  SetPosition(f.game, {".....", "X....", ".....", ".....", "....."});
+  ASSERT_TRUE(f.game.Play({1, 0}, static_cast<Stone>(1)));
+  const std::vector<PositionSnapshot> history = f.game.History().Positions();
+  EXPECT_EQ(f.game.CheckMove({0, 0}, static_cast<Stone>(2)), MoveVerdict::Suicide);
+  EXPECT_EQ(f.game.History().Positions(), history);
+  EXPECT_EQ(f.game.LastMove(), (Point{1, 0}));
+  EXPECT_EQ(Diagram(f.game), (Rows{".X...", "X....", ".....", ".....", "....."}));
 }
 
 TEST(Moves, PeerSuicideIsPlacedAsReceived) {
-  BoardFixture f;
-  SetPosition(f.board, {".X...", "X....", ".....", ".....", "....."});
-  ASSERT_TRUE(f.board.PlayMove(0, 0, 2));
-  EXPECT_EQ(f.board.BoardGrid.At(0, 0), 2);
-  EXPECT_EQ(f.board.History.Size(), 1u);
+  GameFixture f;
+  SetPosition(f.game, {".X...", "X....", ".....", ".....", "....."});
+  ASSERT_TRUE(f.game.Play({0, 0}, static_cast<Stone>(2)));
+  EXPECT_EQ(StoneValue(f.game.Board().At(0, 0)), 2);
+  EXPECT_EQ(f.game.History().Size(), 2u);  // the start and the move
 }
 
 // A ko on the left edge:  . X O .      black takes at (1,1)'s white stone
@@ -80,135 +81,139 @@ TEST(Moves, PeerSuicideIsPlacedAsReceived) {
 const Rows kKoShape = {".XO..", "XO.O.", ".XO..", ".....", "....."};
 
 TEST(Moves, SimpleKoRetakeIsARepetition) {
-  BoardFixture f;
-  SetPosition(f.board, kKoShape);
-  PositionSnapshot start;
-  PackBoard(f.board.BoardGrid, start);
-  f.board.History.Append(start);
+  GameFixture f;
+  SetPosition(f.game, kKoShape);
+  // The start is the history's first position.
 
-  ASSERT_EQ(f.board.CheckMove(2, 1, 1), MoveVerdict::Legal);
-  ASSERT_TRUE(f.board.PlayMove(2, 1, 1));  // black takes (1,1)
-  EXPECT_EQ(f.board.BoardGrid.At(1, 1), 0);
+  ASSERT_EQ(f.game.CheckMove({2, 1}, static_cast<Stone>(1)), MoveVerdict::Legal);
+  ASSERT_TRUE(f.game.Play({2, 1}, static_cast<Stone>(1)));  // black takes (1,1)
+  EXPECT_EQ(StoneValue(f.game.Board().At(1, 1)), 0);
 
-  const Rows beforeRetake = Diagram(f.board);
-  EXPECT_EQ(f.board.CheckMove(1, 1, 2), MoveVerdict::Repetition);
-  EXPECT_EQ(Diagram(f.board), beforeRetake);
-  EXPECT_EQ(f.board.History.Size(), 2u);
-  EXPECT_EQ(f.board.LastMove(), (Point{2, 1}));
+  const Rows beforeRetake = Diagram(f.game);
+  EXPECT_EQ(f.game.CheckMove({1, 1}, static_cast<Stone>(2)), MoveVerdict::Superko);
+  EXPECT_EQ(Diagram(f.game), beforeRetake);
+  EXPECT_EQ(f.game.History().Size(), 2u);
+  EXPECT_EQ(f.game.LastMove(), (Point{2, 1}));
 
   // Once each side has played elsewhere the retake makes a new position.
-  ASSERT_TRUE(f.board.PlayMove(4, 4, 2));
-  ASSERT_TRUE(f.board.PlayMove(4, 3, 1));
-  EXPECT_EQ(f.board.CheckMove(1, 1, 2), MoveVerdict::Legal);
+  ASSERT_TRUE(f.game.Play({4, 4}, static_cast<Stone>(2)));
+  ASSERT_TRUE(f.game.Play({4, 3}, static_cast<Stone>(1)));
+  EXPECT_EQ(f.game.CheckMove({1, 1}, static_cast<Stone>(2)), MoveVerdict::Legal);
 }
 
 TEST(Moves, AnyEarlierPositionIsRefusedHoweverFarBack) {
-  BoardFixture f;
-  SetPosition(f.board, {".....", ".....", ".....", ".....", "....."});
+  GameFixture f;
   // The position a black stone at (2,2) would make, stored as the first of a
-  // long history of other positions.
-  Grid<std::uint8_t> target = f.board.BoardGrid;
+  // long history of other positions; the board is empty again at its end.
+  Grid<std::uint8_t> empty;
+  empty.Resize(5);
+  empty.Fill(0);
+  Grid<std::uint8_t> target = empty;
   target.At(2, 2) = 1;
   PositionSnapshot s;
   PackBoard(target, s);
-  f.board.History.Append(s);
+  std::vector<PositionSnapshot> history{s};
   for (int i = 0; i < 300; ++i) {
-    Grid<std::uint8_t> other = f.board.BoardGrid;
+    Grid<std::uint8_t> other = empty;
     other.At(i % 5, (i / 5) % 5) = static_cast<std::uint8_t>(1 + (i / 25) % 2);
     other.At(4, 4) = 2;
     PackBoard(other, s);
-    f.board.History.Append(s);
+    history.push_back(s);
   }
-  EXPECT_EQ(f.board.CheckMove(2, 2, 1), MoveVerdict::Repetition);
-  EXPECT_EQ(f.board.CheckMove(2, 3, 1), MoveVerdict::Legal);  // not in the history
+  history.push_back(PositionSnapshot{});
+  f.game.BeginAdopting(5, Colour::Black);
+  f.game.AdoptPositions(history);
+  ASSERT_TRUE(f.game.FinishAdopting());
+  EXPECT_EQ(f.game.CheckMove({2, 2}, static_cast<Stone>(1)), MoveVerdict::Superko);
+  EXPECT_EQ(f.game.CheckMove({2, 3}, static_cast<Stone>(1)), MoveVerdict::Legal);  // not in the history
 }
 
 TEST(Moves, KoFightNeedsAMoveElsewhereInEveryRound) {
   // Black takes, both play elsewhere, white retakes. Black's immediate retake
   // would recreate the position of two turns before, so it is refused; after
   // another exchange elsewhere it is legal again.
-  BoardFixture f;
-  SetPosition(f.board, kKoShape);
-  ASSERT_TRUE(f.board.PlayMove(2, 1, 1));  // black takes (1,1)
-  ASSERT_TRUE(f.board.PlayMove(4, 4, 2));
-  ASSERT_TRUE(f.board.PlayMove(4, 3, 1));
-  ASSERT_EQ(f.board.CheckMove(1, 1, 2), MoveVerdict::Legal);
-  ASSERT_TRUE(f.board.PlayMove(1, 1, 2));  // white retakes (2,1)
-  EXPECT_EQ(f.board.BoardGrid.At(2, 1), 0);
-  EXPECT_EQ(f.board.CheckMove(2, 1, 1), MoveVerdict::Repetition);
-  ASSERT_TRUE(f.board.PlayMove(0, 4, 1));
-  ASSERT_TRUE(f.board.PlayMove(1, 4, 2));
-  EXPECT_EQ(f.board.CheckMove(2, 1, 1), MoveVerdict::Legal);
+  GameFixture f;
+  SetPosition(f.game, kKoShape);
+  ASSERT_TRUE(f.game.Play({2, 1}, static_cast<Stone>(1)));  // black takes (1,1)
+  ASSERT_TRUE(f.game.Play({4, 4}, static_cast<Stone>(2)));
+  ASSERT_TRUE(f.game.Play({4, 3}, static_cast<Stone>(1)));
+  ASSERT_EQ(f.game.CheckMove({1, 1}, static_cast<Stone>(2)), MoveVerdict::Legal);
+  ASSERT_TRUE(f.game.Play({1, 1}, static_cast<Stone>(2)));  // white retakes (2,1)
+  EXPECT_EQ(StoneValue(f.game.Board().At(2, 1)), 0);
+  EXPECT_EQ(f.game.CheckMove({2, 1}, static_cast<Stone>(1)), MoveVerdict::Superko);
+  ASSERT_TRUE(f.game.Play({0, 4}, static_cast<Stone>(1)));
+  ASSERT_TRUE(f.game.Play({1, 4}, static_cast<Stone>(2)));
+  EXPECT_EQ(f.game.CheckMove({2, 1}, static_cast<Stone>(1)), MoveVerdict::Legal);
 }
 
 TEST(Moves, EmptyHistoryRefusesNothingForRepetition) {
-  BoardFixture f;
-  SetPosition(f.board, kKoShape);
-  ASSERT_TRUE(f.board.PlayMove(2, 1, 1));
-  f.board.History.Clear();
-  EXPECT_EQ(f.board.CheckMove(1, 1, 2), MoveVerdict::Legal);  // the retake, with nothing to repeat
+  // The position after black's take, as the start of a game: the retake
+  // brings back a position the game never had.
+  GameFixture f;
+  SetPosition(f.game, {".XO..", "X.XO.", ".XO..", ".....", "....."});
+  EXPECT_EQ(f.game.CheckMove({1, 1}, static_cast<Stone>(2)), MoveVerdict::Legal);  // the retake, with nothing to repeat
 }
 
 TEST(Moves, PlayMoveTellsTheCapturesInColumnOrder) {
-  BoardFixture f;
+  GameFixture f;
   // Three white stones in a column-crossing shape, captured by black at (3,2).
-  SetPosition(f.board, {".XX..", ".OOX.", ".XO..", "..X..", "....."});
-  ASSERT_TRUE(f.board.PlayMove(0, 1, 1));  // the previous last move
-  ASSERT_EQ(f.board.CheckMove(3, 2, 1), MoveVerdict::Legal);
-  const auto played = f.board.PlayMove(3, 2, 1);
+  SetPosition(f.game, {".XX..", ".OOX.", ".XO..", "..X..", "....."});
+  ASSERT_TRUE(f.game.Play({0, 1}, static_cast<Stone>(1)));  // the previous last move
+  ASSERT_EQ(f.game.CheckMove({3, 2}, static_cast<Stone>(1)), MoveVerdict::Legal);
+  const auto played = f.game.Play({3, 2}, static_cast<Stone>(1));
   ASSERT_TRUE(played);
   EXPECT_EQ(played->stone, (Point{3, 2}));
-  EXPECT_EQ(played->colour, 1);
+  EXPECT_EQ(StoneValue(played->colour), 1);
   EXPECT_EQ(played->previous, (Point{0, 1}));
-  EXPECT_EQ(played->previousValue, 1);
+  EXPECT_EQ(StoneValue(played->previousValue), 1);
   const std::vector<Point> captured(played->captured.begin(), played->captured.end());
   EXPECT_EQ(captured, (std::vector<Point>{{1, 1}, {2, 1}, {2, 2}}));
-  EXPECT_EQ(f.board.History.Size(), 2u);
-  EXPECT_EQ(f.board.LastMove(), (Point{3, 2}));
+  EXPECT_EQ(f.game.History().Size(), 3u);  // the start and two moves
+  EXPECT_EQ(f.game.LastMove(), (Point{3, 2}));
 }
 
 TEST(Moves, APreviousMoveTakenByThisOneIsToldWithItsStone) {
-  BoardFixture f;
-  SetPosition(f.board, {".X...", "X....", ".X...", ".....", "....."});
-  ASSERT_TRUE(f.board.PlayMove(1, 1, 2));  // white's stone, with (2,1) its last liberty
-  const auto played = f.board.PlayMove(2, 1, 1);  // black takes it
+  GameFixture f;
+  SetPosition(f.game, {".X...", "X....", ".X...", ".....", "....."});
+  ASSERT_TRUE(f.game.Play({1, 1}, static_cast<Stone>(2)));  // white's stone, with (2,1) its last liberty
+  const auto played = f.game.Play({2, 1}, static_cast<Stone>(1));  // black takes it
   ASSERT_TRUE(played);
   EXPECT_EQ(played->previous, (Point{1, 1}));
-  EXPECT_EQ(played->previousValue, 2);
+  EXPECT_EQ(StoneValue(played->previousValue), 2);
   const std::vector<Point> captured(played->captured.begin(), played->captured.end());
   EXPECT_EQ(captured, (std::vector<Point>{{1, 1}}));
-  EXPECT_EQ(f.board.BoardGrid.At(1, 1), 0);
+  EXPECT_EQ(StoneValue(f.game.Board().At(1, 1)), 0);
 }
 
 TEST(Moves, LargeCapturesAreToldWhole) {
   for (int stones : {1, 10, 11, 30, 360}) {
     SCOPED_TRACE(std::to_string(stones) + " stones");
-    BoardFixture f;
-    const Point move = CaptureOf(f.board, stones);
-    const auto played = f.board.PlayMove(move.x, move.y, 1);
+    GameFixture f;
+    const Point move = CaptureOf(f.game, stones);
+    const auto played = f.game.Play({move.x, move.y}, static_cast<Stone>(1));
     ASSERT_TRUE(played);
     EXPECT_EQ(played->captured.Size(), stones);
     int white = 0;
     for (int x = 0; x < 19; ++x)
-      for (int y = 0; y < 19; ++y) white += f.board.BoardGrid.At(x, y) == 2;
+      for (int y = 0; y < 19; ++y) white += StoneValue(f.game.Board().At(x, y)) == 2;
     EXPECT_EQ(white, 0);
-    EXPECT_EQ(f.board.History.Size(), 1u);
+    EXPECT_EQ(f.game.History().Size(), 2u);  // the start and the move
   }
 }
 
 TEST(Moves, GroupTouchingFromTwoSidesIsRemovedOnce) {
-  BoardFixture f;
+  GameFixture f;
   // Black on (1,1) touches white's one L-shaped group from the right (2,1)
   // and from below (1,2); (1,1) is its last liberty.
-  SetPosition(f.board, {".XX..", "X.OX.", "XOOX.", ".XX..", "....."});
-  ASSERT_EQ(f.board.CheckMove(1, 1, 1), MoveVerdict::Legal);
-  const auto played = f.board.PlayMove(1, 1, 1);
+  SetPosition(f.game, {".XX..", "X.OX.", "XOOX.", ".XX..", "....."});
+  ASSERT_EQ(f.game.CheckMove({1, 1}, static_cast<Stone>(1)), MoveVerdict::Legal);
+  const auto played = f.game.Play({1, 1}, static_cast<Stone>(1));
   ASSERT_TRUE(played);
   EXPECT_EQ(played->captured.Size(), 3);
-  EXPECT_EQ(Diagram(f.board), (Rows{".XX..", "XX.X.", "X..X.", ".XX..", "....."}));
-  // Both searches found and marked the same group.
-  EXPECT_TRUE(f.board.CaptureMarks[kRight].At(2, 1));
-  EXPECT_TRUE(f.board.CaptureMarks[kDown].At(1, 2));
+  EXPECT_EQ(Diagram(f.game), (Rows{".XX..", "XX.X.", "X..X.", ".XX..", "....."}));
+  // Both searches found the same group: each of its stones is told once.
+  const std::vector<Point> captured(played->captured.begin(), played->captured.end());
+  EXPECT_EQ(captured, (std::vector<Point>{{1, 2}, {2, 1}, {2, 2}}));
 }
 
 TEST(Moves, RefusesPointsOffTheBoardOccupiedPointsAndBadColours) {
@@ -222,17 +227,17 @@ TEST(Moves, RefusesPointsOffTheBoardOccupiedPointsAndBadColours) {
       {0, 5, 2, MoveVerdict::Refused},  {100, 100, 1, MoveVerdict::Refused}, {1, 0, 1, MoveVerdict::Occupied},
       {1, 0, 2, MoveVerdict::Occupied}, {0, 0, 0, MoveVerdict::Refused},   {0, 0, 3, MoveVerdict::Refused}};
   for (const Case& c : cases) {
-    BoardFixture f;
-    SetPosition(f.board, {".X...", ".....", ".....", ".....", "....."});
-    EXPECT_EQ(f.board.CheckMove(c.x, c.y, c.c), c.verdict) << c.x << "," << c.y << " colour " << int{c.c};
-    EXPECT_FALSE(f.board.PlayMove(c.x, c.y, c.c));
-    EXPECT_TRUE(f.board.History.Empty());
-    EXPECT_EQ(Diagram(f.board), (Rows{".X...", ".....", ".....", ".....", "....."}));
+    GameFixture f;
+    SetPosition(f.game, {".X...", ".....", ".....", ".....", "....."});
+    EXPECT_EQ(f.game.CheckMove({c.x, c.y}, static_cast<Stone>(c.c)), c.verdict) << c.x << "," << c.y << " colour " << int{c.c};
+    EXPECT_FALSE(f.game.Play({c.x, c.y}, static_cast<Stone>(c.c)));
+    EXPECT_EQ(f.game.History().Size(), 1u);  // the start alone
+    EXPECT_EQ(Diagram(f.game), (Rows{".X...", ".....", ".....", ".....", "....."}));
   }
   // No game yet: a 0 x 0 board has no points at all.
-  BoardFixture none;
-  EXPECT_FALSE(none.board.PlayMove(0, 0, 1));
-  EXPECT_EQ(none.board.CheckMove(0, 0, 1), MoveVerdict::Refused);
+  GameFixture none;
+  EXPECT_FALSE(none.game.Play({0, 0}, static_cast<Stone>(1)));
+  EXPECT_EQ(none.game.CheckMove({0, 0}, static_cast<Stone>(1)), MoveVerdict::Refused);
 }
 
 }  // namespace
@@ -244,26 +249,26 @@ namespace {
 // Taking back the last turn leaves the board, the pass count, the last move
 // and the repetition search exactly as before that turn, whatever it was.
 TEST(TakeBack, EachTurnTakenBackLeavesTheGameAsBeforeIt) {
-  BoardFixture f;
+  GameFixture f;
   // From an empty 5 x 5 board: a capture, passes and moves, then every turn
   // taken back one by one.
-  SetPosition(f.board, {".....", ".....", ".....", ".....", "....."});
+  SetPosition(f.game, {".....", ".....", ".....", ".....", "....."});
   struct Turn {
     const char* what;
-    std::function<void(Board&)> play;
+    std::function<void(Game&)> play;
   };
   const std::vector<Turn> turns = {
-      {"white passes first", [](Board& b) { b.History.RecordPass(); }},
-      {"black at (1, 0)", [](Board& b) { ASSERT_TRUE(b.PlayMove(1, 0, 1)); }},
-      {"white at (0, 0)", [](Board& b) { ASSERT_TRUE(b.PlayMove(0, 0, 2)); }},
-      {"black captures at (0, 1)", [](Board& b) {
-         ASSERT_TRUE(b.PlayMove(0, 1, 1));
-         ASSERT_EQ(b.BoardGrid.At(0, 0), 0);
+      {"white passes first", [](Game& b) { b.Pass(); }},
+      {"black at (1, 0)", [](Game& b) { ASSERT_TRUE(b.Play({1, 0}, static_cast<Stone>(1))); }},
+      {"white at (0, 0)", [](Game& b) { ASSERT_TRUE(b.Play({0, 0}, static_cast<Stone>(2))); }},
+      {"black captures at (0, 1)", [](Game& b) {
+         ASSERT_TRUE(b.Play({0, 1}, static_cast<Stone>(1)));
+         ASSERT_EQ(StoneValue(b.Board().At(0, 0)), 0);
        }},
-      {"white passes", [](Board& b) { b.History.RecordPass(); }},
-      {"black at (4, 4)", [](Board& b) { ASSERT_TRUE(b.PlayMove(4, 4, 1)); }},
-      {"black passes", [](Board& b) { b.History.RecordPass(); }},
-      {"white passes", [](Board& b) { b.History.RecordPass(); }},
+      {"white passes", [](Game& b) { b.Pass(); }},
+      {"black at (4, 4)", [](Game& b) { ASSERT_TRUE(b.Play({4, 4}, static_cast<Stone>(1))); }},
+      {"black passes", [](Game& b) { b.Pass(); }},
+      {"white passes", [](Game& b) { b.Pass(); }},
   };
   struct State {
     std::vector<std::string> diagram;
@@ -273,43 +278,43 @@ TEST(TakeBack, EachTurnTakenBackLeavesTheGameAsBeforeIt) {
   };
   std::vector<State> before;
   for (const Turn& t : turns) {
-    before.push_back({Diagram(f.board), f.board.History.Passes(), f.board.LastMove(), f.board.History.Positions()});
-    t.play(f.board);
+    before.push_back({Diagram(f.game), f.game.History().Passes(), f.game.LastMove(), f.game.History().Positions()});
+    t.play(f.game);
   }
-  EXPECT_TRUE(f.board.History.Ended());
+  EXPECT_TRUE(f.game.Ended());
   for (std::size_t i = turns.size(); i-- > 0;) {
     SCOPED_TRACE(turns[i].what);
-    ASSERT_TRUE(f.board.TakeBackLast());
-    EXPECT_EQ(Diagram(f.board), before[i].diagram);
-    EXPECT_EQ(f.board.History.Passes(), before[i].passes);
-    EXPECT_EQ(f.board.History.Positions(), before[i].positions);
+    ASSERT_TRUE(f.game.TakeBack());
+    EXPECT_EQ(Diagram(f.game), before[i].diagram);
+    EXPECT_EQ(f.game.History().Passes(), before[i].passes);
+    EXPECT_EQ(f.game.History().Positions(), before[i].positions);
     if (!before[i].positions.empty()) {
-      EXPECT_EQ(f.board.LastMove(), before[i].last);
+      EXPECT_EQ(f.game.LastMove(), before[i].last);
     }
   }
-  EXPECT_TRUE(f.board.History.Empty());
-  EXPECT_EQ(f.board.LastMove(), (Point{-1, -1}));
-  EXPECT_FALSE(f.board.TakeBackLast());
+  EXPECT_TRUE(f.game.History().Empty());
+  EXPECT_EQ(f.game.LastMove(), (Point{-1, -1}));
+  EXPECT_FALSE(f.game.TakeBack());
 }
 
 TEST(TakeBack, ATakenBackPositionMayBePlayedAgain) {
-  BoardFixture f;
-  ASSERT_TRUE(f.board.NewGame());
-  ASSERT_TRUE(f.board.PlayMove(2, 2, 1));
-  const PositionSnapshot afterBlack = f.board.History.Last();
-  ASSERT_TRUE(f.board.PlayMove(3, 3, 2));
-  ASSERT_TRUE(f.board.TakeBackLast());
+  GameFixture f;
+  ASSERT_TRUE(f.game.NewGame(9));
+  ASSERT_TRUE(f.game.Play({2, 2}, static_cast<Stone>(1)));
+  const PositionSnapshot afterBlack = f.game.History().Last();
+  ASSERT_TRUE(f.game.Play({3, 3}, static_cast<Stone>(2)));
+  ASSERT_TRUE(f.game.TakeBack());
   // The position after white's move is gone from the history, so the same
   // move is no repetition; one still in the history stays refused.
-  EXPECT_EQ(f.board.CheckMove(3, 3, 2), MoveVerdict::Legal);
-  ASSERT_TRUE(f.board.PlayMove(3, 3, 2));
-  EXPECT_EQ(f.board.History.Size(), 2u);
-  EXPECT_EQ(f.board.LastMove(), (Point{3, 3}));
-  ASSERT_TRUE(f.board.TakeBackLast());
-  ASSERT_TRUE(f.board.TakeBackLast());
-  EXPECT_EQ(Diagram(f.board)[2], ".........");
-  EXPECT_TRUE(f.board.History.Empty());
-  EXPECT_FALSE(f.board.History.HasHash(PositionHash(afterBlack)));
+  EXPECT_EQ(f.game.CheckMove({3, 3}, static_cast<Stone>(2)), MoveVerdict::Legal);
+  ASSERT_TRUE(f.game.Play({3, 3}, static_cast<Stone>(2)));
+  EXPECT_EQ(f.game.History().Size(), 2u);
+  EXPECT_EQ(f.game.LastMove(), (Point{3, 3}));
+  ASSERT_TRUE(f.game.TakeBack());
+  ASSERT_TRUE(f.game.TakeBack());
+  EXPECT_EQ(Diagram(f.game)[2], ".........");
+  EXPECT_TRUE(f.game.History().Empty());
+  EXPECT_FALSE(f.game.History().HasHash(PositionHash(afterBlack)));
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST(Scoring, CountsAreaAndDecidesFromTheLocalSide) {
     BoardFixture f;
     SetPosition(f.board, c.rows);
     const Rows before = Diagram(f.board);
-    const GameScore s = ScoreGame(f.board, c.local).score;
+    const GameScore s = ScoreGame(f.board, *ColourFromByte(c.local)).score;
     EXPECT_EQ(s.BlackTerritory, c.bt) << c.what;
     EXPECT_EQ(s.BlackStones, c.bs) << c.what;
     EXPECT_EQ(s.WhiteTerritory, c.wt) << c.what;
@@ -88,15 +88,16 @@ TEST(Scoring, FillRegionOwnerCodes) {
   for (const Case& c : cases) {
     BoardFixture f;
     SetPosition(f.board, c.rows);
-    f.board.VisitedMarks[0].Fill(false);
-    EXPECT_EQ(FillRegion(f.board, c.start), c.owner) << c.start.x << "," << c.start.y;
+    Grid<bool> visited;
+    visited.Resize(f.board.Size());
+    EXPECT_EQ(FillRegion(f.board, c.start, visited), c.owner) << c.start.x << "," << c.start.y;
   }
 }
 
 TEST(Scoring, TheAreaGridGivesEveryPointItsOwner) {
   BoardFixture f;
   SetPosition(f.board, {".X.O", ".X.O", ".X.O", ".X.O"});
-  const AreaCount count = ScoreGame(f.board, 0);
+  const AreaCount count = ScoreGame(f.board, Colour::Black);
   const Rows expected = {"XX.O", "XX.O", "XX.O", "XX.O"};
   Rows area(4, std::string(4, '?'));
   for (int x = 0; x < 4; ++x)

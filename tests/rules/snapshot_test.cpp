@@ -111,8 +111,7 @@ TEST(Snapshot, RefusesValueThreeAndStonesOffTheBoard) {
 
 TEST(BoardState, StepNeighbourStopsAtTheEdges) {
   BoardFixture f;
-  f.board.BoardSize = 9;
-  ASSERT_TRUE(f.board.NewGame());
+  ASSERT_TRUE(f.board.Reset(9));
   struct Case {
     Point from;
     int d;
@@ -138,45 +137,42 @@ TEST(BoardState, StepNeighbourStopsAtTheEdges) {
 }
 
 TEST(BoardState, NewGameStartsAnEmptyGame) {
-  BoardFixture f;
-  SetPosition(f.board, {"X..", ".O.", "..X"});
-  ASSERT_TRUE(f.board.PlayMove(1, 0, 1));
-  f.board.History.RecordPass();
-  f.board.History.RecordPass();
-  ASSERT_EQ(f.board.History.Passes(), 2);
+  GameFixture f;
+  SetPosition(f.game, {"X..", ".O.", "..X"});
+  ASSERT_TRUE(f.game.Play({1, 0}, Stone::Black));
+  f.game.Pass();
+  f.game.Pass();
+  ASSERT_EQ(f.game.History().Passes(), 2);
 
-  f.board.BoardSize = 13;
-  ASSERT_TRUE(f.board.NewGame());
-  EXPECT_EQ(f.board.BoardGrid.Size(), 13);
+  ASSERT_TRUE(f.game.NewGame(13));
+  EXPECT_EQ(f.game.Board().Size(), 13);
   for (int x = 0; x < 13; ++x)
-    for (int y = 0; y < 13; ++y) ASSERT_EQ(f.board.BoardGrid.At(x, y), 0);
-  EXPECT_TRUE(f.board.History.Empty());
-  EXPECT_EQ(f.board.History.Passes(), 0);
-  EXPECT_FALSE(f.board.History.Ended());
-  EXPECT_EQ(f.board.LastMove(), (Point{-1, -1}));
-  for (const auto& g : f.board.CaptureMarks) EXPECT_EQ(g.Size(), 13);
-  for (const auto& g : f.board.VisitedMarks) EXPECT_EQ(g.Size(), 13);
+    for (int y = 0; y < 13; ++y) ASSERT_EQ(f.game.Board().At(x, y), Stone::Empty);
+  EXPECT_TRUE(f.game.History().Empty());
+  EXPECT_EQ(f.game.History().Passes(), 0);
+  EXPECT_FALSE(f.game.Ended());
+  EXPECT_EQ(f.game.LastMove(), (Point{-1, -1}));
+  // The searches work over the whole new board, to its far corner.
+  EXPECT_EQ(f.game.CheckMove({12, 12}, Stone::Black), MoveVerdict::Legal);
 }
 
 TEST(BoardState, NewGameRefusesSizesTheEngineCannotHold) {
   for (int size : {0, 21, 255}) {
-    BoardFixture f;
-    SetPosition(f.board, {"X..", ".O.", "..X"});
-    f.board.History.RecordPass();
-    f.board.BoardSize = static_cast<std::uint8_t>(size);
-    EXPECT_FALSE(f.board.NewGame()) << size;
-    EXPECT_EQ(f.board.BoardGrid.Size(), 3);
-    EXPECT_EQ(f.board.BoardGrid.At(0, 0), 1);
-    EXPECT_EQ(f.board.History.Size(), 1u);
+    GameFixture f;
+    SetPosition(f.game, {"X..", ".O.", "..X"});
+    f.game.Pass();
+    const std::size_t entries = f.game.History().Size();
+    EXPECT_FALSE(f.game.NewGame(size)) << size;
+    EXPECT_EQ(f.game.Board().Size(), 3);
+    EXPECT_EQ(f.game.Board().At(0, 0), Stone::Black);
+    EXPECT_EQ(f.game.History().Size(), entries);
   }
 }
 
 PositionSnapshot Packed(const std::vector<std::string>& rows) {
   Board board;
   SetPosition(board, rows);
-  PositionSnapshot s;
-  PackBoard(board.BoardGrid, s);
-  return s;
+  return board.Snapshot();
 }
 
 TEST(History, PassesMovesAndTheEnd) {
@@ -186,7 +182,7 @@ TEST(History, PassesMovesAndTheEnd) {
   ASSERT_EQ(h.Size(), 1u);
   EXPECT_EQ(h.Last(), PositionSnapshot{});
   EXPECT_EQ(h.Passes(), 1);
-  EXPECT_FALSE(h.Ended());
+  EXPECT_LT(h.Passes(), 2);
   const PositionSnapshot one = Packed({"X..", "...", "..."});
   h.RecordMove(one, {0, 0});
   EXPECT_EQ(h.Passes(), 0);
@@ -194,7 +190,7 @@ TEST(History, PassesMovesAndTheEnd) {
   h.RecordPass();
   h.RecordPass();
   EXPECT_EQ(h.Positions(), (std::vector<PositionSnapshot>{PositionSnapshot{}, one, one, one}));
-  EXPECT_TRUE(h.Ended());
+  EXPECT_EQ(h.Passes(), 2);
   EXPECT_EQ(h.LastMove(), (Point{0, 0}));  // a pass leaves the last move's mark
   for (int i = 0; i < 300; ++i) h.RecordPass();
   EXPECT_EQ(h.Passes(), 255);

@@ -1,5 +1,5 @@
 #pragma once
-// One side of a link with the whole logic (board, match, link, network,
+// One side of a link with the whole logic (game, match, link, network,
 // transfer) over recording stand-ins for everything outside it.
 
 #include <functional>
@@ -93,11 +93,11 @@ struct LogicSide {
   BoxNotices transferNotices{&rules};
   FailingRecorder transferRecorder{&rules, &transferNotices};
   CountingSignal opponentActs;
-  Board board;
-  Match match{board, {&window, &window, &rules, &forward, &link, &rules, &rules, &rules, &opponentActs}};
-  Link link{board, match, {&window, &rules, &rules}};
+  Game game;
+  Match match{game, {&window, &window, &rules, &forward, &link, &rules, &rules, &rules, &opponentActs}};
+  Link link{match, {&window, &rules, &rules}};
   Network net{link, match, {&server, &clients, &timer, &prompt, &window, &rules, &opponentActs}};
-  Transfer transfer{board, match, net, {&dialog, &transferNotices, &transferRecorder}};
+  Transfer transfer{game, match, net, {&dialog, &transferNotices, &transferRecorder}};
   LogicSide() { forward.to = &net; }
 };
 

@@ -23,6 +23,7 @@
 #include "archive/sgf.h"
 #include "platform/posix_archive_storage.h"
 #include "rules/board.h"
+#include "rules/game.h"
 #include "temp_dir.h"
 #include "text/cp1250.h"
 #include "unprivileged.h"
@@ -96,19 +97,18 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::string& cwd, co
 
 // A short game played on the rules engine, as the recorder writes it.
 std::vector<PositionSnapshot> PlayedGame(int n, const std::vector<std::string>& moves) {
-  Board board;
-  board.BoardSize = static_cast<std::uint8_t>(n);
-  board.NewGame();
+  Game game;
+  game.NewGame(static_cast<std::uint8_t>(n));
   for (const std::string& m : moves) {
-    const std::uint8_t c = board.History.Size() % 2 == 0 ? 1 : 2;
+    const std::uint8_t c = game.History().Size() % 2 == 0 ? 1 : 2;
     if (m.empty()) {
-      board.History.RecordPass();
-    } else if (board.CheckMove(m[0] - 'a', m[1] - 'a', c) == MoveVerdict::Legal) {
-      board.PlayMove(m[0] - 'a', m[1] - 'a', c);
+      game.Pass();
+    } else if (game.CheckMove({m[0] - 'a', m[1] - 'a'}, static_cast<Stone>(c)) == MoveVerdict::Legal) {
+      game.Play({m[0] - 'a', m[1] - 'a'}, static_cast<Stone>(c));
     }
   }
   // The recorder writes every position of the history, each as it comes.
-  return board.History.Positions();
+  return game.History().Positions();
 }
 
 std::string Bytes(const ArchiveHeader& header, const std::vector<PositionSnapshot>& history) {
