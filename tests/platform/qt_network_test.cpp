@@ -758,7 +758,9 @@ TEST(ServerLifetimeTest, TheNameLookupsGoWithTheServer) {
     for (int i = 0; i < 2; ++i) callers.push_back(Caller(server.ServerPort()));
     ASSERT_TRUE(WaitUntil([&] { return log.Count(Ev::Active) == 5; }));
   }
-  EXPECT_EQ(test::ThreadsOfThisProcess(), before);
+  // A joined thread may stay listed for a moment while the system reaps it.
+  EXPECT_TRUE(WaitUntil([&] { return test::ThreadsOfThisProcess() == before; }))
+      << test::ThreadsOfThisProcess() << " threads, " << before << " before";
 }
 
 TEST(ServerListenTest, APortInUseIsRefusedWithAReason) {
