@@ -100,13 +100,6 @@ TFAdres::TFAdres(Sources sources, QWidget* owner)
   ListBox1->setFocus();
 }
 
-void TFAdres::Show(QWidget* owner, Sources sources, const std::function<void(TFAdres*)>& opened) {
-  TFAdres dialog(std::move(sources), owner);
-  if (opened) opened(&dialog);
-  dialog.exec();
-  if (opened) opened(nullptr);
-}
-
 std::unique_ptr<TFAdres> TFAdres::Open(QWidget* owner, Sources sources, std::function<void()> closed) {
   auto dialog = std::make_unique<TFAdres>(std::move(sources), owner);
   connect(dialog.get(), &QDialog::finished, dialog.get(), [closed = std::move(closed)](int) {

@@ -48,11 +48,8 @@ class TFAdres : public QDialog {
 
   explicit TFAdres(Sources sources, QWidget* owner = nullptr);
 
-  // Creates the dialog over owner, shows it modally and destroys it;
-  // opened is told of the dialog while it is open (to refresh it).
-  static void Show(QWidget* owner, Sources sources, const std::function<void(TFAdres*)>& opened = {});
-  // The same dialog opened modal to owner only, returning at once; closed
-  // is told when it has closed. The caller owns the dialog and frees it
+  // Opens the dialog modal to owner only, returning at once; closed is
+  // told when it has closed. The caller owns the dialog and frees it
   // after it has closed (never from closed).
   static std::unique_ptr<TFAdres> Open(QWidget* owner, Sources sources, std::function<void()> closed);
 

@@ -112,11 +112,6 @@ TFInfo::TFInfo(QWidget* owner, UrlOpener opener)
   StatusBar1->addWidget(notice, 1);
 }
 
-void TFInfo::Show(QWidget* owner) {
-  TFInfo box(owner);
-  box.exec();
-}
-
 std::unique_ptr<TFInfo> TFInfo::Open(QWidget* owner, std::function<void()> closed) {
   auto box = std::make_unique<TFInfo>(owner);
   connect(box.get(), &QDialog::finished, box.get(), [closed = std::move(closed)](int) {

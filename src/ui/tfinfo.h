@@ -33,10 +33,8 @@ class TFInfo : public QDialog {
   // opener defaults to the desktop's own handler of web addresses.
   explicit TFInfo(QWidget* owner = nullptr, UrlOpener opener = {});
 
-  // Creates the box over owner, shows it modally and destroys it.
-  static void Show(QWidget* owner);
-  // The same box opened modal to owner only, returning at once; closed is
-  // told when it has closed. The caller owns the box and frees it after it
+  // Opens the box modal to owner only, returning at once; closed is told
+  // when it has closed. The caller owns the box and frees it after it
   // has closed (never from closed).
   static std::unique_ptr<TFInfo> Open(QWidget* owner, std::function<void()> closed = {});
 

@@ -112,12 +112,6 @@ void TFPort::accept() {
   QDialog::accept();
 }
 
-std::optional<std::uint16_t> TFPort::Ask(QWidget* owner, std::uint16_t current, bool givenOnCommandLine) {
-  TFPort dialog(owner, current, givenOnCommandLine);
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  return dialog.Chosen();
-}
-
 std::unique_ptr<TFPort> TFPort::Open(QWidget* owner, std::uint16_t current, bool givenOnCommandLine,
                                      std::function<void(std::optional<std::uint16_t>)> chosen) {
   auto dialog = std::make_unique<TFPort>(owner, current, givenOnCommandLine);

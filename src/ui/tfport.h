@@ -32,11 +32,9 @@ class TFPort : public QDialog {
  public:
   TFPort(QWidget* owner, std::uint16_t current, bool givenOnCommandLine);
 
-  // Shows the dialog modally over owner; the port confirmed, or none when it
-  // was cancelled (or the port is the command line's).
-  static std::optional<std::uint16_t> Ask(QWidget* owner, std::uint16_t current, bool givenOnCommandLine);
-  // The same dialog opened modal to owner only, returning at once: chosen
-  // is told the port confirmed, or none, when it closes. The caller owns
+  // Opens the dialog modal to owner only, returning at once: chosen is
+  // told the port confirmed, or none when it was cancelled (or the port is
+  // the command line's), when it closes. The caller owns
   // the dialog and frees it after it has closed (never from chosen).
   static std::unique_ptr<TFPort> Open(QWidget* owner, std::uint16_t current, bool givenOnCommandLine,
                                       std::function<void(std::optional<std::uint16_t>)> chosen);

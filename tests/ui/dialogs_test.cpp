@@ -37,6 +37,14 @@ const QColor kMaroon(128, 0, 0);
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
+// Opens the about box as the program does and goes on with the window until
+// the box has closed; the box is freed as its owner goes.
+void RunAboutBox() {
+  bool closed = false;
+  const std::unique_ptr<TFInfo> box = TFInfo::Open(nullptr, [&] { closed = true; });
+  EXPECT_TRUE(test::WaitUntil([&] { return closed; }));
+}
+
 // Runs act on the modal window as soon as the loop of exec() has shown it.
 // The timer only fires inside an event loop, so a dialog that never opens
 // leaves act uncalled (and the test checks that it ran).
@@ -376,7 +384,7 @@ TEST(Dialogs, EscapeAndTheCloseBoxCloseTheSummaryAndTheAboutBox) {
   };
   const std::vector<Dialog> dialogs = {
       {"the summary", [&] { pods.ShowSummaryModal(); }},
-      {"the about box", [] { TFInfo::Show(nullptr); }},
+      {"the about box", [] { RunAboutBox(); }},
   };
   for (const Dialog& dialog : dialogs) {
     for (const Way& way : ways) {
@@ -682,13 +690,13 @@ TEST(TFInfo, EveryOpeningNamesTheProgramFirst) {
       }
       w->close();
     });
-    TFInfo::Show(nullptr);
+    RunAboutBox();
     EXPECT_TRUE(driver.Ran());
     EXPECT_TRUE(isInfo);
     EXPECT_TRUE(centred);
     ASSERT_FALSE(memo.isEmpty());
     EXPECT_EQ(memo.front(), QStringLiteral("Tavik v1.2")) << opening;
-    // Show destroys the box: no about box is left behind.
+    // Its owner frees the box once closed: no about box is left behind.
     const QWidgetList windows = QApplication::topLevelWidgets();
     EXPECT_TRUE(std::none_of(windows.begin(), windows.end(),
                              [](QWidget* w) { return qobject_cast<TFInfo*>(w) != nullptr; }));

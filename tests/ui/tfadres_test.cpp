@@ -283,9 +283,11 @@ TEST(TFAdres, WorksWithTheKeyboardAlone) {
     k.steps[k.done++](*dialog);
   });
   tick.start();
-  TFAdres::Show(nullptr, f.Sources());
+  bool closed = false;
+  const std::unique_ptr<TFAdres> dialog = TFAdres::Open(nullptr, f.Sources(), [&] { closed = true; });
+  EXPECT_TRUE(test::WaitUntil([&] { return closed; }));
   tick.stop();
-  // Escape closed it: Show returned, after every step ran.
+  // Escape closed it, after every step ran.
   EXPECT_EQ(k.done, k.steps.size());
   ASSERT_NE(seen, nullptr);
   EXPECT_EQ(clipboard, (std::vector<QString>{QStringLiteral("[2001:db8::5]:997"), QStringLiteral("192.168.77.2:997"),

@@ -11,11 +11,13 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "ui/tfport.h"
+#include "wait_until.h"
 
 namespace tavik {
 namespace {
@@ -43,7 +45,12 @@ DialogRun AskWith(std::uint16_t current, bool locked, const std::function<void(T
     if (dialog->isVisible()) dialog->done(QDialog::Rejected);
   });
   timer.start();
-  run.port = TFPort::Ask(nullptr, current, locked);
+  bool closed = false;
+  const std::unique_ptr<TFPort> dialog = TFPort::Open(nullptr, current, locked, [&](std::optional<std::uint16_t> port) {
+    run.port = port;
+    closed = true;
+  });
+  EXPECT_TRUE(test::WaitUntil([&] { return closed; }));
   return run;
 }
 
