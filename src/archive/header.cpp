@@ -39,9 +39,9 @@ HeaderBytes EncodeHeader(const ArchiveHeader& header) {
   return out;
 }
 
-std::array<std::uint8_t, 2> ResultBytes(std::uint8_t resignedColour) {
-  // Black's resignation is white's win, and white's (any other colour) black's.
-  return {kResigned, resignedColour == 0 ? kWhiteWon : kBlackWon};
+std::array<std::uint8_t, 2> ResultBytes(Colour resignedColour) {
+  // Black's resignation is white's win, and white's black's.
+  return {kResigned, resignedColour == Colour::Black ? kWhiteWon : kBlackWon};
 }
 
 std::optional<ArchiveHeader> DecodeHeader(const std::uint8_t* data, std::size_t size) {
@@ -63,8 +63,8 @@ std::optional<ArchiveHeader> DecodeHeader(const std::uint8_t* data, std::size_t 
   const bool restZero = std::all_of(data + kResultOffset + 2, data + kHeaderBytes,
                                     [](std::uint8_t b) { return b == 0; });
   if (data[kResultOffset] == kResigned && restZero) {
-    if (data[kResultOffset + 1] == kBlackWon) header.ResignedColour = 1;
-    else if (data[kResultOffset + 1] == kWhiteWon) header.ResignedColour = 0;
+    if (data[kResultOffset + 1] == kBlackWon) header.ResignedColour = Colour::White;
+    else if (data[kResultOffset + 1] == kWhiteWon) header.ResignedColour = Colour::Black;
   }
   return header;
 }

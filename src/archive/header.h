@@ -22,6 +22,7 @@
 #include <string>
 
 #include "rules/snapshot.h"
+#include "rules/stone.h"
 
 namespace tavik {
 
@@ -40,9 +41,8 @@ struct ArchiveHeader {
   std::string OpponentAddress;
   std::uint8_t LocalColour = 0;
   std::uint8_t BoardSize = 9;
-  // The colour that resigned (0 black, 1 white); empty when the file records
-  // no result.
-  std::optional<std::uint8_t> ResignedColour = std::nullopt;
+  // The colour that resigned; empty when the file records no result.
+  std::optional<Colour> ResignedColour = std::nullopt;
   friend bool operator==(const ArchiveHeader&, const ArchiveHeader&) = default;
 };
 
@@ -54,7 +54,10 @@ HeaderBytes EncodeHeader(const ArchiveHeader& header);
 
 // The two result bytes at kResultOffset for a game that resignedColour
 // resigned: 'R' and the other colour's letter.
-std::array<std::uint8_t, 2> ResultBytes(std::uint8_t resignedColour);
+std::array<std::uint8_t, 2> ResultBytes(Colour resignedColour);
+
+// The player of byte 24 (LocalColour); none for a byte other than 0 and 1.
+inline std::optional<Colour> LocalColourOf(const ArchiveHeader& header) { return ColourFromByte(header.LocalColour); }
 
 // The header at the start of data; none when fewer than 32 bytes are given.
 // A length byte above 15 reads as 15, so the address never leaves its field.

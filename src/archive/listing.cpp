@@ -28,7 +28,7 @@ std::string DateText(double startedAt, const DateTextFormatter& dates) {
 
 std::string ResultText(const ArchiveHeader& header) {
   if (!header.ResignedColour) return {};
-  return Cp1250(*header.ResignedColour == 0 ? "wygrały białe (poddanie)" : "wygrały czarne (poddanie)");
+  return Cp1250(*header.ResignedColour == Colour::Black ? "wygrały białe (poddanie)" : "wygrały czarne (poddanie)");
 }
 
 std::string ListLine(const ArchiveHeader& header, std::uint64_t size, const std::string& fileName,

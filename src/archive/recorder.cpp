@@ -52,7 +52,7 @@ void Recorder::Start(bool received) {
   ArchiveHeader header;
   header.StartedAt = OleDateFromLocalTime(clock_.Now());
   header.OpponentAddress = HeaderAddress(fields.OpponentAddress);
-  header.LocalColour = fields.LocalColour;
+  header.LocalColour = ColourByte(fields.LocalColour);
   header.BoardSize = fields.BoardSize;
   const HeaderBytes bytes = EncodeHeader(header);
   if (!file->Append(bytes.data(), bytes.size(), error)) {
@@ -89,7 +89,7 @@ void Recorder::RecordSnapshot(const PositionSnapshot& s) {
   ShowWriteError(currentName_, error);
 }
 
-void Recorder::RecordResignation(std::uint8_t resignedColour) {
+void Recorder::RecordResignation(Colour resignedColour) {
   // After a failed write the file ends before the game did: it gets no
   // result either.
   if (!current_ || writeFailed_) return;

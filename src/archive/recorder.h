@@ -33,13 +33,14 @@
 #include "archive/ports.h"
 #include "notices/notices.h"
 #include "rules/snapshot.h"
+#include "rules/stone.h"
 
 namespace tavik {
 
 // What the header takes from the rest of the program at the moment a file is
 // started.
 struct HeaderFields {
-  std::uint8_t LocalColour = 0;
+  Colour LocalColour = Colour::Black;
   std::uint8_t BoardSize = 9;
   std::string OpponentAddress;  // the opponent's dotted address
 };
@@ -78,7 +79,7 @@ class Recorder {
   void AdoptArchive(std::unique_ptr<ArchiveFile> file, std::string name, std::size_t positions);
 
   // The game of the current file ended by resignation of that colour: the header's result bytes are written.
-  void RecordResignation(std::uint8_t resignedColour);
+  void RecordResignation(Colour resignedColour);
   // The history has been taken back to `positions` entries: the file is cut back to its header and that many records, when it is longer.
   void CutBack(std::size_t positions);
 

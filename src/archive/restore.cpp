@@ -35,7 +35,7 @@ bool ParseSavedGame(const std::vector<std::uint8_t>& bytes, SavedGame& game, std
     reason = Cp1250("nieprawidłowy rozmiar planszy (") + std::to_string(header->BoardSize) + ")";
     return false;
   }
-  if (header->LocalColour > 1) {
+  if (!LocalColourOf(*header)) {
     reason = Cp1250("nieprawidłowy kolor gracza (") + std::to_string(header->LocalColour) + ")";
     return false;
   }

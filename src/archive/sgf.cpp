@@ -11,10 +11,10 @@
 namespace tavik {
 namespace {
 
-Grid<std::uint8_t> Unpacked(int n, const PositionSnapshot& s) {
-  Grid<std::uint8_t> g;
+Grid<Stone> Unpacked(int n, const PositionSnapshot& s) {
+  Grid<Stone> g;
   g.Resize(n);
-  g.Fill(0);
+  g.Fill(Stone::Empty);
   UnpackSnapshot(s, g);
   return g;
 }
@@ -35,13 +35,13 @@ std::string SgfText(const std::string& utf8) {
 
 // AB, AW and AE for every point that differs between two positions.
 std::string Setup(int n, const PositionSnapshot& before, const PositionSnapshot& after) {
-  const Grid<std::uint8_t> a = Unpacked(n, before);
-  const Grid<std::uint8_t> b = Unpacked(n, after);
+  const Grid<Stone> a = Unpacked(n, before);
+  const Grid<Stone> b = Unpacked(n, after);
   std::string black, white, empty;
   for (int x = 0; x < n; ++x) {
     for (int y = 0; y < n; ++y) {
       if (a.At(x, y) == b.At(x, y)) continue;
-      std::string& list = b.At(x, y) == 1 ? black : b.At(x, y) == 2 ? white : empty;
+      std::string& list = b.At(x, y) == Stone::Black ? black : b.At(x, y) == Stone::White ? white : empty;
       list += "[" + SgfPoint(x, y) + "]";
     }
   }
@@ -54,16 +54,15 @@ std::string Setup(int n, const PositionSnapshot& before, const PositionSnapshot&
 
 }  // namespace
 
-std::optional<Point> FindMove(int n, const PositionSnapshot& before, const PositionSnapshot& after, std::uint8_t c) {
+std::optional<Point> FindMove(int n, const PositionSnapshot& before, const PositionSnapshot& after, Colour c) {
   if (!IsValidSnapshot(before, n) || !IsValidSnapshot(after, n)) return std::nullopt;
   // Two new stones, or none, are no single move.
   const std::optional<Point> placed = PlacedStone(before, after, n, c);
   if (!placed) return std::nullopt;
   // Play it by the rules and see whether the captures match too.
-  const std::optional<Stone> stone = StoneFromValue(c);
   Board board;
-  if (!stone || *stone == Stone::Empty || !board.Reset(n) || !board.SetPosition(before)) return std::nullopt;
-  board.Play(*placed, *stone);
+  if (!board.Reset(n) || !board.SetPosition(before)) return std::nullopt;
+  board.Play(*placed, StoneOf(c));
   // A stone left without a liberty is no move of ours (suicide is refused),
   // and review programs disagree on what such a move does: setup says it
   // plainly.
@@ -87,11 +86,11 @@ std::string ExportSgf(const SavedGame& game) {
   for (char& c : printable)
     if (IsControlByteCp1250(static_cast<unsigned char>(c))) c = '?';
   const std::string address = Utf8FromCp1250(printable);
-  const std::string side = game.header.LocalColour == 0 ? "czarnymi" : "białymi";
+  const std::string side = LocalColourOf(game.header) == Colour::Black ? "czarnymi" : "białymi";
   sgf += "GC[" + SgfText("Zapisano grając " + side + " przeciwko " + address) + "]";
   const auto& history = game.history;
   if (game.header.ResignedColour) {
-    sgf += *game.header.ResignedColour == 0 ? "RE[W+R]" : "RE[B+R]";
+    sgf += *game.header.ResignedColour == Colour::Black ? "RE[W+R]" : "RE[B+R]";
   } else if (!history.empty() && PassesAtEnd(history) >= 2) {
     Board board;
     board.Reset(n);
@@ -109,7 +108,7 @@ std::string ExportSgf(const SavedGame& game) {
     sgf += "\n;";
     if (entry == previous) {
       sgf += colour + "[]";
-    } else if (const auto move = FindMove(n, previous, entry, StoneValue(blackToPlay ? Stone::Black : Stone::White))) {
+    } else if (const auto move = FindMove(n, previous, entry, blackToPlay ? Colour::Black : Colour::White)) {
       sgf += colour + "[" + SgfPoint(move->x, move->y) + "]";
     } else {
       sgf += Setup(n, previous, entry) + "PL[" + (blackToPlay ? "W" : "B") + "]";

@@ -8,13 +8,14 @@
 
 #include "archive/restore.h"
 #include "rules/grid.h"
+#include "rules/stone.h"
 
 namespace tavik {
 
-// The stone of colour c (1 black, 2 white) that turns position `before` into
+// The stone of colour c that turns position `before` into
 // `after` on an n x n board, captures included; none when no single move of
 // that colour does, and none when the new stone would have no liberty left.
-std::optional<Point> FindMove(int n, const PositionSnapshot& before, const PositionSnapshot& after, std::uint8_t c);
+std::optional<Point> FindMove(int n, const PositionSnapshot& before, const PositionSnapshot& after, Colour c);
 
 // The whole game as SGF text in UTF-8. Entry k is black's turn for even k;
 // an entry equal to the one before is a pass; an entry that no move of the

@@ -4,14 +4,14 @@ namespace tavik {
 
 void BoardView::ShowPoint(const Game& game, int x, int y) {
   Flush();
-  picture_.DrawPoint(x, y, StoneValue(game.Board().At(x, y)), game.LastMove() == Point{x, y});
+  picture_.DrawPoint(x, y, game.Board().At(x, y), game.LastMove() == Point{x, y});
 }
 
 void BoardView::ShowMove(const Game& game, const PlayedMove& move) {
   Flush();
   if (game.Board().OnBoard(move.previous))
-    picture_.DrawPoint(move.previous.x, move.previous.y, StoneValue(move.previousValue), false);
-  picture_.DrawPoint(move.stone.x, move.stone.y, StoneValue(move.colour), true);
+    picture_.DrawPoint(move.previous.x, move.previous.y, move.previousValue, false);
+  picture_.DrawPoint(move.stone.x, move.stone.y, move.colour, true);
   if (move.captured.Size() == 0) return;
   // The stones go one at a time, the first with the move; a large capture
   // goes faster, so that it is over within half a second.
@@ -28,7 +28,7 @@ void BoardView::TakeNext() {
     return;
   }
   const Point p = taking_[next_++];
-  picture_.DrawPoint(p.x, p.y, StoneValue(Stone::Empty), false);
+  picture_.DrawPoint(p.x, p.y, Stone::Empty, false);
   picture_.RepaintNow();
   if (!Drawing()) {
     timer_.Stop();
@@ -40,7 +40,7 @@ void BoardView::TakeNext() {
 void BoardView::Flush() {
   if (!Drawing()) return;
   timer_.Stop();
-  for (std::size_t i = next_; i < taking_.size(); ++i) picture_.DrawPoint(taking_[i].x, taking_[i].y, StoneValue(Stone::Empty), false);
+  for (std::size_t i = next_; i < taking_.size(); ++i) picture_.DrawPoint(taking_[i].x, taking_[i].y, Stone::Empty, false);
   taking_.clear();
   next_ = 0;
 }
@@ -61,16 +61,17 @@ void BoardView::ShowArea(const Game& game, const Grid<std::uint8_t>& area) {
   for (int x = 0; x < n; ++x) {
     for (int y = 0; y < n; ++y) {
       const std::uint8_t a = area.At(x, y);
-      if (a != 1 && a != 2) continue;
+      if (a != kBlackOnly && a != kWhiteOnly) continue;
+      const Stone shade = a == kBlackOnly ? Stone::Black : Stone::White;
       if (board.At(x, y) == Stone::Empty) {
-        picture_.ShadeCell(x, y, a);
+        picture_.ShadeCell(x, y, shade);
         continue;
       }
       for (int d = 1; d <= 4; ++d) {
         const Point nb = board.StepNeighbour({x, y}, d);
-        if (nb.x >= 0 && area.At(nb) == a) picture_.ShadeHalfCell(x, y, a, d);
+        if (nb.x >= 0 && area.At(nb) == a) picture_.ShadeHalfCell(x, y, shade, d);
       }
-      if (a == 2) ShowPoint(game, x, y);
+      if (shade == Stone::White) ShowPoint(game, x, y);
     }
   }
 }

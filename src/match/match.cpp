@@ -43,7 +43,7 @@ void Match::SetTurn(bool mine) {
   game_.GiveTurn(mine);
 }
 
-void Match::ShowColours() { ports_.displays->SetColourBars(StoneValue(LocalStone()), StoneValue(OpponentStone())); }
+void Match::ShowColours() { ports_.displays->SetColourBars(LocalStone(), OpponentStone()); }
 
 void Match::ClearTurnBoxes() {
   ports_.displays->SetTurnBoxes(false, false);
@@ -191,7 +191,7 @@ void Match::EndByResignation(Colour colour) {
 void Match::ShowResignation(bool openSummary) {
   const Colour colour = *ResignedColour();
   const LinkWatch watch(*ports_.link);
-  ports_.recorder->RecordResignation(ColourByte(colour));
+  ports_.recorder->RecordResignation(colour);
   // The write error box may have outlived the link.
   if (watch.Changed()) return;
   GameScore score = game_.Result()->score;

@@ -7,6 +7,7 @@
 
 #include "rules/scoring.h"
 #include "rules/snapshot.h"
+#include "rules/stone.h"
 #include "wire/messages.h"
 
 namespace tavik {
@@ -17,13 +18,12 @@ class BoardPicture {
   virtual ~BoardPicture() = default;
   // The whole empty board of n x n points.
   virtual void DrawBoard(int n) = 0;
-  // One point: v 0 empty, 1 black, 2 white; marked draws the last-move mark
-  // on a stone.
-  virtual void DrawPoint(int x, int y, std::uint8_t v, bool marked) = 0;
-  // Dither the whole cell of (x, y) in colour c (1 black, 2 white).
-  virtual void ShadeCell(int x, int y, std::uint8_t c) = 0;
+  // One point: empty or a stone; marked draws the last-move mark on a stone.
+  virtual void DrawPoint(int x, int y, Stone v, bool marked) = 0;
+  // Dither the whole cell of (x, y) in the colour of stone c.
+  virtual void ShadeCell(int x, int y, Stone c) = 0;
   // Dither the half of the cell of (x, y) that faces direction d (1 to 4).
-  virtual void ShadeHalfCell(int x, int y, std::uint8_t c, int d) = 0;
+  virtual void ShadeHalfCell(int x, int y, Stone c, int d) = 0;
   // Empty the picture: the control shows only the window background.
   virtual void ClearBoardPicture() = 0;
   // Put the current picture on the screen at once.
@@ -42,7 +42,7 @@ class GameRecorder {
   virtual void ReceivedArchiveFinished() {}
   virtual void RecordSnapshot(const PositionSnapshot& s) = 0;
   // The game ended by resignation of that colour: the file keeps the result.
-  virtual void RecordResignation(std::uint8_t resignedColour) = 0;
+  virtual void RecordResignation(Colour resignedColour) = 0;
   // The history has been taken back to that many positions: the file is
   // cut back to them.
   virtual void CutBack(std::size_t positions) = 0;
@@ -56,8 +56,8 @@ class MatchDisplays {
   virtual ~MatchDisplays() = default;
   // Ticks of the two "Aktualna tura" boxes: czJa (local) and czOn (opponent).
   virtual void SetTurnBoxes(bool localTicked, bool opponentTicked) = 0;
-  // Fill colours of the bars szJa and szOn as stone values: 1 black, 2 white.
-  virtual void SetColourBars(std::uint8_t local, std::uint8_t opponent) = 0;
+  // Fill colours of the bars szJa and szOn: the stones of the two players.
+  virtual void SetColourBars(Stone local, Stone opponent) = 0;
   // The end of a game in the window: a result line (Windows-1250) shown, and
   // the summary offered again from the menu; an empty line when no ended
   // game is on the board.

@@ -52,9 +52,9 @@ struct NetworkPorts {
 class TransferEndpoint {
  public:
   virtual ~TransferEndpoint() = default;
-  // A transfer-start record: the sender's colour (0 or 1) and the board size
-  // (9, 13 or 19), already checked.
-  virtual void TransferStartArrived(int colour, int size) = 0;
+  // A transfer-start record: the sender's colour and the board size (9, 13
+  // or 19), already checked.
+  virtual void TransferStartArrived(Colour colour, int size) = 0;
   // An arrival of data on the current connection while the link is in
   // TransferSending or TransferReceiving. It takes only the transfer's own
   // units; when it ends the transfer, the bytes after its last unit stay

@@ -35,7 +35,7 @@ void Transfer::BeginRun() {
 
 void Transfer::StartSending() {
   TransferSendIndex = 0;
-  const TransferStart start{ColourByte(game_.LocalColour()), game_.Size()};
+  const TransferStart start{game_.LocalColour(), game_.Size()};
   Connection* c = network_.CurrentConnection();
   // A write can find the link gone and end it before it returns: after each
   // one, a transfer that the end has stopped goes no further.
@@ -88,7 +88,7 @@ void Transfer::StreamAcknowledged(std::uint32_t count, std::uint64_t checksum) {
   FinishTransfer();
 }
 
-void Transfer::TransferStartArrived(int colour, int size) {
+void Transfer::TransferStartArrived(Colour colour, int size) {
   Connection* c = network_.CurrentConnection();
   if (!c) return;
   // The restore is the move of the player whose turn it is: a peer sends a
@@ -108,7 +108,7 @@ void Transfer::TransferStartArrived(int colour, int size) {
   const std::uint64_t run = run_;
   streamCount_ = std::exchange(streamAnnounced_, std::nullopt);
   // The sender's colour comes in the start: this side plays the other.
-  match_.BeginAdopting(size, Opponent(ColourFromByte(colour).value_or(Colour::Black)));
+  match_.BeginAdopting(size, Opponent(colour));
   ports_.recorder->StartReceivedArchive();
   // StartReceivedArchive may have shown its error box; if the link ended meanwhile,
   // this transfer is over before it began, whatever link there is now.

@@ -57,11 +57,11 @@ class Transfer : public TransferEndpoint {
   // LocalColour and BoardSize from the file.
   void StartSending();
   // TransferEndpoint. The receiver starts at a transfer-start record
-  // (colour 0 or 1, size 9, 13 or 19, already checked) that comes on the
+  // (the sender's colour, size 9, 13 or 19, already checked) that comes on the
   // peer's turn; one on this side's turn ends the link. An arrival is taken
   // by the side the link's phase names. The receiver's archive file is
   // kept only once the transfer has finished.
-  void TransferStartArrived(int colour, int size) override;
+  void TransferStartArrived(Colour colour, int size) override;
   void TransferBytesArrived(Connection& c) override;
   void TransferLinkEnded() override;
   void FinishTransfer();

@@ -10,7 +10,7 @@ namespace tavik {
 Program::Program(ProgramPorts ports)
     : recorder(*ports.storage, *ports.clock, *ports.random, *ports.notices,
                [this] {
-                 return HeaderFields{ColourByte(game.LocalColour()), static_cast<std::uint8_t>(game.Size()),
+                 return HeaderFields{game.LocalColour(), static_cast<std::uint8_t>(game.Size()),
                                      link.OpponentAddress};
                }),
       match(game, {ports.matchDisplays, ports.summary, ports.notices, &network, &link, ports.picture, ports.animation,
@@ -37,8 +37,9 @@ std::string Program::HoverText(std::optional<Point> p) const {
   if (!p || !board.OnBoard(*p)) return {};
   static const std::string kPrefixes[3] = {Cp1250("puste przecięcie na "), Cp1250("czarny kamień na "),
                                            Cp1250("biały kamień na ")};
-  const std::uint8_t v = StoneValue(board.At(*p));
-  return kPrefixes[v < 3 ? v : 0] + PointName(p->x, p->y, n);
+  const Stone v = board.At(*p);
+  const std::string& prefix = v == Stone::Black ? kPrefixes[1] : v == Stone::White ? kPrefixes[2] : kPrefixes[0];
+  return prefix + PointName(p->x, p->y, n);
 }
 
 void Program::N9x91Click(int tag) {
@@ -145,7 +146,7 @@ void Program::RestoreGame(const std::string& name) {
   // The restoring side plays the colour it had in the saved game, whatever
   // its role in this link (a colour the file's checks have let through).
   match.BeginAdopting(restored.game.header.BoardSize,
-                      ColourFromByte(restored.game.header.LocalColour).value_or(Colour::Black));
+                      LocalColourOf(restored.game.header).value_or(Colour::Black));
   match.AdoptPositions(std::move(restored.game.history));
   transfer.StartSending();
 }

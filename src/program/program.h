@@ -68,7 +68,7 @@ class RecorderPort : public GameRecorder {
   void StartReceivedArchive() override { recorder_.StartReceivedArchive(); }
   void ReceivedArchiveFinished() override { recorder_.ReceivedArchiveFinished(); }
   void RecordSnapshot(const PositionSnapshot& s) override { recorder_.RecordSnapshot(s); }
-  void RecordResignation(std::uint8_t resignedColour) override { recorder_.RecordResignation(resignedColour); }
+  void RecordResignation(Colour resignedColour) override { recorder_.RecordResignation(resignedColour); }
   void CutBack(std::size_t positions) override { recorder_.CutBack(positions); }
   void CloseArchive() override { recorder_.CloseArchive(); }
 

@@ -164,7 +164,7 @@ void Resume::ProofArrived(const Proof& r) {
   if (peerProven_) {
     const ArchiveHeader& header = loaded_.game.header;
     told.game = HeldGame{.id = held_->link->Id(),
-                         .colour = header.LocalColour,
+                         .colour = LocalColourOf(header).value_or(Colour::Black),
                          .size = header.BoardSize,
                          .count = OwnCount(),
                          .checksum = HistoryChecksum(loaded_.game.history.data(), OwnCount())};
@@ -267,12 +267,12 @@ void Resume::Decide() {
   const HeldGame& peer = *peerHeld_->game;
   const ArchiveHeader& header = loaded_.game.header;
   const std::uint64_t id = held_->link->Id();
-  bool same = peer.id == id && peer.size == header.BoardSize && peer.colour != header.LocalColour;
+  bool same = peer.id == id && peer.size == header.BoardSize && LocalColourOf(header) != peer.colour;
   // The longer side checks that the shorter history is its own beginning;
   // the shorter one checks the entries it is sent.
   if (same && OwnCount() >= peer.count)
     same = HistoryChecksum(loaded_.game.history.data(), peer.count) == peer.checksum;
-  const bool asked = header.LocalColour == Total() % 2;
+  const bool asked = LocalColourOf(header) == (Total() % 2 == 0 ? Colour::Black : Colour::White);
   if (!same) {
     // Histories of one link that part: the other side, when it is not the
     // one asked, waits for a word.
@@ -369,7 +369,7 @@ bool Resume::LegalTurn(const PositionSnapshot& after) {
     check_.Pass();
     return true;
   }
-  const std::optional<Point> p = PlacedStone(before, after, check_.Size(), StoneValue(colour));
+  const std::optional<Point> p = PlacedStone(before, after, check_.Size(), ColourOf(colour));
   if (!p || check_.CheckMove(*p, colour) != MoveVerdict::Legal) return false;
   check_.Play(*p, colour);
   // What the move takes is the rules' to say: any other change is a lie.
@@ -411,7 +411,7 @@ void Resume::GoOn() {
   resumed_ = held_;
   Drop(true);
   // The file's colour was checked when it was read.
-  match_.BeginAdopting(game.header.BoardSize, ColourFromByte(game.header.LocalColour).value_or(Colour::Black));
+  match_.BeginAdopting(game.header.BoardSize, LocalColourOf(game.header).value_or(Colour::Black));
   match_.AdoptPositions(std::move(game.history));
   const LinkWatch watch(link_);
   // The entries this side lacked go into its own file; a write error box

@@ -58,7 +58,7 @@ void GameHistory::Settle(int n) {
   std::size_t k = positions_.size() - 1;
   while (k > 0 && positions_[k] == positions_[k - 1]) --k;
   const PositionSnapshot before = k > 0 ? positions_[k - 1] : PositionSnapshot{};
-  if (const auto placed = PlacedStone(before, positions_[k], n, 0)) lastMove_ = *placed;
+  if (const auto placed = PlacedStone(before, positions_[k], n, std::nullopt)) lastMove_ = *placed;
 }
 
 bool GameHistory::Contains(std::uint64_t h, const PositionSnapshot& s) const {

@@ -61,12 +61,12 @@ std::uint64_t PositionHash(const Grid<Stone>& board) {
 }
 
 std::optional<Point> PlacedStone(const PositionSnapshot& before, const PositionSnapshot& after, int n,
-                                 std::uint8_t c) {
+                                 std::optional<Colour> c) {
   std::optional<Point> placed;
   for (int x = 0; x < n; ++x) {
     for (int y = 0; y < n; ++y) {
       const std::uint8_t v = SnapshotPoint(after, x, y);
-      if (SnapshotPoint(before, x, y) != 0 || v == 0 || (c != 0 && v != c)) continue;
+      if (SnapshotPoint(before, x, y) != 0 || v == 0 || (c && v != StoneValue(StoneOf(*c)))) continue;
       if (placed) return std::nullopt;
       placed = Point{x, y};
     }

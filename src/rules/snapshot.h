@@ -62,9 +62,9 @@ std::uint64_t PointKey(int x, int y, std::uint8_t v);
 
 // The one stone that `after` adds to `before` on an n x n board: the only
 // point empty in before that after holds a stone on (of colour c, or of
-// either colour for c 0). None when there is no such point or more than one.
+// either colour for none). None when there is no such point or more than one.
 std::optional<Point> PlacedStone(const PositionSnapshot& before, const PositionSnapshot& after, int n,
-                                 std::uint8_t c);
+                                 std::optional<Colour> c);
 
 // The passes that ended a history, as every peer works them out after a
 // transfer: the entries before the last that repeat it, counted back to the

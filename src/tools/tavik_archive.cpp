@@ -254,7 +254,7 @@ int Check(const std::vector<std::string>& args) {
                              : PassesAtEnd(game.history) >= 2 ? ", zakończona dwoma pasami"
                                                               : ", niezakończona";
   std::cout << Shown(path) << ": poprawny, " << Positions(game.history.size()) << ", plansza " << n << " × " << n
-            << ", zapisany grając " << (game.header.LocalColour == 0 ? "czarnymi" : "białymi") << " przeciwko "
+            << ", zapisany grając " << (LocalColourOf(game.header) == Colour::Black ? "czarnymi" : "białymi") << " przeciwko "
             << Utf8FromCp1250(EscapedCp1250(game.header.OpponentAddress)) << ", gra rozpoczęta "
             << Utf8FromCp1250(DateText(game.header.StartedAt, dates)) << ending << "\n";
   return kOk;

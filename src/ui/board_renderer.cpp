@@ -256,10 +256,10 @@ bool BoardRenderer::OnBoard(int x, int y) const {
   return !picture_.isNull() && x >= 0 && y >= 0 && x < n_ && y < n_;
 }
 
-void BoardRenderer::DrawPoint(int x, int y, std::uint8_t v, bool marked) {
-  if (!OnBoard(x, y) || v > 2) return;
+void BoardRenderer::DrawPoint(int x, int y, Stone v, bool marked) {
+  if (!OnBoard(x, y) || (v != Stone::Empty && v != Stone::Black && v != Stone::White)) return;
   const int left = kCellSize * x + 10, top = kCellSize * y + 10;
-  if (v == 0) {
+  if (v == Stone::Empty) {
     // The cell's own texture, lines, star point and label pixels come back.
     for (int j = 0; j < kCellSize; ++j) {
       const QRgb* src = reinterpret_cast<const QRgb*>(background_.constScanLine(top + j));
@@ -274,9 +274,10 @@ void BoardRenderer::DrawPoint(int x, int y, std::uint8_t v, bool marked) {
       std::copy(src + left * r, src + left * r + cell, dst + left * r);
     }
   } else {
-    DrawStoneInto(picture_, left, top, stones_[v - 1], kCellSize);
+    const int image = v == Stone::Black ? 0 : 1;
+    DrawStoneInto(picture_, left, top, stones_[image], kCellSize);
     if (ratio_ > 1) {
-      DrawStoneInto(screenPicture_, left * ratio_, top * ratio_, screenStones_[v - 1],
+      DrawStoneInto(screenPicture_, left * ratio_, top * ratio_, screenStones_[image],
                     kCellSize * ratio_);
     }
     if (marked) DrawLastMoveMark(left, top);
@@ -291,11 +292,11 @@ void BoardRenderer::DrawLastMoveMark(int left, int top) {
   if (ratio_ > 1) DrawPattern(screenPicture_, left + 7, top + 7, kLastMoveMark, ratio_);
 }
 
-void BoardRenderer::ShadeCell(int x, int y, std::uint8_t c) {
+void BoardRenderer::ShadeCell(int x, int y, Stone c) {
   Dither(x, y, c, 0, kCellSize, 0, kCellSize);
 }
 
-void BoardRenderer::ShadeHalfCell(int x, int y, std::uint8_t c, int d) {
+void BoardRenderer::ShadeHalfCell(int x, int y, Stone c, int d) {
   const int half = kCellSize / 2;
   switch (d) {
     case 1: Dither(x, y, c, 0, half, 0, kCellSize); break;          // left
@@ -308,9 +309,9 @@ void BoardRenderer::ShadeHalfCell(int x, int y, std::uint8_t c, int d) {
 
 // Every pixel of the cell part with an odd i + j; cells start at even picture
 // coordinates, so neighbouring shaded parts join into one dot pattern.
-void BoardRenderer::Dither(int x, int y, std::uint8_t c, int i0, int i1, int j0, int j1) {
-  if (!OnBoard(x, y) || (c != 1 && c != 2)) return;
-  const QRgb colour = c == 1 ? kBlack : kWhite;
+void BoardRenderer::Dither(int x, int y, Stone c, int i0, int i1, int j0, int j1) {
+  if (!OnBoard(x, y) || (c != Stone::Black && c != Stone::White)) return;
+  const QRgb colour = c == Stone::Black ? kBlack : kWhite;
   const int left = kCellSize * x + 10, top = kCellSize * y + 10;
   for (int i = i0; i < i1; ++i) {
     for (int j = j0; j < j1; ++j) {

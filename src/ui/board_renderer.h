@@ -27,9 +27,9 @@ class BoardRenderer : public BoardPicture {
 
   // n from 1 to kMaxBoardSize of the rules; any other n is ignored.
   void DrawBoard(int n) override;
-  void DrawPoint(int x, int y, std::uint8_t v, bool marked) override;
-  void ShadeCell(int x, int y, std::uint8_t c) override;
-  void ShadeHalfCell(int x, int y, std::uint8_t c, int d) override;
+  void DrawPoint(int x, int y, Stone v, bool marked) override;
+  void ShadeCell(int x, int y, Stone c) override;
+  void ShadeHalfCell(int x, int y, Stone c, int d) override;
   void ClearBoardPicture() override;
   void RepaintNow() override;
 
@@ -74,7 +74,7 @@ class BoardRenderer : public BoardPicture {
   static void DrawLabels(QImage& image, int n, int scale);
   void DrawStarPoints(QImage& image);
   void DrawLastMoveMark(int left, int top);
-  void Dither(int x, int y, std::uint8_t c, int i0, int i1, int j0, int j1);
+  void Dither(int x, int y, Stone c, int i0, int i1, int j0, int j1);
   void NotifyChanged();
 
   QImage texture_;    // tile "bkg", RGB32

@@ -45,10 +45,11 @@ constexpr int kPanelWidth[2] = {110, 300};
 
 const QString kTurnCaption = QStringLiteral("Aktualna tura");
 
-// The fill of a colour bar for a stone value; false for anything else.
-bool StoneColour(std::uint8_t value, QColor& colour) {
-  if (value == 1) colour = Qt::black;
-  else if (value == 2) colour = Qt::white;
+// The fill of a colour bar for a stone; false for an empty point or anything
+// else.
+bool StoneColour(Stone value, QColor& colour) {
+  if (value == Stone::Black) colour = Qt::black;
+  else if (value == Stone::White) colour = Qt::white;
   else return false;
   return true;
 }
@@ -574,7 +575,7 @@ void TForma::ShowGameResult(const std::string& line) {
   StatusPanel[1]->setText(coveredStatus_);
 }
 
-void TForma::SetColourBars(std::uint8_t local, std::uint8_t opponent) {
+void TForma::SetColourBars(Stone local, Stone opponent) {
   QColor colour;
   if (StoneColour(local, colour)) szJa->SetColour(colour);
   if (StoneColour(opponent, colour)) szOn->SetColour(colour);

@@ -81,7 +81,7 @@ class TForma : public QMainWindow, public WindowDisplays, public MatchDisplays {
 
   // MatchDisplays
   void SetTurnBoxes(bool localTicked, bool opponentTicked) override;
-  void SetColourBars(std::uint8_t local, std::uint8_t opponent) override;
+  void SetColourBars(Stone local, Stone opponent) override;
   void ShowGameResult(const std::string& line) override;
   // Size of the picture control Image and of the picture it shows centred,
   // enlarged by the whole factor scale.

@@ -167,7 +167,7 @@ std::optional<Message> ParseHeld(const Fields& f) {
       !ParseHistoryCount(f[4], g.count) || !ParseHex64(f[5], g.checksum))
     return std::nullopt;
   if (size != 9 && size != 13 && size != 19) return std::nullopt;
-  g.colour = static_cast<std::uint8_t>(colour);
+  g.colour = *ColourFromByte(static_cast<int>(colour));
   g.size = static_cast<std::uint8_t>(size);
   return Held{g};
 }
@@ -219,7 +219,8 @@ std::optional<Message> ParseExtension(std::string_view text) {
 // "+", the colour digit, the board size in decimal: 9, 13 or 19 only.
 std::optional<Message> ParseTransferStart(std::string_view text) {
   if (text.size() < 3 || text.size() > 4) return std::nullopt;
-  if (text[1] != '0' && text[1] != '1') return std::nullopt;
+  const std::optional<Colour> colour = ColourFromByte(text[1] - '0');
+  if (!colour) return std::nullopt;
   const std::string_view digits = text.substr(2);
   int size = 0;
   if (digits == "9") {
@@ -231,7 +232,7 @@ std::optional<Message> ParseTransferStart(std::string_view text) {
   } else {
     return std::nullopt;
   }
-  return TransferStart{static_cast<std::uint8_t>(text[1] - '0'), size};
+  return TransferStart{*colour, size};
 }
 
 Ignored IgnoredText(std::string_view text, Ignored::Form form) { return Ignored{form, std::string(text)}; }
@@ -244,7 +245,7 @@ class Writer {
   std::string operator()(const Pass&) const { return {kTurnMark}; }
   std::string operator()(const NewGame& m) const { return {kNewGameMark, Letter(m.size)}; }
   std::string operator()(const TransferStart& m) const {
-    return kTransferMark + std::string(1, static_cast<char>('0' + m.colour)) + std::to_string(m.size);
+    return kTransferMark + std::string(1, static_cast<char>('0' + ColourByte(m.colour))) + std::to_string(m.size);
   }
   std::string operator()(const Announcement& m) const {
     std::string text = Word(kProtocolName) + " " + std::to_string(m.version) + " " + Hex64(m.nonce);
@@ -267,7 +268,7 @@ class Writer {
     std::string text = Word("HELD");
     if (!m.game) return text;
     const HeldGame& g = *m.game;
-    return text + " " + Hex64(g.id) + " " + std::to_string(g.colour) + " " + std::to_string(g.size) + " " +
+    return text + " " + Hex64(g.id) + " " + std::to_string(ColourByte(g.colour)) + " " + std::to_string(g.size) + " " +
            std::to_string(g.count) + " " + Hex64(g.checksum);
   }
   std::string operator()(const ResumeAsk& m) const {

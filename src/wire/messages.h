@@ -10,7 +10,8 @@
 //   *                       a pass
 //   !<size>                 a new game of that size; bytes after it unread
 //   +<colour><size>         a game state transfer starts: the sender's colour
-//                           (0 or 1) and the board size (9, 13 or 19)
+//                           (0 black or 1 white) and the board size (9, 13
+//                           or 19)
 //
 // The extension records begin with "~", a character of no common kind: a
 // copy that does not know them drops them unread. After the "~" comes a word
@@ -48,6 +49,7 @@
 #include <variant>
 
 #include "rules/snapshot.h"
+#include "rules/stone.h"
 
 namespace tavik {
 
@@ -97,8 +99,8 @@ struct NewGame {
 };
 
 struct TransferStart {
-  std::uint8_t colour = 0;  // the sender's: 0 black, 1 white
-  int size = 0;             // 9, 13 or 19
+  Colour colour = Colour::Black;  // the sender's
+  int size = 0;                   // 9, 13 or 19
   bool operator==(const TransferStart&) const = default;
 };
 
@@ -134,8 +136,8 @@ struct Proof {
 // A broken game as one side holds it.
 struct HeldGame {
   std::uint64_t id = 0;
-  std::uint8_t colour = 0;  // the sender's colour in that game: 0 or 1
-  std::uint8_t size = 0;    // 9, 13 or 19
+  Colour colour = Colour::Black;  // the sender's colour in that game
+  std::uint8_t size = 0;          // 9, 13 or 19
   std::uint32_t count = 0;
   std::uint64_t checksum = 0;
   bool operator==(const HeldGame&) const = default;

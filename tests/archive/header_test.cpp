@@ -56,15 +56,15 @@ TEST(HeaderTest, BytesAtEveryOffset) {
 // The result bytes of every kind of header, and that they come back.
 TEST(HeaderTest, ResultLiesInBytes26And27) {
   const struct {
-    std::optional<std::uint8_t> resigned;
+    std::optional<Colour> resigned;
     std::uint8_t byte26, byte27;
   } cases[] = {
       {std::nullopt, 0, 0},
-      {0, 'R', 'W'},  // black resigned: white won
-      {1, 'R', 'B'},  // white resigned: black won
+      {Colour::Black, 'R', 'W'},  // black resigned: white won
+      {Colour::White, 'R', 'B'},  // white resigned: black won
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.resigned ? static_cast<int>(*c.resigned) : -1);
+    SCOPED_TRACE(c.resigned ? static_cast<int>(ColourByte(*c.resigned)) : -1);
     ArchiveHeader h{46374.5, "10.0.0.1", 1, 13, c.resigned};
     const HeaderBytes b = EncodeHeader(h);
     EXPECT_EQ(b[kResultOffset], c.byte26);
@@ -91,11 +91,11 @@ TEST(HeaderTest, ReservedBytesOtherThanAResultReadAsNone) {
   const struct {
     const char* what;
     std::array<std::uint8_t, 6> reserved;  // bytes 26..31
-    std::optional<std::uint8_t> resigned;
+    std::optional<Colour> resigned;
   } cases[] = {
       {"zeros, as every other copy writes", {0, 0, 0, 0, 0, 0}, std::nullopt},
-      {"black won", {'R', 'B', 0, 0, 0, 0}, 1},
-      {"white won", {'R', 'W', 0, 0, 0, 0}, 0},
+      {"black won", {'R', 'B', 0, 0, 0, 0}, Colour::White},
+      {"white won", {'R', 'W', 0, 0, 0, 0}, Colour::Black},
       {"no winner", {'R', 0, 0, 0, 0, 0}, std::nullopt},
       {"a winner without R", {0, 'B', 0, 0, 0, 0}, std::nullopt},
       {"lower case", {'r', 'w', 0, 0, 0, 0}, std::nullopt},
@@ -135,8 +135,8 @@ TEST(HeaderTest, DecodeGivesBackWhatWasEncoded) {
       {45121.573266782405, "127.0.0.1", 1, 19},
       {36526.0, "\xB3\xF3\xBF" "ko.example", 0, 13},  // Windows-1250 letters
       {46374.5, "255.255.255.255", 1, 9},
-      {46374.5, "10.0.0.2", 0, 19, 0},
-      {46374.5, "10.0.0.2", 1, 13, 1},
+      {46374.5, "10.0.0.2", 0, 19, Colour::Black},
+      {46374.5, "10.0.0.2", 1, 13, Colour::White},
   };
   for (const ArchiveHeader& h : cases) {
     const HeaderBytes b = EncodeHeader(h);

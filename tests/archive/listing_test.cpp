@@ -123,7 +123,7 @@ TEST_F(ListingFixture, LinesShowDateAddressSizeAndName) {
     std::size_t size;
     std::string name;
     std::string line;  // UTF-8
-    std::optional<std::uint8_t> resigned = std::nullopt;
+    std::optional<Colour> resigned = std::nullopt;
   };
   const std::vector<Case> cases = {
       {"ordinary", Ole(2024, 3, 5, 14, 7, 9), "10.0.0.7", 0, 9, 132, "1234567.tvk",
@@ -143,9 +143,9 @@ TEST_F(ListingFixture, LinesShowDateAddressSizeAndName) {
       {"a Polish name", Ole(2022, 1, 2, 3, 4, 5), "h", 0, 9, 132, "żółw.tvk",
        "2022-01-02 03:04:05, h, 132 bajtów (żółw.tvk)"},
       {"black resigned", Ole(2024, 3, 5, 14, 7, 9), "10.0.0.7", 0, 9, 232, "4000000.tvk",
-       "2024-03-05 14:07:09, 10.0.0.7, 232 bajtów, wygrały białe (poddanie) (4000000.tvk)", 0},
+       "2024-03-05 14:07:09, 10.0.0.7, 232 bajtów, wygrały białe (poddanie) (4000000.tvk)", Colour::Black},
       {"white resigned", Ole(2024, 3, 5, 14, 7, 9), "10.0.0.7", 1, 19, 132, "4000001.tvk",
-       "2024-03-05 14:07:09, 10.0.0.7, 132 bajtów, wygrały czarne (poddanie) (4000001.tvk)", 1},
+       "2024-03-05 14:07:09, 10.0.0.7, 132 bajtów, wygrały czarne (poddanie) (4000001.tvk)", Colour::White},
   };
   for (const Case& c : cases) {
     TempDir one;
@@ -195,7 +195,7 @@ TEST_F(ListingFixture, TheFileOfAGameInProgressIsNeverListedNorDeleted) {
   FakeClock clock;
   FakeRandom random;
   FakeNotices notices;
-  Recorder recorder(storage, clock, random, notices, [] { return HeaderFields{0, 9, "10.0.0.9"}; });
+  Recorder recorder(storage, clock, random, notices, [] { return HeaderFields{Colour::Black, 9, "10.0.0.9"}; });
   random.draws = {1111111};
   recorder.StartArchive();
   ASSERT_TRUE(recorder.HasCurrentArchive());
@@ -340,7 +340,7 @@ TEST_F(ListingFixture, LinksAndSpecialFilesAreNeitherListedRemovedRestoredNorWri
   FakeClock clock;
   FakeRandom random;
   FakeNotices notices;
-  Recorder recorder(storage, clock, random, notices, [] { return HeaderFields{0, 9, "10.0.0.9"}; });
+  Recorder recorder(storage, clock, random, notices, [] { return HeaderFields{Colour::Black, 9, "10.0.0.9"}; });
   for (const auto& e : entries) {
     SCOPED_TRACE(e.name);
     RestoredGame restored;

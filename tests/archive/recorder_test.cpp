@@ -32,7 +32,7 @@ struct RecorderParts {
   FakeClock clock;
   FakeRandom random;
   FakeNotices notices;
-  HeaderFields fields{0, 9, "192.168.1.20"};
+  HeaderFields fields{Colour::Black, 9, "192.168.1.20"};
   Recorder recorder{storage, clock, random, notices, [this] { return fields; }};
 
   const FakeEntry& Current() { return storage.files.at(recorder.CurrentArchiveName()); }
@@ -56,7 +56,7 @@ TEST_F(RecorderFixture, LinkUpGivesAHeaderOnlyFile) {
 
 TEST_F(RecorderFixture, HeaderTakesTheFieldsAtTheMomentOfTheCall) {
   clock.now = {2023, 7, 14, 13, 45, 30, 250};
-  fields = {1, 19, "10.1.2.3"};
+  fields = {Colour::White, 19, "10.1.2.3"};
   recorder.StartArchive();
   const FakeEntry& file = Current();
   const std::optional<ArchiveHeader> h = DecodeHeader(file.bytes.data(), file.bytes.size());
@@ -407,16 +407,16 @@ TEST_F(RecorderFixture, AdoptedFileIsAppendedToAfterItsEnd) {
 // keeps its length, its records and every other byte.
 TEST_F(RecorderFixture, ResignationWritesOnlyTheResultBytes) {
   const struct {
-    std::uint8_t resigned;
+    Colour resigned;
     std::uint8_t winner;
     std::size_t records;
   } cases[] = {
-      {0, 'W', 2},
-      {1, 'B', 3},
-      {1, 'B', 0},  // before the first position
+      {Colour::Black, 'W', 2},
+      {Colour::White, 'B', 3},
+      {Colour::White, 'B', 0},  // before the first position
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.resigned));
+    SCOPED_TRACE(static_cast<int>(ColourByte(c.resigned)));
     random.fallback += 1;
     recorder.StartArchive();
     for (std::size_t i = 0; i < c.records; ++i) recorder.RecordSnapshot(Stone(7, static_cast<std::uint8_t>(i + 1)));
@@ -479,7 +479,7 @@ TEST_F(RecorderFixture, CutBackOfAnAdoptedFile) {
   random.draws = {11};
   recorder.StartArchive();
   for (std::uint8_t v = 1; v <= 3; ++v) recorder.RecordSnapshot(Stone(0, v));
-  recorder.RecordResignation(1);
+  recorder.RecordResignation(Colour::White);
   recorder.CloseArchive();
   const std::vector<std::uint8_t> saved = storage.files.at("1000011.tvk").bytes;
   ASSERT_EQ(saved.size(), 332u);
@@ -509,13 +509,13 @@ TEST_F(RecorderFixture, CutBackOfAnAdoptedFile) {
 }
 
 TEST_F(RecorderFixture, ResignationAndCutBackDoNothingWithoutAFile) {
-  recorder.RecordResignation(0);
+  recorder.RecordResignation(Colour::Black);
   recorder.CutBack(0);
   recorder.StartArchive();
   recorder.RecordSnapshot(Stone(0, 1));
   recorder.CloseArchive();
   const std::vector<std::uint8_t> saved = storage.files.begin()->second.bytes;
-  recorder.RecordResignation(1);
+  recorder.RecordResignation(Colour::White);
   recorder.CutBack(0);
   ASSERT_EQ(storage.files.size(), 1u);
   EXPECT_EQ(storage.files.begin()->second.bytes, saved);
@@ -569,7 +569,7 @@ TEST_F(RecorderFixture, FailedResignationOrCutBackIsShownOncePerFile) {
       switch (*step) {
         case 'r': f.recorder.RecordSnapshot(Stone(0, 4)); ++positions; break;
         case 'f': failNext = true; f.recorder.RecordSnapshot(Stone(0, 4)); break;
-        case 'g': case 'G': f.recorder.RecordResignation(0); break;
+        case 'g': case 'G': f.recorder.RecordResignation(Colour::Black); break;
         case 'k': case 'K': f.recorder.CutBack(--positions); break;
       }
     }

@@ -298,15 +298,15 @@ TEST(SgfExport, TheRootCarriesTheGameAndTheFilesHeader) {
 TEST(SgfExport, AResignationRecordedInTheFileIsTheResult) {
   struct Case {
     const char* what;
-    std::optional<std::uint8_t> resigned;
+    std::optional<Colour> resigned;
     std::vector<std::string> moves;
     const char* result;  // "" for no RE, "count" for our own count
   };
   const std::vector<Case> cases = {
-      {"black resigned", 0, {"cc", "dd"}, "W+R"},
-      {"white resigned", 1, {"cc", "dd", "ee"}, "B+R"},
-      {"white resigned after two passes", 1, {"cc", "", ""}, "B+R"},
-      {"black resigned before a stone", 0, {""}, "W+R"},
+      {"black resigned", Colour::Black, {"cc", "dd"}, "W+R"},
+      {"white resigned", Colour::White, {"cc", "dd", "ee"}, "B+R"},
+      {"white resigned after two passes", Colour::White, {"cc", "", ""}, "B+R"},
+      {"black resigned before a stone", Colour::Black, {""}, "W+R"},
       {"no result, the game going on", std::nullopt, {"cc", "dd"}, ""},
       {"no result, two passes", std::nullopt, {"cc", "", ""}, "count"},
   };
@@ -343,32 +343,32 @@ TEST(SgfExport, FindMoveExplainsOneStoneWithItsCapturesAndNothingElse) {
   struct Case {
     const char* what;
     std::vector<std::string> before, after;
-    std::uint8_t colour;
+    Colour colour;
     std::optional<Point> move;
   };
   const std::vector<Case> cases = {
       {"a plain move", {".....", ".....", ".....", ".....", "....."},
-       {".....", ".....", "..X..", ".....", "....."}, 1, Point{2, 2}},
+       {".....", ".....", "..X..", ".....", "....."}, Colour::Black, Point{2, 2}},
       {"a capture", {".X...", "XO...", ".X...", ".....", "....."},
-       {".X...", "X.X..", ".X...", ".....", "....."}, 1, Point{2, 1}},
+       {".X...", "X.X..", ".X...", ".....", "....."}, Colour::Black, Point{2, 1}},
       {"a capture that takes the stone", {".X...", "XOX..", ".....", ".....", "....."},
-       {".X...", "X.X..", ".X...", ".....", "....."}, 1, Point{1, 2}},
+       {".X...", "X.X..", ".X...", ".....", "....."}, Colour::Black, Point{1, 2}},
       {"a capture left out", {".X...", "XOX..", ".....", ".....", "....."},
-       {".X...", "XOX..", ".X...", ".....", "....."}, 1, std::nullopt},
+       {".X...", "XOX..", ".X...", ".....", "....."}, Colour::Black, std::nullopt},
       {"the wrong colour", {".....", ".....", ".....", ".....", "....."},
-       {".....", ".....", "..O..", ".....", "....."}, 1, std::nullopt},
+       {".....", ".....", "..O..", ".....", "....."}, Colour::Black, std::nullopt},
       {"two stones at once", {".....", ".....", ".....", ".....", "....."},
-       {".....", ".....", "..XX.", ".....", "....."}, 1, std::nullopt},
+       {".....", ".....", "..XX.", ".....", "....."}, Colour::Black, std::nullopt},
       {"a stone that vanished beside the new one", {"X....", ".....", ".....", ".....", "....."},
-       {".....", ".....", "..X..", ".....", "....."}, 1, std::nullopt},
+       {".....", ".....", "..X..", ".....", "....."}, Colour::Black, std::nullopt},
       {"a stone without a liberty", {".O...", "O....", ".....", ".....", "....."},
-       {"XO...", "O....", ".....", ".....", "....."}, 1, std::nullopt},
+       {"XO...", "O....", ".....", ".....", "....."}, Colour::Black, std::nullopt},
       {"a group left without a liberty", {"X.O..", "OO...", ".....", ".....", "....."},
-       {"XXO..", "OO...", ".....", ".....", "....."}, 1, std::nullopt},
+       {"XXO..", "OO...", ".....", ".....", "....."}, Colour::Black, std::nullopt},
       {"no new stone", {"XO...", "O....", ".....", ".....", "....."},
-       {"XO...", "O....", ".....", ".....", "....."}, 2, std::nullopt},
+       {"XO...", "O....", ".....", ".....", "....."}, Colour::White, std::nullopt},
       {"white captures the corner stone", {"X....", "O....", ".....", ".....", "....."},
-       {".O...", "O....", ".....", ".....", "....."}, 2, Point{1, 0}},
+       {".O...", "O....", ".....", ".....", "....."}, Colour::White, Point{1, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -57,7 +57,7 @@ struct RecordingSide {
   SystemClock clock;
   SeededRandom random;
   Recorder recorder{storage, clock, random, rules,
-                    [this] { return HeaderFields{ColourByte(match.LocalColour()), static_cast<std::uint8_t>(game.Size()), link.OpponentAddress}; }};
+                    [this] { return HeaderFields{match.LocalColour(), static_cast<std::uint8_t>(game.Size()), link.OpponentAddress}; }};
   RecorderPort recorderPort{recorder};
   Game game;
   Match match{game, {&window, &window, &rules, &forward, &link, &rules, &rules, &recorderPort}};

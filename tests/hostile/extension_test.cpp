@@ -675,7 +675,7 @@ TEST(HostileExtensions, ResumeLiesNeverBecomeTheGame) {
     ASSERT_TRUE(peer.SendRecord(held.RealProof()));
     ASSERT_TRUE(NextRecord(peer, told));
     EXPECT_EQ(told, WriteRecord(Held{tavik::HeldGame{.id = held.LinkId(),
-                                                     .colour = held.Colour(),
+                                                     .colour = ColourFromByte(held.Colour()).value(),
                                                      .size = 9,
                                                      .count = static_cast<std::uint32_t>(n),
                                                      .checksum = HistoryChecksum(history.data(), n)}}))

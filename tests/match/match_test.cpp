@@ -158,10 +158,10 @@ TEST(Match, WholeGameToTwoPassesAndAfter) {
   MatchFixture black, white;
   black.Start(9, 0, true);
   white.Start(9, 1, false);
-  EXPECT_EQ(black.world.szJa, 1);
-  EXPECT_EQ(black.world.szOn, 2);
-  EXPECT_EQ(white.world.szJa, 2);
-  EXPECT_EQ(white.world.szOn, 1);
+  EXPECT_EQ(StoneValue(black.world.szJa), 1);
+  EXPECT_EQ(StoneValue(black.world.szOn), 2);
+  EXPECT_EQ(StoneValue(white.world.szJa), 2);
+  EXPECT_EQ(StoneValue(white.world.szOn), 1);
 
   black.Click(4, 4);
   white.match.OpponentMove(4, 4);
@@ -847,7 +847,7 @@ TEST(Match, AResignationEndsTheGameWithItsResultOnEitherSide) {
     EXPECT_EQ(f.match.ResignedColour(), ColourFromByte(c.resigned));
     EXPECT_FALSE(f.world.czJa);
     EXPECT_FALSE(f.world.czOn);
-    EXPECT_EQ(f.rules.resignations, (std::vector<std::uint8_t>{c.resigned}));
+    EXPECT_EQ(f.rules.resignations, (std::vector<Colour>{*ColourFromByte(c.resigned)}));
     ASSERT_EQ(f.world.filled.size(), 1u);
     EXPECT_EQ(f.world.filled[0].ResultText, Cp1250(c.result));
     EXPECT_EQ(f.world.filled[0].Outcome, c.outcome);
@@ -913,7 +913,7 @@ TEST(Match, TheOpponentsResignationEndsBothSidesAlike) {
     EXPECT_EQ(f.game.History().Size(), c.entries);
     EXPECT_EQ(f.rules.cutBacks.size(), c.cutBacks);
     ASSERT_FALSE(f.rules.resignations.empty());
-    EXPECT_EQ(f.rules.resignations.back(), c.resigned);
+    EXPECT_EQ(f.rules.resignations.back(), ColourFromByte(c.resigned));
     ASSERT_FALSE(f.world.results.empty());
     EXPECT_EQ(f.world.results.back(), ResignationLine(*ColourFromByte(c.resigned)));
     EXPECT_EQ(f.world.filled.back().Outcome, c.resigned == c.local ? GameOutcome::Lost : GameOutcome::Won);

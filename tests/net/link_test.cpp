@@ -68,7 +68,7 @@ TEST(Link, BothRolesStartAFreshNineByNineGame) {
     EXPECT_EQ(f.match.MyTurn(), c.myTurn);
     EXPECT_EQ(f.window.czJa, c.myTurn);
     EXPECT_EQ(f.window.czOn, !c.myTurn);
-    EXPECT_EQ(f.window.szJa, c.szJa);
+    EXPECT_EQ(StoneValue(f.window.szJa), c.szJa);
     EXPECT_TRUE(f.window.panelShown);
     EXPECT_EQ(f.game.Board().Size(), 9);
     EXPECT_EQ(f.rules.archivesStarted, 1);

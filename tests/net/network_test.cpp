@@ -38,7 +38,7 @@ struct NetFixture {
   FakeConnection opponent{1, "10.0.0.2", "gracz.example"};
   // Takes the place of the transfer: notes the starts the dispatcher hands it.
   struct StartRecorder : TransferEndpoint {
-    void TransferStartArrived(int c, int s) override { started.push_back({c, s}); }
+    void TransferStartArrived(Colour c, int s) override { started.push_back({ColourByte(c), s}); }
     void TransferBytesArrived(Connection&) override {}
     void TransferLinkEnded() override {}
     std::vector<std::pair<int, int>> started;

@@ -261,8 +261,8 @@ TEST(Transfer, WhiteGameOnThirteenRestoredByTheConnectingSide) {
   EXPECT_FALSE(p.b.window.czOn);
   EXPECT_FALSE(p.a.window.czJa);
   EXPECT_TRUE(p.a.window.czOn);
-  EXPECT_EQ(p.a.window.szJa, 1);
-  EXPECT_EQ(p.b.window.szJa, 2);
+  EXPECT_EQ(StoneValue(p.a.window.szJa), 1);
+  EXPECT_EQ(StoneValue(p.b.window.szJa), 2);
   // Both mark the stone of the last move.
   EXPECT_EQ(p.a.game.LastMove(), p.b.game.LastMove());
   EXPECT_GE(p.a.game.LastMove().x, 0);

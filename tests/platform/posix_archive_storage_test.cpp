@@ -54,7 +54,7 @@ struct RecorderOnDisk : StorageFixture {
   FakeClock clock;
   FakeRandom random;
   FakeNotices notices;
-  Recorder recorder{storage, clock, random, notices, [] { return HeaderFields{1, 13, "127.0.0.1"}; }};
+  Recorder recorder{storage, clock, random, notices, [] { return HeaderFields{Colour::White, 13, "127.0.0.1"}; }};
 };
 
 TEST_F(StorageFixture, CreatesANewFileWithPlainPermissions) {
@@ -358,7 +358,7 @@ TEST_F(RecorderOnDisk, ResignationAndCutBackOnDisk) {
   want.resize(132);
   EXPECT_EQ(FileBytes(path), want);
   recorder.RecordSnapshot(PositionSnapshot{8});
-  recorder.RecordResignation(0);
+  recorder.RecordResignation(Colour::Black);
   want.resize(232);
   want[132] = 8;
   want[26] = 'R';

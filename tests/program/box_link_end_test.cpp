@@ -168,7 +168,7 @@ class Side : public WholeProgram {
       const Message m = ReadRecord(r);
       if (!std::holds_alternative<Held>(m)) continue;
       Held e = std::get<Held>(m);
-      if (e.game) e.game->colour = e.game->colour == 0 ? 1 : 0;
+      if (e.game) e.game->colour = Opponent(e.game->colour);
       held = WriteRecord(e);
     }
     return held;

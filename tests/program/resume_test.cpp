@@ -80,7 +80,7 @@ class Caller : public WholeProgram {
 // The peer's ~HELD matching what this side told.
 std::string MatchingHeld(const Held& told) {
   Held r = told;
-  if (r.game) r.game->colour = r.game->colour == 0 ? 1 : 0;
+  if (r.game) r.game->colour = Opponent(r.game->colour);
   return WriteRecord(r);
 }
 
@@ -119,7 +119,7 @@ class ResumeOverAFakedLink : public ::testing::Test {
     if (told.size() != 1u) return ::testing::AssertionFailure() << "this side told " << told.size() << " ~HELD";
     Held peer = told[0];
     if (peer.game) {
-      peer.game->colour = 1;
+      peer.game->colour = Colour::White;
       peer.game->count = 3;
     }
     side.Receive(WriteRecord(peer));
@@ -349,7 +349,7 @@ TEST_F(ResumeOverAFakedLink, NoProofOfTheBrokenLinkNoHeldGame) {
     side.LinkUp(++nonce);
     ASSERT_EQ(side.Sent<Proof>().size(), 1u);
     // The stranger repeats what the real peer would say of the game.
-    HeldGame claim{.id = firstId, .colour = 1, .size = 9, .count = 3};
+    HeldGame claim{.id = firstId, .colour = Colour::White, .size = 9, .count = 3};
     std::vector<PositionSnapshot> history(2);
     std::copy_n(heldBytes.begin() + 32, 100, history[0].begin());
     std::copy_n(heldBytes.begin() + 132, 100, history[1].begin());

@@ -286,18 +286,18 @@ TEST(Snapshot, PlacedStoneFindsTheOneNewStone) {
   struct Case {
     const char* what;
     std::vector<std::string> before, after;
-    std::uint8_t colour;
+    std::optional<Colour> colour;  // none: either
     std::optional<Point> stone;
   };
   const std::vector<Case> cases = {
-      {"one black stone", {"...", "...", "..."}, {"...", ".X.", "..."}, 1, Point{1, 1}},
-      {"of either colour", {"...", "...", "..."}, {"...", "...", "..O"}, 0, Point{2, 2}},
-      {"not of the colour asked for", {"...", "...", "..."}, {"...", "...", "..O"}, 1, std::nullopt},
-      {"with a capture", {"O..", "X..", "..."}, {".X.", "X..", "..."}, 1, Point{1, 0}},
-      {"two new stones", {"...", "...", "..."}, {"XX.", "...", "..."}, 0, std::nullopt},
-      {"two new stones, one of the colour", {"...", "...", "..."}, {"XO.", "...", "..."}, 1, Point{0, 0}},
-      {"no change", {"X..", "...", "..."}, {"X..", "...", "..."}, 0, std::nullopt},
-      {"a stone turned over is not new", {"X..", "...", "..."}, {"O..", "...", "..."}, 0, std::nullopt},
+      {"one black stone", {"...", "...", "..."}, {"...", ".X.", "..."}, Colour::Black, Point{1, 1}},
+      {"of either colour", {"...", "...", "..."}, {"...", "...", "..O"}, std::nullopt, Point{2, 2}},
+      {"not of the colour asked for", {"...", "...", "..."}, {"...", "...", "..O"}, Colour::Black, std::nullopt},
+      {"with a capture", {"O..", "X..", "..."}, {".X.", "X..", "..."}, Colour::Black, Point{1, 0}},
+      {"two new stones", {"...", "...", "..."}, {"XX.", "...", "..."}, std::nullopt, std::nullopt},
+      {"two new stones, one of the colour", {"...", "...", "..."}, {"XO.", "...", "..."}, Colour::Black, Point{0, 0}},
+      {"no change", {"X..", "...", "..."}, {"X..", "...", "..."}, std::nullopt, std::nullopt},
+      {"a stone turned over is not new", {"X..", "...", "..."}, {"O..", "...", "..."}, std::nullopt, std::nullopt},
   };
   for (const Case& c : cases)
     EXPECT_EQ(PlacedStone(Packed(c.before), Packed(c.after), 3, c.colour), c.stone) << c.what;

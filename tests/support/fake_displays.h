@@ -17,7 +17,7 @@ class FakeMatchDisplays : public MatchDisplays {
     czJa = local;
     czOn = opponent;
   }
-  void SetColourBars(std::uint8_t local, std::uint8_t opponent) override {
+  void SetColourBars(Stone local, Stone opponent) override {
     szJa = local;
     szOn = opponent;
   }
@@ -27,7 +27,7 @@ class FakeMatchDisplays : public MatchDisplays {
   }
 
   bool czJa = false, czOn = false;
-  std::uint8_t szJa = 1, szOn = 2;
+  Stone szJa = Stone::Black, szOn = Stone::White;
   std::string result;                // the ended game's result line; empty while none
   std::vector<std::string> results;  // every result line shown, empty ones too
 };

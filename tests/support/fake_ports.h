@@ -18,7 +18,9 @@
 namespace tavik::test {
 
 struct PictureCall {
-  std::string op;  // "board", "point", "cell", "half", "clear", "repaint", "tick" (v: its interval)
+  // "board", "point", "cell", "half", "clear", "repaint", "tick" (v: its
+  // interval); a stone or a shade is v as StoneValue gives it.
+  std::string op;
   int x = 0, y = 0, v = 0, extra = 0;
   friend bool operator==(const PictureCall&, const PictureCall&) = default;
 };
@@ -26,12 +28,12 @@ struct PictureCall {
 class FakePicture : public BoardPicture {
  public:
   void DrawBoard(int n) override { calls.push_back({"board", 0, 0, n, 0}); }
-  void DrawPoint(int x, int y, std::uint8_t v, bool marked) override {
-    calls.push_back({"point", x, y, v, marked ? 1 : 0});
+  void DrawPoint(int x, int y, Stone v, bool marked) override {
+    calls.push_back({"point", x, y, StoneValue(v), marked ? 1 : 0});
   }
-  void ShadeCell(int x, int y, std::uint8_t c) override { calls.push_back({"cell", x, y, c, 0}); }
-  void ShadeHalfCell(int x, int y, std::uint8_t c, int d) override {
-    calls.push_back({"half", x, y, c, d});
+  void ShadeCell(int x, int y, Stone c) override { calls.push_back({"cell", x, y, StoneValue(c), 0}); }
+  void ShadeHalfCell(int x, int y, Stone c, int d) override {
+    calls.push_back({"half", x, y, StoneValue(c), d});
   }
   void ClearBoardPicture() override { calls.push_back({"clear"}); }
   void RepaintNow() override { calls.push_back({"repaint"}); }
@@ -85,12 +87,12 @@ class FakeRecorder : public GameRecorder {
   void StartArchive() override { ++archivesStarted; }
   void RecordSnapshot(const PositionSnapshot& s) override { recorded.push_back(s); }
   void CloseArchive() override { ++archivesClosed; }
-  void RecordResignation(std::uint8_t colour) override { resignations.push_back(colour); }
+  void RecordResignation(Colour colour) override { resignations.push_back(colour); }
   void CutBack(std::size_t positions) override { cutBacks.push_back(positions); }
 
   int archivesStarted = 0;
-  std::vector<std::uint8_t> resignations;  // the colour of each recorded resignation
-  std::vector<std::size_t> cutBacks;       // the history size of each cut
+  std::vector<Colour> resignations;   // the colour of each recorded resignation
+  std::vector<std::size_t> cutBacks;  // the history size of each cut
   int archivesClosed = 0;
   std::vector<PositionSnapshot> recorded;
 };
@@ -108,7 +110,7 @@ struct HookedRecorder : GameRecorder {
     if (whileWriting) whileWriting();
   }
   void CloseArchive() override { to.CloseArchive(); }
-  void RecordResignation(std::uint8_t colour) override {
+  void RecordResignation(Colour colour) override {
     to.RecordResignation(colour);
     if (whileResigning) whileResigning();
   }

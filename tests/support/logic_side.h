@@ -77,7 +77,7 @@ struct FailingRecorder : GameRecorder {
     if (writeFails) notices->ShowError(Cp1250("Nie można zapisać pliku archiwum"));
   }
   void CloseArchive() override { to->CloseArchive(); }
-  void RecordResignation(std::uint8_t colour) override { to->RecordResignation(colour); }
+  void RecordResignation(Colour colour) override { to->RecordResignation(colour); }
   void CutBack(std::size_t positions) override { to->CutBack(positions); }
 };
 

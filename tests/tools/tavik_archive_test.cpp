@@ -151,7 +151,7 @@ TEST_F(ToolFixture, ListPrintsTheBrowsersLinesAndLeavesFilesWithoutAPosition) {
   Write("2000000.tvk", Bytes(White(), PlayedGame(13, {"gg"})));
   Write("1000000.tvk", Bytes(Black(), PlayedGame(9, kCapture)));
   ArchiveHeader resigned = Black();
-  resigned.ResignedColour = 0;
+  resigned.ResignedColour = Colour::Black;
   Write("4000000.tvk", Bytes(resigned, PlayedGame(9, {"cc", "gg"})));
   const std::string headerOnly = Bytes(Black(), {});  // 32 bytes: a game without a stone
   const std::string oneShort = Bytes(Black(), PlayedGame(9, {"cc"})).substr(0, kMinimumArchiveBytes - 1);
@@ -440,9 +440,9 @@ TEST_F(ToolFixture, CheckTellsAValidFileFromABrokenOneByItsExitCode) {
   ArchiveHeader colour = Black();
   colour.LocalColour = 2;
   ArchiveHeader blackResigned = Black();
-  blackResigned.ResignedColour = 0;
+  blackResigned.ResignedColour = Colour::Black;
   ArchiveHeader whiteResigned = White();
-  whiteResigned.ResignedColour = 1;
+  whiteResigned.ResignedColour = Colour::White;
   struct Case {
     const char* what;
     std::string bytes;

@@ -19,6 +19,10 @@
 namespace tavik {
 namespace {
 
+// The stone of a value in the tables below; values other than 0, 1 and 2 stay
+// as they are, for the cases the renderer must ignore.
+Stone V(int v) { return static_cast<Stone>(v); }
+
 constexpr QRgb kBlack = 0xff000000;
 constexpr QRgb kWhite = 0xffffffff;
 constexpr QRgb kRed = 0xffff0000;
@@ -288,7 +292,7 @@ void ExpectStoneOver(const QImage& pic, const QImage& under, const StoneCase& c,
 TEST(BoardRenderer, StoneThroughMask) {
   for (const StoneCase& c : kStones) {
     Fixture f(9);
-    f.r.DrawPoint(c.x, c.y, c.v, false);
+    f.r.DrawPoint(c.x, c.y, V(c.v), false);
     ExpectStoneOver(f.r.Picture(), f.r.Background(), c);
     EXPECT_EQ(f.changed, 2);
     // The empty board is kept as it was.
@@ -300,7 +304,7 @@ TEST(BoardRenderer, LastMoveMark) {
   const QImage fresh = FreshBoard(9);
   for (const StoneCase& c : kStones) {
     Fixture f(9);
-    f.r.DrawPoint(c.x, c.y, c.v, true);
+    f.r.DrawPoint(c.x, c.y, V(c.v), true);
     const QImage marked = f.r.Picture();
     ExpectStoneOver(marked, fresh, c, true);
     const int X = Px(c.x), Y = Px(c.y);
@@ -321,13 +325,13 @@ TEST(BoardRenderer, LastMoveMark) {
     }
 
     // Redrawn without the mark: the plain stone over the board.
-    f.r.DrawPoint(c.x, c.y, c.v, false);
+    f.r.DrawPoint(c.x, c.y, V(c.v), false);
     ExpectStoneOver(f.r.Picture(), fresh, c);
     // Redrawn with it again: the mark is back.
-    f.r.DrawPoint(c.x, c.y, c.v, true);
+    f.r.DrawPoint(c.x, c.y, V(c.v), true);
     EXPECT_EQ(f.r.Picture(), marked);
     // Emptied, even when asked to mark: exactly the fresh board.
-    f.r.DrawPoint(c.x, c.y, 0, true);
+    f.r.DrawPoint(c.x, c.y, Stone::Empty, true);
     EXPECT_EQ(f.r.Picture(), fresh);
   }
 }
@@ -354,12 +358,12 @@ TEST(BoardRenderer, ShadingDotPattern) {
   for (const ShadeCase& sc : cases) {
     for (const auto& [px, py] : points) {
       Fixture f(9);
-      f.r.DrawPoint(px, py, 1, false);  // shading goes over stones too
+      f.r.DrawPoint(px, py, Stone::Black, false);  // shading goes over stones too
       const QImage before = f.r.Picture();
       if (sc.d == 0)
-        f.r.ShadeCell(px, py, sc.c);
+        f.r.ShadeCell(px, py, V(sc.c));
       else
-        f.r.ShadeHalfCell(px, py, sc.c, sc.d);
+        f.r.ShadeHalfCell(px, py, V(sc.c), sc.d);
       EXPECT_EQ(f.changed, 3) << sc.what;
       const QImage& after = f.r.Picture();
       const int left = 20 * px + 10, top = 20 * py + 10;
@@ -382,29 +386,29 @@ TEST(BoardRenderer, StoneAndEmptyPointOverShading) {
   const QImage fresh = FreshBoard(9);
   const StoneCase c{1, 2, 2};  // C7, a star point
   Fixture f(9);
-  f.r.ShadeCell(c.x, c.y, 2);
+  f.r.ShadeCell(c.x, c.y, Stone::White);
   const QImage shaded = f.r.Picture();
   // A stone covers the dots on its disc; the corners keep them.
-  f.r.DrawPoint(c.x, c.y, c.v, false);
+  f.r.DrawPoint(c.x, c.y, V(c.v), false);
   ExpectStoneOver(f.r.Picture(), shaded, c);
   EXPECT_EQ(f.r.Picture().pixel(20 * c.x + 10, 20 * c.y + 11), kWhite);
   // Emptying the point brings back the plain cell with its lines and dot.
-  f.r.DrawPoint(c.x, c.y, 0, false);
+  f.r.DrawPoint(c.x, c.y, Stone::Empty, false);
   EXPECT_EQ(f.r.Picture(), fresh);
 }
 
 TEST(BoardRenderer, ClearBoardPicture) {
   Fixture f(13);
-  f.r.DrawPoint(3, 3, 1, true);
+  f.r.DrawPoint(3, 3, Stone::Black, true);
   f.r.ClearBoardPicture();
   EXPECT_TRUE(f.r.Picture().isNull());
   EXPECT_TRUE(f.r.Background().isNull());
   EXPECT_EQ(f.r.DrawnSize(), 0);
   EXPECT_EQ(f.changed, 3);
   // Nothing to draw on until the next board.
-  f.r.DrawPoint(3, 3, 2, false);
-  f.r.ShadeCell(0, 0, 1);
-  f.r.ShadeHalfCell(0, 0, 1, 3);
+  f.r.DrawPoint(3, 3, Stone::White, false);
+  f.r.ShadeCell(0, 0, Stone::Black);
+  f.r.ShadeHalfCell(0, 0, Stone::Black, 3);
   EXPECT_TRUE(f.r.Picture().isNull());
   EXPECT_EQ(f.changed, 3);
   f.r.DrawBoard(9);
@@ -414,29 +418,29 @@ TEST(BoardRenderer, ClearBoardPicture) {
 TEST(BoardRenderer, CallsOffTheBoardChangeNothing) {
   using Call = std::function<void(BoardRenderer&)>;
   const std::vector<std::pair<const char*, Call>> cases = {
-      {"point x -1", [](BoardRenderer& r) { r.DrawPoint(-1, 0, 1, true); }},
-      {"point y -1", [](BoardRenderer& r) { r.DrawPoint(0, -1, 2, false); }},
-      {"point x 9", [](BoardRenderer& r) { r.DrawPoint(9, 0, 0, false); }},
-      {"point y 9", [](BoardRenderer& r) { r.DrawPoint(0, 9, 1, false); }},
-      {"point far away", [](BoardRenderer& r) { r.DrawPoint(INT_MAX, INT_MIN, 1, true); }},
-      {"point value 3", [](BoardRenderer& r) { r.DrawPoint(4, 4, 3, false); }},
-      {"point value 255", [](BoardRenderer& r) { r.DrawPoint(4, 4, 255, true); }},
-      {"cell x 9", [](BoardRenderer& r) { r.ShadeCell(9, 4, 1); }},
-      {"cell y -1", [](BoardRenderer& r) { r.ShadeCell(4, -1, 2); }},
-      {"cell colour 0", [](BoardRenderer& r) { r.ShadeCell(4, 4, 0); }},
-      {"cell colour 3", [](BoardRenderer& r) { r.ShadeCell(4, 4, 3); }},
-      {"half x -1", [](BoardRenderer& r) { r.ShadeHalfCell(-1, 4, 1, 1); }},
-      {"half y 9", [](BoardRenderer& r) { r.ShadeHalfCell(4, 9, 2, 4); }},
-      {"half direction 0", [](BoardRenderer& r) { r.ShadeHalfCell(4, 4, 1, 0); }},
-      {"half direction 5", [](BoardRenderer& r) { r.ShadeHalfCell(4, 4, 1, 5); }},
-      {"half colour 3", [](BoardRenderer& r) { r.ShadeHalfCell(4, 4, 3, 2); }},
+      {"point x -1", [](BoardRenderer& r) { r.DrawPoint(-1, 0, Stone::Black, true); }},
+      {"point y -1", [](BoardRenderer& r) { r.DrawPoint(0, -1, Stone::White, false); }},
+      {"point x 9", [](BoardRenderer& r) { r.DrawPoint(9, 0, Stone::Empty, false); }},
+      {"point y 9", [](BoardRenderer& r) { r.DrawPoint(0, 9, Stone::Black, false); }},
+      {"point far away", [](BoardRenderer& r) { r.DrawPoint(INT_MAX, INT_MIN, Stone::Black, true); }},
+      {"point value 3", [](BoardRenderer& r) { r.DrawPoint(4, 4, V(3), false); }},
+      {"point value 255", [](BoardRenderer& r) { r.DrawPoint(4, 4, V(255), true); }},
+      {"cell x 9", [](BoardRenderer& r) { r.ShadeCell(9, 4, Stone::Black); }},
+      {"cell y -1", [](BoardRenderer& r) { r.ShadeCell(4, -1, Stone::White); }},
+      {"cell colour 0", [](BoardRenderer& r) { r.ShadeCell(4, 4, Stone::Empty); }},
+      {"cell colour 3", [](BoardRenderer& r) { r.ShadeCell(4, 4, V(3)); }},
+      {"half x -1", [](BoardRenderer& r) { r.ShadeHalfCell(-1, 4, Stone::Black, 1); }},
+      {"half y 9", [](BoardRenderer& r) { r.ShadeHalfCell(4, 9, Stone::White, 4); }},
+      {"half direction 0", [](BoardRenderer& r) { r.ShadeHalfCell(4, 4, Stone::Black, 0); }},
+      {"half direction 5", [](BoardRenderer& r) { r.ShadeHalfCell(4, 4, Stone::Black, 5); }},
+      {"half colour 3", [](BoardRenderer& r) { r.ShadeHalfCell(4, 4, V(3), 2); }},
       {"board size 0", [](BoardRenderer& r) { r.DrawBoard(0); }},
       {"board size -9", [](BoardRenderer& r) { r.DrawBoard(-9); }},
       {"board size too large", [](BoardRenderer& r) { r.DrawBoard(kMaxBoardSize + 1); }},
   };
   for (const auto& [what, call] : cases) {
     Fixture f(9);
-    f.r.DrawPoint(4, 4, 2, true);
+    f.r.DrawPoint(4, 4, Stone::White, true);
     const QImage before = f.r.Picture();
     call(f.r);
     EXPECT_EQ(f.r.Picture(), before) << what;
@@ -454,10 +458,10 @@ TEST(BoardRenderer, Notifications) {
   };
   const std::vector<Case> cases = {
       {"board", [](BoardRenderer& r) { r.DrawBoard(13); }, 1, 0},
-      {"stone", [](BoardRenderer& r) { r.DrawPoint(1, 1, 1, true); }, 1, 0},
-      {"empty point", [](BoardRenderer& r) { r.DrawPoint(1, 1, 0, false); }, 1, 0},
-      {"cell", [](BoardRenderer& r) { r.ShadeCell(1, 1, 2); }, 1, 0},
-      {"half cell", [](BoardRenderer& r) { r.ShadeHalfCell(1, 1, 1, 2); }, 1, 0},
+      {"stone", [](BoardRenderer& r) { r.DrawPoint(1, 1, Stone::Black, true); }, 1, 0},
+      {"empty point", [](BoardRenderer& r) { r.DrawPoint(1, 1, Stone::Empty, false); }, 1, 0},
+      {"cell", [](BoardRenderer& r) { r.ShadeCell(1, 1, Stone::White); }, 1, 0},
+      {"half cell", [](BoardRenderer& r) { r.ShadeHalfCell(1, 1, Stone::Black, 2); }, 1, 0},
       {"clear", [](BoardRenderer& r) { r.ClearBoardPicture(); }, 1, 0},
       {"repaint now", [](BoardRenderer& r) { r.RepaintNow(); }, 0, 1},
   };
@@ -478,14 +482,14 @@ TEST(BoardRenderer, Notifications) {
 using Calls = std::vector<std::function<void(BoardRenderer&)>>;
 const Calls& GameCalls() {
   static const Calls calls = {
-      [](BoardRenderer& r) { r.DrawPoint(2, 2, 1, true); },
-      [](BoardRenderer& r) { r.DrawPoint(2, 2, 1, false); },
-      [](BoardRenderer& r) { r.DrawPoint(3, 2, 2, true); },
-      [](BoardRenderer& r) { r.DrawPoint(4, 4, 1, false); },
-      [](BoardRenderer& r) { r.DrawPoint(4, 4, 0, false); },
-      [](BoardRenderer& r) { r.ShadeCell(6, 6, 1); },
-      [](BoardRenderer& r) { r.ShadeHalfCell(7, 6, 2, 3); },
-      [](BoardRenderer& r) { r.DrawPoint(0, 8, 2, false); },
+      [](BoardRenderer& r) { r.DrawPoint(2, 2, Stone::Black, true); },
+      [](BoardRenderer& r) { r.DrawPoint(2, 2, Stone::Black, false); },
+      [](BoardRenderer& r) { r.DrawPoint(3, 2, Stone::White, true); },
+      [](BoardRenderer& r) { r.DrawPoint(4, 4, Stone::Black, false); },
+      [](BoardRenderer& r) { r.DrawPoint(4, 4, Stone::Empty, false); },
+      [](BoardRenderer& r) { r.ShadeCell(6, 6, Stone::Black); },
+      [](BoardRenderer& r) { r.ShadeHalfCell(7, 6, Stone::White, 3); },
+      [](BoardRenderer& r) { r.DrawPoint(0, 8, Stone::White, false); },
   };
   return calls;
 }
@@ -592,8 +596,8 @@ TEST(BoardRenderer, RatioChangedDuringAGame) {
   EXPECT_EQ(PixelsNotBlocks(screen, picture, 2, [](int, int) { return true; }), 0);
   // What is drawn after it is drawn at the new ratio: an emptied stone comes
   // back as the finer empty board, a new stone is finer than blocks.
-  f.r.DrawPoint(2, 2, 0, false);
-  f.r.DrawPoint(5, 5, 2, false);
+  f.r.DrawPoint(2, 2, Stone::Empty, false);
+  f.r.DrawPoint(5, 5, Stone::White, false);
   EXPECT_EQ(f.r.Picture().size(), QSize(200, 200));
   const QImage after = f.r.ScreenPicture().convertToFormat(QImage::Format_RGB32);
   int notBlocks = 0;

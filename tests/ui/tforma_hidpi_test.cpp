@@ -37,8 +37,8 @@ TEST(TFormaAtRatioTwo, ThePictureIsPaintedAtTheScreensResolution) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&forma));
   EXPECT_EQ(renderer.PixelRatio(), 2);
   renderer.DrawBoard(9);
-  renderer.DrawPoint(2, 2, 1, true);
-  renderer.DrawPoint(3, 2, 2, false);
+  renderer.DrawPoint(2, 2, Stone::Black, true);
+  renderer.DrawPoint(3, 2, Stone::White, false);
   QCoreApplication::processEvents();
 
   BoardImage* image = forma.Image;

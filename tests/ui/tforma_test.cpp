@@ -592,7 +592,7 @@ TEST_F(TFormaTest, MouseMoveOverThePictureSetsTheHoverText) {
   EXPECT_TRUE(actions.calls.empty());  // no press was reported
 
   // A stone drawn keeps it; a new board, or none, clears it.
-  renderer.DrawPoint(0, 0, 1, true);
+  renderer.DrawPoint(0, 0, Stone::Black, true);
   EXPECT_EQ(lae->text(), QStringLiteral("czarny kamień na A9"));
   renderer.DrawBoard(13);
   EXPECT_TRUE(lae->text().isEmpty());
@@ -776,7 +776,7 @@ TEST_F(TFormaTest, DisplaysShowWhatTheLogicWrites) {
   };
   for (const Bars& row : bars) {
     SCOPED_TRACE(std::to_string(row.local) + "," + std::to_string(row.opponent));
-    forma->SetColourBars(row.local, row.opponent);
+    forma->SetColourBars(static_cast<Stone>(row.local), static_cast<Stone>(row.opponent));
     EXPECT_EQ(Control<ShapeBar>("szJa")->Colour(), row.ja);
     EXPECT_EQ(Control<ShapeBar>("szOn")->Colour(), row.on);
   }
@@ -825,8 +825,8 @@ TEST_F(TFormaTest, PictureIsDrawnCentredAtNaturalSize) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.boardSize);
     renderer.DrawBoard(row.boardSize);
-    renderer.DrawPoint(2, 2, 1, false);
-    renderer.DrawPoint(3, 2, 2, true);
+    renderer.DrawPoint(2, 2, Stone::Black, false);
+    renderer.DrawPoint(3, 2, Stone::White, true);
     QCoreApplication::processEvents();
     EXPECT_TRUE(test::WaitUntil([&] { return image->size() == row.control; }));
     const TForma::ImageGeometry g = forma->BoardImageGeometry();
@@ -860,7 +860,7 @@ TEST_F(TFormaTest, PictureIsDrawnCentredAtNaturalSize) {
   QCoreApplication::processEvents();
   const QPoint a9(60 + 20, 35 + 20);
   const QRgb before = client->grab(image->geometry()).toImage().pixel(a9);
-  renderer.DrawPoint(0, 0, 2, false);
+  renderer.DrawPoint(0, 0, Stone::White, false);
   QCoreApplication::processEvents();
   const QRgb after = client->grab(image->geometry()).toImage().pixel(a9);
   EXPECT_NE(after, before);
@@ -930,8 +930,8 @@ TEST_F(TFormaTest, WindowGrowsUntilTheWholePictureFitsAndNeverShrinks) {
     forma->move(row.at);
     ASSERT_TRUE(test::WaitUntil([&] { return forma->ClientSize() == row.start; }));
     renderer.DrawBoard(row.boardSize);
-    renderer.DrawPoint(0, 0, 1, false);
-    renderer.DrawPoint(row.boardSize - 1, row.boardSize - 1, 2, true);
+    renderer.DrawPoint(0, 0, Stone::Black, false);
+    renderer.DrawPoint(row.boardSize - 1, row.boardSize - 1, Stone::White, true);
     EXPECT_TRUE(test::WaitUntil([&] { return forma->ClientSize() == row.client; }))
         << forma->ClientSize().width() << " x " << forma->ClientSize().height();
     QCoreApplication::processEvents();
@@ -985,8 +985,8 @@ TEST_F(TFormaTest, ALargeControlEnlargesThePictureAndTheMouseFollowsIt) {
     const QSize control = row.clientSize - QSize(133, 110);
     ASSERT_TRUE(test::WaitUntil([&] { return image->size() == control; }));
     renderer.DrawBoard(n);
-    renderer.DrawPoint(2, 3, 1, true);
-    renderer.ShadeCell(n - 1, n - 1, 2);
+    renderer.DrawPoint(2, 3, Stone::Black, true);
+    renderer.ShadeCell(n - 1, n - 1, Stone::White);
     QCoreApplication::processEvents();
     ASSERT_EQ(image->size(), control) << "the window changed for a picture that fits";
 
@@ -1102,7 +1102,7 @@ TEST_F(TFormaTest, RendererNotificationsRepaintThePictureControl) {
   renderer.RepaintNow();
   EXPECT_EQ(paints, 1);
   paints = 0;
-  renderer.DrawPoint(4, 4, 2, false);
+  renderer.DrawPoint(4, 4, Stone::White, false);
   EXPECT_EQ(paints, 0);  // scheduled, not painted yet
   QCoreApplication::processEvents();
   EXPECT_GE(paints, 1);
@@ -1111,7 +1111,7 @@ TEST_F(TFormaTest, RendererNotificationsRepaintThePictureControl) {
   // A window gone leaves the renderer without handlers (the sanitizer
   // catches a call into the freed window).
   forma.reset();
-  renderer.DrawPoint(4, 4, 1, false);
+  renderer.DrawPoint(4, 4, Stone::Black, false);
   renderer.RepaintNow();
 }
 

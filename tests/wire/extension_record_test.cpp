@@ -31,7 +31,7 @@ TEST(ExtensionRecord, EachRecordReadsBackFromItsText) {
       {TakeBackAnswer{.count = 1, .taken = true}, "~UNDO+ 1"},
       {TakeBackAnswer{.count = 100000, .taken = false}, "~UNDO- 100000"},
       {Held{}, "~HELD"},
-      {Held{HeldGame{.id = 0x0123456789abcdefULL, .colour = 1, .size = 13, .count = 42,
+      {Held{HeldGame{.id = 0x0123456789abcdefULL, .colour = Colour::White, .size = 13, .count = 42,
                      .checksum = 0xfedcba9876543210ULL}},
        "~HELD 0123456789abcdef 1 13 42 fedcba9876543210"},
       {ResumeAsk{.id = 0xffULL, .count = 0}, "~RESUME 00000000000000ff 0"},
