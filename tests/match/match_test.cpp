@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "fake_displays.h"
+#include "fake_link.h"
 #include "fake_ports.h"
 #include "match/board_view.h"
 #include "match/match.h"
@@ -14,20 +15,8 @@ namespace {
 
 using Rows = std::vector<std::string>;
 
-class FakeMatchWorld : public FakeMatchDisplays, public FakeSummary, public MessageSender, public LinkQuery {
- public:
-  void Send(const Message& message) override { sent.push_back(WriteRecord(message)); }
-  bool IsLinked() const override { return linked; }
-  std::uint64_t LinkChanges() const override { return changes; }
-  void SetLinked(bool l) {
-    if (l != linked) ++changes;
-    linked = l;
-  }
-
-  std::vector<std::string> sent;
-  bool linked = true;
-  std::uint64_t changes = 1;
-};
+// What the match shows, sends and asks of the link, in one.
+struct FakeMatchWorld : FakeMatchDisplays, FakeSummary, FakeSender, FakeLinkQuery {};
 
 struct MatchFixture {
   FakePorts rules;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_link.h"
 #include "fake_ports.h"
 #include "fake_window.h"
 #include "net/link.h"
@@ -13,27 +14,17 @@
 
 namespace tavik::test {
 
-class NullSender : public MessageSender {
- public:
-  void Send(const Message& message) override { sent.push_back(WriteRecord(message)); }
-  std::vector<std::string> sent;
-};
-
 struct LinkFixture {
   FakePorts rules;
   FakeWindow window;
-  NullSender sender;
+  FakeSender sender;
   HookedRecorder recorder{rules};
   Game game;
   Link* linkPtr = nullptr;
-  struct Query : LinkQuery {
-    const Link* link = nullptr;
-    bool IsLinked() const override { return link->IsLinked(); }
-    std::uint64_t LinkChanges() const override { return link->LinkChanges(); }
-  } query;
+  ForwardLinkQuery query;
   Match match{game, {&window, &window, &rules, &sender, &query, &rules, &rules, &recorder}};
   Link link{match, {&window, &rules, &recorder}};
-  LinkFixture() { query.link = &link; }
+  LinkFixture() { query.to = &link; }
 };
 
 }  // namespace tavik::test

@@ -5,6 +5,7 @@
 #include <functional>
 #include <utility>
 
+#include "fake_link.h"
 #include "fake_net.h"
 #include "fake_ports.h"
 #include "fake_window.h"
@@ -26,12 +27,6 @@ class FakeDialog : public TransferDialog {
   bool visible = false;
   bool running = false;
   int shown = 0;
-};
-
-// The match sends through the network, which is built after it.
-struct ForwardSender : MessageSender {
-  MessageSender* to = nullptr;
-  void Send(const Message& message) override { to->Send(message); }
 };
 
 // Counts what the logic tells of the opponent's actions; a test may look
