@@ -71,8 +71,12 @@ check() {
 check src/rules/board.cpp rules/history.h \
   text/cp1250.h wire/codec.h notices/notices.h match/ports.h archive/header.h net/link.h program/program.h \
   ui/board_geometry.h
+check src/rules/game.cpp rules/game.h \
+  text/cp1250.h wire/codec.h notices/notices.h match/ports.h archive/header.h net/link.h program/program.h
 check src/wire/codec.cpp rules/snapshot.h \
   text/cp1250.h notices/notices.h archive/header.h match/ports.h net/link.h program/program.h ui/tforma.h
+check src/wire/record.cpp rules/game.h \
+  text/cp1250.h notices/notices.h archive/recorder.h match/match.h net/network.h platform/qt_network.h
 check src/archive/header.cpp rules/snapshot.h \
   wire/record.h match/ports.h net/link.h program/program.h platform/archive_read.h ui/tforma.h
 check src/match/match.cpp rules/board.h \
