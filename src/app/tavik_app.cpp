@@ -45,10 +45,24 @@ namespace {
 class DialogHostPrompt : public HostPrompt {
  public:
   explicit DialogHostPrompt(QWidget* owner) : owner_(owner) {}
+  // A prompt still open goes without answering: what it would have started
+  // goes with the program.
+  ~DialogHostPrompt() override {
+    if (open_) open_->disconnect();
+  }
+  DialogHostPrompt(const DialogHostPrompt&) = delete;
+  DialogHostPrompt& operator=(const DialogHostPrompt&) = delete;
+
   bool Ask(std::string& host) override { return TFPodaj::Ask(owner_, host); }
+  // The prompt that closed last is freed here, never from its own signal.
+  void Open(std::function<void(std::optional<std::string>)> answered) override {
+    open_.reset();
+    open_ = TFPodaj::Open(owner_, std::move(answered));
+  }
 
  private:
   QWidget* owner_;
+  std::unique_ptr<TFPodaj> open_;
 };
 
 // TFArch as the restore's browser, over the archive directory. A child of the

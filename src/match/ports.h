@@ -72,6 +72,10 @@ class SummaryDisplay {
   virtual void FillSummary(const GameScore& score) = 0;
   // Shows the dialog modally with what it was last filled with.
   virtual void ShowSummaryModal() = 0;
+  // Opens the dialog modal to the main window with what it was last filled
+  // with and returns at once; one already open is raised. By default it
+  // waits as ShowSummaryModal does.
+  virtual void OpenSummary() { ShowSummaryModal(); }
 };
 
 // The one send operation of the link: a message to the opponent.

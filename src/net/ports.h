@@ -5,8 +5,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tavik {
@@ -169,6 +172,13 @@ class HostPrompt {
  public:
   virtual ~HostPrompt() = default;
   virtual bool Ask(std::string& host) = 0;
+  // The same prompt left open: answered is told the text confirmed with
+  // "Połącz", or none, when it closes. By default it waits as Ask does.
+  virtual void Open(std::function<void(std::optional<std::string> host)> answered) {
+    std::string host;
+    const bool confirmed = Ask(host);
+    if (answered) answered(confirmed ? std::optional<std::string>(std::move(host)) : std::nullopt);
+  }
 };
 
 }  // namespace tavik

@@ -54,6 +54,21 @@ bool TFPodaj::Ask(QWidget* owner, std::string& host) {
   return true;
 }
 
+std::unique_ptr<TFPodaj> TFPodaj::Open(QWidget* owner, std::function<void(std::optional<std::string>)> answered) {
+  auto prompt = std::make_unique<TFPodaj>(owner);
+  TFPodaj* open = prompt.get();
+  connect(open, &QDialog::finished, open, [open, answered = std::move(answered)](int result) {
+    if (!answered) return;
+    if (result != QDialog::Accepted) {
+      answered(std::nullopt);
+      return;
+    }
+    answered(Cp1250FromQString(open->Edit1->text()));
+  });
+  open->open();
+  return prompt;
+}
+
 void TFPodaj::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   // Here the window exists and its frame is known, so the frame is centred.

@@ -10,6 +10,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace tavik {
@@ -23,6 +26,11 @@ class TFPodaj : public QDialog {
   // Shows the prompt modally over owner; true when it was confirmed, and then
   // host holds the typed text as Windows-1250 bytes (possibly empty).
   static bool Ask(QWidget* owner, std::string& host);
+  // The same prompt opened modal to owner only, returning at once: answered
+  // is told the typed text when it was confirmed, or none, when it closes.
+  // The caller owns the prompt and frees it after it has closed (never from
+  // answered).
+  static std::unique_ptr<TFPodaj> Open(QWidget* owner, std::function<void(std::optional<std::string>)> answered);
 
   QLineEdit* Edit1;
   QPushButton* BitBtn1;  // "Połącz"

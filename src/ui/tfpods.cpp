@@ -152,6 +152,15 @@ void TFPods::ShowSummaryModal() {
   exec();
 }
 
+void TFPods::OpenSummary() {
+  if (isVisible()) {
+    raise();
+    activateWindow();
+    return;
+  }
+  open();
+}
+
 void TFPods::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   // Here the window exists and its frame is known, so the frame is centred.
