@@ -152,18 +152,21 @@ void Recorder::LetCurrentGo(bool replaced) {
   }
 }
 
-// The boxes below run a nested event loop, in which the network may start,
-// record or close a file; every caller has left the recorder consistent
-// before it shows one, and does nothing after it.
+// The boxes below stay open while the program goes on: nothing follows
+// them, and every caller has left the recorder consistent before it shows
+// one, since the network may start, record or close a file while one is
+// open.
 
 void Recorder::ShowCreateError(const std::string& name, const std::string& reason) {
   notices_.ShowError(Cp1250("Nie można utworzyć pliku archiwum ") + Cp1250(storage_.FullPath(name)) +
-                     ": " + Cp1250(reason));
+                         ": " + Cp1250(reason),
+                     {});
 }
 
 void Recorder::ShowWriteError(const std::string& name, const std::string& reason) {
   notices_.ShowError(Cp1250("Błąd zapisu do pliku archiwum ") + Cp1250(storage_.FullPath(name)) +
-                     ": " + Cp1250(reason));
+                         ": " + Cp1250(reason),
+                     {});
 }
 
 }  // namespace tavik

@@ -91,7 +91,7 @@ bool Match::PlayAndShow(int x, int y, Stone c) {
 void Match::BoardClick(std::optional<Point> point) {
   if (!Linked()) return;
   if (GameEnded()) {
-    ports_.summary->ShowSummaryModal();
+    ports_.summary->OpenSummary();
     return;
   }
   if (!MyTurn()) return;
@@ -100,11 +100,11 @@ void Match::BoardClick(std::optional<Point> point) {
   const int y = point->y;
   const MoveVerdict verdict = game_.CheckMove(*point, LocalStone());
   if (verdict == MoveVerdict::Superko) {
-    // The box runs a nested event loop, in which the link may end; nothing
-    // of this click follows it.
+    // Nothing of this click follows the box.
     ports_.notices->ShowNotice(Cp1250("Ko!"),
                                Cp1250("Ułożenie piona w tym miejscu spowodowałoby powtórzenie\r\n"
-                                      "sytuacji, która miała już miejsce na planszy."));
+                                      "sytuacji, która miała już miejsce na planszy."),
+                               {});
     return;
   }
   // An occupied point and suicide are refused without a word.
@@ -121,7 +121,7 @@ void Match::N9x91Click(int tag) {
   if (!Linked()) return;
   if (!IsPlayableBoardSize(tag)) return;
   if (!MyTurn()) {
-    ports_.notices->ShowError(Cp1250("Możesz zaproponować nową grę tylko podczas swojego ruchu."));
+    ports_.notices->ShowError(Cp1250("Możesz zaproponować nową grę tylko podczas swojego ruchu."), {});
     return;
   }
   ports_.sender->Send(NewGame{tag});
@@ -141,17 +141,17 @@ void Match::StartGameWithBlackToMove(int size, bool opponents) {
 void Match::Pasuj1Click() {
   if (!Linked()) return;
   if (GameEnded()) {
-    ports_.notices->ShowInformation(Cp1250("Nie możesz pasować. Gra jest skończona."));
+    ports_.notices->ShowInformation(Cp1250("Nie możesz pasować. Gra jest skończona."), {});
     return;
   }
   if (!MyTurn()) {
     ports_.notices->ShowInformation(
-        Cp1250("Z oczywistych względów nie możesz pasować w turze przeciwnika."));
+        Cp1250("Z oczywistych względów nie możesz pasować w turze przeciwnika."), {});
     return;
   }
   ports_.sender->Send(Pass{});
-  // HandlePass hands the turn over before its boxes open; the opponent may
-  // start a new game while the summary is open, so nothing is set after it.
+  // HandlePass hands the turn over before the summary opens; the opponent
+  // may start a new game while it is open, so nothing is set after it.
   HandlePass();
 }
 
@@ -161,14 +161,10 @@ void Match::HandlePass() {
   const bool wasEnded = GameEnded();
   game_.Pass();
   SetTurn(!MyTurn());
-  const LinkWatch watch(*ports_.link);
   ports_.recorder->RecordSnapshot(game_.History().Last());
-  // A write error box may have outlived the link: there is no game left to
-  // count, and its board is gone.
-  if (watch.Changed()) return;
   if (!wasEnded && GameEnded()) {
     ScoreIntoSummary();
-    ports_.summary->ShowSummaryModal();
+    ports_.summary->OpenSummary();
   }
 }
 
@@ -190,16 +186,13 @@ void Match::EndByResignation(Colour colour) {
 
 void Match::ShowResignation(bool openSummary) {
   const Colour colour = *ResignedColour();
-  const LinkWatch watch(*ports_.link);
   ports_.recorder->RecordResignation(colour);
-  // The write error box may have outlived the link.
-  if (watch.Changed()) return;
   GameScore score = game_.Result()->score;
   const bool won = colour != LocalColour();
   score.ResultText = Cp1250(won ? "Wygrałeś! Przeciwnik poddał grę." : "Niestety przegrałeś! Poddałeś grę.");
   ports_.summary->FillSummary(score);
   ports_.displays->ShowGameResult(ResignationLine(colour));
-  if (openSummary) ports_.summary->ShowSummaryModal();
+  if (openSummary) ports_.summary->OpenSummary();
 }
 
 void Match::OpponentResigned(std::size_t count) {
@@ -214,12 +207,7 @@ void Match::OpponentResigned(std::size_t count) {
     }
     return;
   }
-  if (game_.History().Size() == count + 1 && !MyTurn() && !ShowingOpponentPass()) {
-    const LinkWatch watch(*ports_.link);
-    WithdrawLastTurn();
-    // Cutting the file back may have opened its error box.
-    if (watch.Changed()) return;
-  }
+  if (game_.History().Size() == count + 1 && !MyTurn() && !ShowingOpponentPass()) WithdrawLastTurn();
   EndByResignation(theirs);
 }
 
@@ -238,11 +226,11 @@ bool Match::TakeBackLast() {
 }
 
 void Match::ShowSummaryAgain() {
-  if (Linked() && GameEnded()) ports_.summary->ShowSummaryModal();
+  if (Linked() && GameEnded()) ports_.summary->OpenSummary();
 }
 
 bool Match::ShowingOpponentPass() const {
-  return showingOpponentPass_ && ports_.link->LinkChanges() == opponentPassLink_;
+  return pendingPass_ && *pendingPass_ == ports_.link->LinkChanges();
 }
 
 bool Match::OpponentToAct() const { return !ShowingOpponentPass() && !MyTurn() && !GameEnded(); }
@@ -250,28 +238,32 @@ bool Match::OpponentToAct() const { return !ShowingOpponentPass() && !MyTurn() &
 void Match::OpponentMove(int x, int y) {
   if (!OpponentToAct()) return;
   if (!game_.Board().OnBoard(x, y) || game_.Board().At(x, y) != Stone::Empty) return;
-  const LinkWatch watch(*ports_.link);
   PlayAndShow(x, y, OpponentStone());
-  // Recording the move may open the write error box; a link that ended in it
-  // leaves no turn to take.
-  if (watch.Changed()) return;
   SetTurn(true);
 }
 
-void Match::OpponentPass() {
-  if (!OpponentToAct()) return;
-  const LinkWatch watch(*ports_.link);
-  const bool wasShowing = std::exchange(showingOpponentPass_, true);
-  const std::uint64_t wasLink = std::exchange(opponentPassLink_, ports_.link->LinkChanges());
+void Match::OpponentPass(std::function<void()> handled) {
+  if (!OpponentToAct()) {
+    if (handled) handled();
+    return;
+  }
+  const std::uint64_t link = ports_.link->LinkChanges();
+  pendingPass_ = link;
   // The player is told before the box waits for them.
   SignalOpponent();
-  ports_.notices->ShowNotice(Cp1250("Przeciwnik pasuje"), Cp1250("Przeciwnik odmówił położenia piona"));
-  showingOpponentPass_ = wasShowing;
-  opponentPassLink_ = wasLink;
-  // The box ran a nested event loop: the link may have ended meanwhile, and
-  // then there is no game left to count the pass in.
-  if (watch.Changed()) return;
+  ports_.notices->ShowNotice(Cp1250("Przeciwnik pasuje"), Cp1250("Przeciwnik odmówił położenia piona"),
+                             [this, link, handled = std::move(handled)] { PassNoticeClosed(link, handled); });
+}
+
+void Match::PassNoticeClosed(std::uint64_t link, const std::function<void()>& handled) {
+  // A notice of an earlier link leaves the pending pass of a later one.
+  if (pendingPass_ != link) return;
+  pendingPass_.reset();
+  // The link it was shown on has ended: there is no game left to count the
+  // pass in.
+  if (ports_.link->LinkChanges() != link) return;
   HandlePass();
+  if (handled) handled();
 }
 
 void Match::OpponentNewGame(int size) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -112,7 +113,12 @@ class Match {
   // while the opponent's pass is being shown: a flood of them would make a
   // file for every game.
   void OpponentMove(int x, int y);
-  void OpponentPass();
+  // The opponent's pass opens its notice and is counted when the notice
+  // closes, on the link it was opened on; till then the pass is pending.
+  // handled runs once the pass has been dealt with: at once when it is
+  // ignored, after the count when it is counted, never when the link has
+  // ended meanwhile.
+  void OpponentPass(std::function<void()> handled = {});
   void OpponentNewGame(int size);
 
   // The game ends at once by resignation of colour (0 black, 1 white): the
@@ -133,8 +139,8 @@ class Match {
   // back and the turn returned. False when there is no turn to take back.
   bool TakeBackLast();
 
-  // Whether the opponent's pass box is open for the link of now: that pass
-  // is not counted yet.
+  // Whether the opponent's pass is pending on the link of now: its notice is
+  // open and the pass is not counted yet.
   bool ShowingOpponentPass() const;
   // Tells the opponent signal, when there is one.
   void SignalOpponent();
@@ -165,15 +171,17 @@ class Match {
   void StartGameWithBlackToMove(int size, bool opponents = false);
   // The new game's empty board drawn and its archive file started.
   void ShowNewGame();
+  // The notice of the opponent's pass shown on link has closed.
+  void PassNoticeClosed(std::uint64_t link, const std::function<void()>& handled);
 
   Game& game_;
   MatchPorts ports_;
   BoardView view_;
-  // The opponent's pass box is open: that pass has used the opponent's turn.
-  // Kept with the link's count of changes when the box opened, so that a
-  // link made while it is still open is not held up by it.
-  bool showingOpponentPass_ = false;
-  std::uint64_t opponentPassLink_ = 0;
+  // The opponent's pass whose notice is open, with the link's count of
+  // changes when it opened: that pass has used the opponent's turn and is
+  // counted when the notice closes on the same link. A link made while it
+  // is still open is not held up by it.
+  std::optional<std::uint64_t> pendingPass_;
 };
 
 }  // namespace tavik

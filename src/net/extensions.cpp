@@ -337,8 +337,10 @@ void Extensions::TakeBackAnswered(std::uint32_t count, bool taken) {
   takeBackAsked_.reset();
   if (!taken) {
     // A refusal after the opponent has answered with a turn of its own is
-    // the request crossing that turn on the wire.
-    ports_.notices->ShowInformation(Cp1250(game_.History().Size() == count
+    // the request crossing that turn on the wire; its pass counts as one
+    // while its notice is still open.
+    const bool answeredWithATurn = game_.History().Size() != count || match_.ShowingOpponentPass();
+    ports_.notices->ShowInformation(Cp1250(!answeredWithATurn
                                                ? "Przeciwnik nie zgodził się na cofnięcie ruchu."
                                                : "Ruchu nie cofnięto: przeciwnik już odpowiedział."));
     return;

@@ -35,16 +35,12 @@ bool Link::Enter(LinkState next) {
   if (watcher_) watcher_();
   WindowDisplays& window = *ports_.window;
   if (next.phase == LinkPhase::Linked) {
-    // The new game's archive file may fail with an error box, in which the
-    // link can end; then there is no game to show.
-    const LinkWatch watch(*this);
     // A link that LinkUp made starts a fresh 9 x 9 game in its colour.
     if (const std::optional<Colour> colour = std::exchange(linkColour_, std::nullopt)) {
       match_.BeginGame(9, *colour);
     } else {
       match_.BeginGame();
     }
-    if (watch.Changed()) return true;
     match_.ShowColours();
     window.ShowSidePanel(true);
   }

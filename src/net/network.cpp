@@ -82,7 +82,7 @@ void Network::ShowListenFailure(const ListenError& error) {
         "--port 5997) lub nadaj programowi uprawnienie poleceniem: "
         "sudo setcap cap_net_bind_service=+ep <ścieżka do programu tavik>");
   }
-  ports_.notices->ShowError(text);
+  ports_.notices->ShowError(text, {});
 }
 
 void Network::ServerPortChanged() {
@@ -91,8 +91,7 @@ void Network::ServerPortChanged() {
   ports_.server->StopListening();
   ListenError error;
   if (ports_.server->Listen(error)) return;
-  // Before the box, whose own loop may run anything: nobody is waited for
-  // on a port that nothing listens on.
+  // Nobody is waited for on a port that nothing listens on.
   if (link_.ServerAccepting()) link_.SetAccepting(false);
   ShowListenFailure(error);
 }
@@ -101,11 +100,17 @@ void Network::PoczzClick() {
   if (link_.State() != kIdleLink) return;
   link_.Enter(kCallingLink);
   link_.SetAccepting(false);
-  std::string host;
-  if (!ports_.prompt->Ask(host)) {
+  // The link stays in the attempt's first step while the prompt is open.
+  ports_.prompt->Open([this](std::optional<std::string> host) { HostAnswered(std::move(host)); });
+}
+
+void Network::HostAnswered(std::optional<std::string> answer) {
+  if (link_.State() != kCallingLink) return;
+  if (!answer) {
     link_.Enter(kIdleLink);
     return;
   }
+  const std::string& host = *answer;
   // "adres:port#kod": the port and the invite code come off the host. An
   // address is shown in its short form from here on, in the status texts
   // and the reasons; a name as typed.
@@ -367,13 +372,15 @@ void Network::DispatchRecord(const Message& message) {
   // of the game is taken from it; its extension records go to the check.
   const auto admitted = [this] { return extensions_ == nullptr || extensions_->PeerAdmitted(); };
   // A move, pass or new game of the peer, or a turn record that holds none.
+  // The extensions hear of it once the turn has been dealt with; a pass is
+  // dealt with when its notice closes.
+  const auto handled = [this] {
+    if (extensions_ != nullptr) extensions_->PeerTurnHandled();
+  };
   const auto turn = [&](const auto& apply) {
     if (!admitted()) return;
-    const LinkWatch watch(link_);
     apply();
-    // A box of the turn (the pass notice, an archive error) may have
-    // outlived the link.
-    if (extensions_ != nullptr && !watch.Changed()) extensions_->PeerTurnHandled();
+    handled();
   };
   std::visit(Overloaded{
                  [&](const Chat& chat) {
@@ -382,7 +389,9 @@ void Network::DispatchRecord(const Message& message) {
                    SignalOpponent();
                  },
                  [&](const Move& move) { turn([&] { match_.OpponentMove(move.x, move.y); }); },
-                 [&](const Pass&) { turn([&] { match_.OpponentPass(); }); },
+                 [&](const Pass&) {
+                   if (admitted()) match_.OpponentPass(handled);
+                 },
                  [&](const NewGame& game) { turn([&] { match_.OpponentNewGame(game.size); }); },
                  [&](const TransferStart& start) {
                    if (admitted() && transfer_ != nullptr) transfer_->TransferStartArrived(start.colour, start.size);

@@ -167,6 +167,9 @@ class Network : public ServerEvents, public ClientEvents, public MessageSender, 
   // "Połączenie nie powiodło się" in status panel 1, with the reason in its
   // hover text.
   void ShowConnectFailure(const ConnectError& error);
+  // The host prompt has closed, with the text confirmed or none: the attempt
+  // starts, unless the link has left the prompt's step meanwhile.
+  void HostAnswered(std::optional<std::string> host);
   // The box of a listen that failed, with the ways out of a protected port.
   void ShowListenFailure(const ListenError& error);
   // The link of now has become idle: told unless the player chose "Rozłącz".

@@ -100,9 +100,7 @@ void Transfer::TransferStartArrived(Colour colour, int size) {
     Abandon(false);
     return;
   }
-  const std::uint64_t connection = c->Id();
-  // No bytes are taken until the first "." is out: a box below may let some
-  // arrive, and they wait until then.
+  // No bytes are taken until the first "." is out.
   BeginRun();
   link_.BeginTransfer(TransferSide::Receiver);
   const std::uint64_t run = run_;
@@ -110,10 +108,6 @@ void Transfer::TransferStartArrived(Colour colour, int size) {
   // The sender's colour comes in the start: this side plays the other.
   match_.BeginAdopting(size, Opponent(colour));
   ports_.recorder->StartReceivedArchive();
-  // StartReceivedArchive may have shown its error box; if the link ended meanwhile,
-  // this transfer is over before it began, whatever link there is now.
-  c = network_.CurrentConnection();
-  if (!StillRunning(run) || link_.State().phase != LinkPhase::TransferHeld || !c || c->Id() != connection) return;
   link_.TransferReceiveOpened();
   match_.AdoptPositions();
   // A stream comes without being asked for.
@@ -250,9 +244,6 @@ void Transfer::HandleAsReceiver(Connection& c) {
       return;
     }
     ports_.recorder->RecordSnapshot(s);
-    // RecordSnapshot may have shown its error box, inside which the link
-    // may have ended.
-    if (!StillRunning(run)) return;
     if (!streamCount_) c.Write(&kTransferNext, 1);
   }
 }
@@ -300,10 +291,14 @@ void Transfer::FinishTransfer() {
   if (game_.History().Empty()) {
     // Only a sender with no position sends no entry. After the box the board
     // is an empty one of the transferred size, so that what is shown, the
-    // history and the turn agree again.
-    const LinkWatch watch(match_.Link());
-    ports_.notices->ShowError(Cp1250("Błąd wewnętrzny HistLenEkualZiro"));
-    if (watch.Changed() || !game_.History().Empty()) return;
+    // history and the turn agree again: unless the link of the transfer has
+    // ended meanwhile, or the history has filled again.
+    const std::uint64_t link = match_.Link().LinkChanges();
+    ports_.notices->ShowError(Cp1250("Błąd wewnętrzny HistLenEkualZiro"), [this, link] {
+      if (match_.Link().LinkChanges() != link || !game_.History().Empty()) return;
+      match_.ContinueFromHistory();
+    });
+    return;
   }
   match_.ContinueFromHistory();
 }

@@ -61,6 +61,10 @@ class ModalDriver {
     holds_.push_back({owner, kind, std::move(until), QDeadlineTimer(timeoutMs)});
   }
 
+  // Runs right after each window has been answered, with what was answered:
+  // a test can see there what the answer did before anything else runs.
+  std::function<void(const AnsweredWindow&)> onAnswered;
+
   const std::vector<AnsweredWindow>& Answered() const { return answered_; }
   // The windows of one kind that the given main window owned, oldest first.
   std::vector<AnsweredWindow> AnsweredFor(const QWidget* owner, ModalKind kind) const {
@@ -103,6 +107,12 @@ class ModalDriver {
   }
 
   void Answer() {
+    const std::size_t before = answered_.size();
+    AnswerTopmost();
+    if (onAnswered && answered_.size() > before) onAnswered(answered_.back());
+  }
+
+  void AnswerTopmost() {
     QWidget* modal = QApplication::activeModalWidget();
     if (modal == nullptr || !modal->isVisible()) return;
     const QWidget* owner = modal->parentWidget() ? modal->parentWidget()->window() : nullptr;

@@ -278,6 +278,7 @@ TEST_F(LinkedPrograms, GameWithACaptureTwoPassesAndANew13x13Game) {
 
   // The side that passed second may not start the next game.
   black.Window().N13x131->trigger();
+  ASSERT_TRUE(WaitUntil([&] { return driver.AnsweredFor(&black.Window(), ModalKind::MessageBox).size() >= 2u; }));
   const auto refusals = driver.AnsweredFor(&black.Window(), ModalKind::MessageBox);
   ASSERT_EQ(refusals.size(), 2u);
   EXPECT_EQ(refusals[1].caption, QStringLiteral("Error"));
@@ -578,8 +579,8 @@ TEST_F(LinkedPrograms, ANewGameThatArrivesWhileTheSummaryIsStillOpenIsPlayable) 
                QApplication::activeModalWidget() == &black.Summary();
       },
       [&] { white.Window().N13x131->trigger(); });
-  black.Window().Pasuj1->trigger();  // returns when black closes its summary
-  ASSERT_TRUE(script.Done());
+  black.Window().Pasuj1->trigger();  // the summary opens and the command returns
+  ASSERT_TRUE(WaitUntil([&] { return script.Done() && !black.Summary().isVisible(); }));
   ASSERT_EQ(black.Logic().game.Board().Size(), 13);
   ASSERT_EQ(white.Logic().game.Board().Size(), 13);
   EXPECT_EQ(black.Logic().game.History().Passes(), 0);
@@ -608,8 +609,8 @@ TEST_F(LinkedPrograms, AMoveThatArrivesWhileTheArchiveErrorIsOpenGivesTheTurn) {
                 QTest::mouseClick(black.Window().Image, Qt::LeftButton, Qt::NoModifier,
                                   PixelOf(black.Window(), 4, 4));
               });
-  white.Window().N13x131->trigger();  // returns when white closes the error
-  ASSERT_TRUE(script.Done());
+  white.Window().N13x131->trigger();  // the error opens and the command returns
+  ASSERT_TRUE(WaitUntil([&] { return script.Done() && driver.AnsweredFor(&white.Window(), ModalKind::MessageBox).size() == 1u; }));
   const auto boxes = driver.AnsweredFor(&white.Window(), ModalKind::MessageBox);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, QStringLiteral("Error"));
@@ -876,14 +877,29 @@ TEST(ConnectionAttempt, FailsBackToIdle) {
       client.Window().show();
       driver.Forget();
       driver.SetHost(a.host);
+      // The prompt opens and the command returns; what its answer started is
+      // looked at as soon as it has been answered.
+      LinkState stateAtAnswer = kIdleLink;
+      QString statusAtAnswer, tipAtAnswer;
+      bool rozczAtAnswer = false, poczzAtAnswer = true;
+      driver.onAnswered = [&](const AnsweredWindow& answered) {
+        if (answered.kind != ModalKind::HostPrompt) return;
+        stateAtAnswer = client.Logic().link.State();
+        statusAtAnswer = Status(client, 1);
+        tipAtAnswer = client.Window().StatusPanel[1]->toolTip();
+        rozczAtAnswer = client.Window().Rozcz->isEnabled();
+        poczzAtAnswer = client.Window().Poczz->isEnabled();
+      };
       client.Window().Poczz->trigger();
+      EXPECT_TRUE(WaitUntil([&] { return !driver.AnsweredFor(&client.Window(), ModalKind::HostPrompt).empty(); }));
+      driver.onAnswered = nullptr;
       EXPECT_EQ(driver.AnsweredFor(&client.Window(), ModalKind::HostPrompt).size(), 1u);
       if (a.attemptStarts) {
-        EXPECT_EQ(client.Logic().link.State(), kAwaitingGreetingLink);
-        EXPECT_EQ(Status(client, 1), QStringLiteral("Rozpoczęto łączenie z ") + (a.shown.isEmpty() ? a.host : a.shown));
-        EXPECT_TRUE(client.Window().StatusPanel[1]->toolTip().isEmpty());
-        EXPECT_TRUE(client.Window().Rozcz->isEnabled());
-        EXPECT_FALSE(client.Window().Poczz->isEnabled());
+        EXPECT_EQ(stateAtAnswer, kAwaitingGreetingLink);
+        EXPECT_EQ(statusAtAnswer, QStringLiteral("Rozpoczęto łączenie z ") + (a.shown.isEmpty() ? a.host : a.shown));
+        EXPECT_TRUE(tipAtAnswer.isEmpty());
+        EXPECT_TRUE(rozczAtAnswer);
+        EXPECT_FALSE(poczzAtAnswer);
       }
       ASSERT_TRUE(WaitUntil([&] { return IsIdle(client); }));
       EXPECT_EQ(Status(client, 1), kAttemptFailed);

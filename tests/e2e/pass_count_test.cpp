@@ -197,6 +197,8 @@ TEST_P(AllPassHistories, BothEndsCountThePassesAlikeAndTheSideToMovePlays) {
           EXPECT_TRUE(peer->Ended());
           ASSERT_TRUE(WaitUntil([&] { return program.match.GameEnded(); }));
           EXPECT_EQ(program.game.History().Passes(), count.passes + 1);
+          // The summary opened without waiting; the driver closes it.
+          EXPECT_TRUE(WaitUntil([&] { return !driver.AnsweredFor(&app->Window(), ModalKind::Summary).empty(); }));
           EXPECT_EQ(driver.AnsweredFor(&app->Window(), ModalKind::Summary).size(), 1u);
         }
       }

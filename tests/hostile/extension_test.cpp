@@ -333,6 +333,10 @@ TEST(HostileExtensions, LiesAndGarbageDoNoMoreThanTheRecordsAsk) {
     EXPECT_EQ(after.ended, attack.peerResigns);
     after.ended = before.ended;
     EXPECT_TRUE(after == before) << "the game changed";
+    // A resignation's summary opens without waiting; the driver closes it.
+    if (attack.peerResigns) {
+      EXPECT_TRUE(e2e::WaitUntil([&] { return !BoxesOf(program).empty(); }, 30000));
+    }
     const std::vector<e2e::AnsweredWindow> boxes = BoxesOf(program);
     if (attack.peerResigns) {
       ASSERT_EQ(boxes.size(), 1u);

@@ -1,6 +1,6 @@
-// What a peer sends and nobody reads is held only up to a bound: a stream of
-// records while the program sits in the opponent's pass notice, in either
-// role, and callers that are refused while they send. A caller that resets
+// What a peer sends is held only up to a bound: a stream of records while
+// the opponent's pass notice is open, in either role, is read and shown as
+// it comes, and what callers that are refused send is never read. A caller that resets
 // at once never becomes an opponent without an address, and a pass that came
 // with the reset leaves no notice open over the idle window.
 
@@ -31,44 +31,40 @@ namespace {
 // freed memory (kept at 8 MiB) and the allocator's own slack.
 constexpr std::uint64_t kMemoryGrowthBound = 16u << 20;
 
-// Records taken after the box has closed, with no box open: a long burst.
+// Records sent after the first part of a stream: a long burst.
 constexpr int kTailRecords = 32768;
 
 
 // The peer passes and then streams while the program's player leaves the
-// pass notice open: the system holds the peer back once the program's read
-// buffer is full, and the program's memory hardly grows. Once the notice is
-// closed, every record the peer got through, and a long burst after them, is
-// taken whole and in order.
-TEST(HostileNetwork, AStreamWhileThePassNoticeIsOpenIsHeldBack) {
+// pass notice open: the program goes on reading meanwhile, so the peer gets
+// more through than the system could hold for it, each chat line is shown in
+// order while the notice is still open, and the program's memory hardly
+// grows. The pass is counted only when the notice closes.
+TEST(HostileNetwork, AStreamWhileThePassNoticeIsOpenIsShownAtOnce) {
   // As the caller the program, black, moves first; then the peer may pass.
   AttackInBothRoles([&](ProgramUnderAttack& program, RawPeer& peer, Role) {
     TavikApp& app = program.App();
     const std::uint64_t bound = HeldBackBound();
-    RecordStream stream(peer, bound + (64u << 20), kTailRecords);
+    RecordStream stream(peer, 2 * bound, kTailRecords);
     PeakMemory memory;
-    std::uint64_t pushedWhileOpen = 0;
     bool released = false;
     program.Driver().Hold(&app.Window(), e2e::ModalKind::MessageBox, [&] { return released; }, 600000);
     e2e::Script script;
-    script
-        .Then([&] { return app.Notices().OpenBox() != nullptr; }, [&] { stream.Start(); })
-        .Then(
-            [&] {
-              memory.Sample();
-              return stream.StoppedPushing();
-            },
-            [&] {
-              memory.Sample();
-              pushedWhileOpen = stream.PushedBeforeStop();
-              released = true;
-            });
+    script.Then([&] { return app.Notices().OpenBox() != nullptr; }, [&] { stream.Start(); });
     ASSERT_TRUE(peer.SendRecord("*"));
-    ASSERT_TRUE(e2e::WaitUntil([&] { return script.Done() && stream.Done() && StreamEndShown(app); }, 600000));
+    ASSERT_TRUE(e2e::WaitUntil(
+        [&] {
+          memory.Sample();
+          return script.Done() && stream.Done() && StreamEndShown(app);
+        },
+        600000));
     ASSERT_TRUE(stream.Join());
 
-    EXPECT_LE(pushedWhileOpen, bound) << "the peer was not held back";
-    EXPECT_LT(memory.Growth(), kMemoryGrowthBound) << "pushed " << pushedWhileOpen << " bytes";
+    // All of it came while the notice was open, and it still is.
+    ASSERT_NE(app.Notices().OpenBox(), nullptr);
+    EXPECT_EQ(app.Notices().OpenBox()->windowTitle(), QStringLiteral("Przeciwnik pasuje"));
+    EXPECT_GT(stream.Pushed(), bound) << "the peer was held back";
+    EXPECT_LT(memory.Growth(), kMemoryGrowthBound) << "pushed " << stream.Pushed() << " bytes";
     // Every chat line of the stream, in order, up to the last one sent.
     const ChatNumbers chat = ReadChatNumbers(app);
     ASSERT_FALSE(chat.numbers.empty());
@@ -77,7 +73,10 @@ TEST(HostileNetwork, AStreamWhileThePassNoticeIsOpenIsHeldBack) {
     for (std::size_t k = 1; k < chat.numbers.size(); ++k) {
       ASSERT_EQ(chat.numbers[k], chat.numbers[k - 1] + 1) << "a record lost or out of order at line " << k;
     }
-    // The pass was counted when the notice closed; the link goes on.
+    EXPECT_EQ(app.Logic().game.History().Passes(), 0) << "the pass counted before its notice closed";
+    // The pass is counted when the notice closes; the link goes on.
+    released = true;
+    ASSERT_TRUE(e2e::WaitUntil([&] { return app.Notices().OpenBox() == nullptr; }, 30000));
     EXPECT_TRUE(e2e::IsLinked(app));
     EXPECT_EQ(app.Logic().game.History().Passes(), 1);
     const auto boxes = program.Driver().AnsweredFor(&app.Window(), e2e::ModalKind::MessageBox);

@@ -52,6 +52,8 @@ TEST(HostileWindow, PassesAndMovesAfterTheEndOpenNoBox) {
   std::string pass;
   ASSERT_TRUE(peer.ReceiveRecord(pass));
   ASSERT_EQ(pass, "*");
+  // The summary opened without waiting; the driver closes it.
+  ASSERT_TRUE(e2e::WaitUntil([&] { return program.Driver().Answered().size() >= 2u; }, 30000));
   const std::vector<e2e::AnsweredWindow> shown = program.Driver().Answered();
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0].caption, QStringLiteral("Przeciwnik pasuje"));

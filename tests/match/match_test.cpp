@@ -456,13 +456,16 @@ TEST(Match, LinkLostWhileThePassBoxIsOpenCountsNoPass) {
   EXPECT_TRUE(f.game.History().Empty());
 }
 
-TEST(Match, ALinkThatEndsWhileAWriteErrorIsOpenStopsTheStep) {
+// A write error box is left open and runs nothing: the step that recorded
+// has gone to its end before the link can end while the box is still open.
+TEST(Match, AStepGoesToItsEndBeforeALinkEndWhileItsWriteErrorIsOpen) {
   struct Case {
     const char* what;
     bool myTurn;                               // at the start
     std::function<void(MatchFixture&)> before;  // recorded without a box
-    std::function<void(MatchFixture&)> step;    // its record's box ends the link
-    // The turn is handed over after the record (a pass hands it over before).
+    std::function<void(MatchFixture&)> step;    // its record's box stays open
+    // The step is the opponent's move, which hands the turn over after the
+    // record; otherwise the game's second pass, counted at once.
     bool turnAfterRecord;
   };
   const std::vector<Case> cases = {
@@ -479,21 +482,23 @@ TEST(Match, ALinkThatEndsWhileAWriteErrorIsOpenStopsTheStep) {
     f.Start(9, 0, c.myTurn);
     c.before(f);
     const bool myTurn = f.match.MyTurn();
-    const bool czJa = f.world.czJa, czOn = f.world.czOn;
     int boxes = 0;
-    f.recorder.whileWriting = [&] {
-      ++boxes;
-      f.world.SetLinked(false);
-    };
+    f.recorder.whileWriting = [&] { ++boxes; };
     c.step(f);
+    f.world.SetLinked(false);
     EXPECT_EQ(boxes, 1);
-    EXPECT_EQ(f.world.summariesShown, 0);
-    EXPECT_TRUE(f.world.filled.empty()) << "a game that is gone was counted";
     if (c.turnAfterRecord) {
-      // Nothing after the record: the turn stays where it was.
-      EXPECT_EQ(f.match.MyTurn(), myTurn);
-      EXPECT_EQ(f.world.czJa, czJa);
-      EXPECT_EQ(f.world.czOn, czOn);
+      // The turn came over after the record.
+      EXPECT_NE(f.match.MyTurn(), myTurn);
+      EXPECT_TRUE(f.world.czJa);
+      EXPECT_FALSE(f.world.czOn);
+      EXPECT_EQ(f.world.summariesShown, 0);
+      EXPECT_TRUE(f.world.filled.empty());
+    } else {
+      // The game was counted and its summary opened.
+      EXPECT_EQ(f.world.summariesShown, 1);
+      EXPECT_EQ(f.world.filled.size(), 1u);
+      EXPECT_FALSE(f.world.czJa || f.world.czOn) << "turn boxes ticked after the end";
     }
   }
 }
@@ -915,10 +920,10 @@ TEST(Match, WhatHappensInsideTheResignationsWriteErrorBox) {
   struct Case {
     const char* what;
     std::function<void(MatchFixture&)> inside;
-    bool summary;  // the result is shown once the box is closed
+    bool summary;  // the result is shown
   };
   const std::vector<Case> cases = {
-      {"the link ends", [](MatchFixture& f) { f.world.SetLinked(false); }, false},
+      {"the link ends", [](MatchFixture& f) { f.world.SetLinked(false); }, true},
       {"the opponent's move arrives", [](MatchFixture& f) { f.match.OpponentMove(2, 2); }, true},
       {"the opponent's pass arrives", [](MatchFixture& f) { f.match.OpponentPass(); }, true},
       {"the player clicks the board", [](MatchFixture& f) { f.Click(6, 6); }, true},
@@ -929,8 +934,12 @@ TEST(Match, WhatHappensInsideTheResignationsWriteErrorBox) {
     f.Start(9, 0, true);
     f.Click(4, 4);
     const std::size_t sent = f.world.sent.size();
-    f.recorder.whileResigning = [&] { c.inside(f); };
+    int boxes = 0;
+    f.recorder.whileResigning = [&] { ++boxes; };
     f.match.EndByResignation(Colour::Black);
+    // The box is left open; what happens while it is comes after the step.
+    ASSERT_EQ(boxes, 1);
+    c.inside(f);
     // The game had ended before the box opened: nothing is played in it.
     EXPECT_EQ(f.game.History().Size(), 1u);
     EXPECT_EQ(StoneValue(f.game.Board().At(2, 2)), 0);

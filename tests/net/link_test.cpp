@@ -132,9 +132,13 @@ TEST(Link, ALinkThatEndsWhileTheNewGameBoxIsOpenShowsNoGame) {
       f.link.Enter(kCallingLink);
       f.link.Enter(kAwaitingGreetingLink);
     }
-    f.recorder.whileStarting = [&] { f.link.Enter(kIdleLink); };
+    int starts = 0;
+    f.recorder.whileStarting = [&] { ++starts; };
     if (server) f.link.LinkUpAsServer("10.0.0.7", "peer");
     else f.link.LinkUpAsClient("10.0.0.7", "peer");
+    // The new game's file error box is left open; the link ends meanwhile.
+    ASSERT_EQ(starts, 1);
+    f.link.Enter(kIdleLink);
     EXPECT_EQ(f.link.State(), kIdleLink);
     EXPECT_FALSE(f.window.panelShown);
     EXPECT_FALSE(f.window.czJa);

@@ -159,6 +159,7 @@ struct HandFed : Side {
   void Arrive(const std::string& bytes) {
     peer.Arrive(bytes);
     net.ServDataAvailable(peer);
+    transferNotices.RunLeftOpen();
   }
   void ArriveAll(const std::vector<std::string>& arrivals) {
     for (const std::string& bytes : arrivals) Arrive(bytes);
@@ -669,7 +670,9 @@ TEST(TransferFraming, WholeTransferInArrivalsOfAnySize) {
   }
 }
 
-TEST(TransferBoxes, LinkEndingInsideAnArchiveErrorBoxStopsTheReceiver) {
+// The archive's error box is left open: the receiver's first "." has gone
+// out when the link ends while the box is still open.
+TEST(TransferBoxes, LinkEndingWhileAnArchiveErrorBoxIsOpenStopsTheReceiver) {
   const auto history = MakeHistory(2, 0);
   struct Case {
     const char* what;
@@ -688,16 +691,16 @@ TEST(TransferBoxes, LinkEndingInsideAnArchiveErrorBoxStopsTheReceiver) {
   };
   const std::vector<Case> cases = {
       {"create fails, the box is closed", true, nullptr, LinkRole::Waiting, ".", true},
-      {"create fails, the peer leaves meanwhile", true, leave, LinkRole::None, "", false},
-      {"create fails, the peer leaves and another links", true, leaveAndRelink, LinkRole::Waiting, "", false},
-      {"a write fails, the peer leaves meanwhile", false, leave, LinkRole::None, ".", false},
-      {"a write fails, the peer leaves and another links", false, leaveAndRelink, LinkRole::Waiting, ".", false},
+      {"create fails, the peer leaves meanwhile", true, leave, LinkRole::None, ".", false},
+      {"create fails, the peer leaves and another links", true, leaveAndRelink, LinkRole::Waiting, ".", false},
+      {"a write fails, the peer leaves meanwhile", false, leave, LinkRole::None, "..", false},
+      {"a write fails, the peer leaves and another links", false, leaveAndRelink, LinkRole::Waiting, "..", false},
   };
   for (const Case& c : cases) {
     HandFed s;
     FakeConnection next{2, "10.0.0.3", "c.example"};
     (c.createFails ? s.transferRecorder.createFails : s.transferRecorder.writeFails) = true;
-    s.transferNotices.whileNextErrorOpen = [&] {
+    s.transferNotices.afterNextError = [&] {
       if (c.insideBox) c.insideBox(s, next);
     };
     s.Arrive(RecordBytes("+09"));
@@ -709,7 +712,8 @@ TEST(TransferBoxes, LinkEndingInsideAnArchiveErrorBoxStopsTheReceiver) {
     EXPECT_EQ(s.net.InTransfer(), c.running) << c.what;
     EXPECT_EQ(s.dialog.visible, c.running) << c.what;
     if (c.createFails) {
-      EXPECT_EQ(s.dialog.shown, c.running ? 1 : 0) << c.what;
+      // The wait dialog opened before the link could end.
+      EXPECT_EQ(s.dialog.shown, 1) << c.what;
     }
     if (c.after == LinkRole::Waiting && !c.running) {
       // The new opponent gets its greeting and nothing of the old transfer.
@@ -1025,7 +1029,7 @@ TEST(StreamTransfer, TheRestOfTheStreamArrivingInsideAWriteErrorBoxKeepsItsOrder
   r.Arrive(FastRecord(history.size()) + RecordBytes("+09") + Bytes(history[0]));
   r.transferRecorder.writeFails = true;
   std::vector<PositionSnapshot> rest(history.begin() + 2, history.end());
-  r.transferNotices.whileNextErrorOpen = [&] {
+  r.transferNotices.afterNextError = [&] {
     r.transferRecorder.writeFails = false;
     r.Arrive(Bytes(rest) + "=");
   };

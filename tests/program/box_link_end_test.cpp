@@ -1,9 +1,10 @@
-// A link that ends while one of the program's modal boxes is open. A box runs
-// a nested event loop, in which the peer's close (or this side's own
-// "Rozłącz") is handled; when the box closes, the step that opened it must
-// find its link gone and stop. The whole program runs with its real main
+// A link that ends while one of the program's modal boxes is open. A box
+// that waits runs a nested event loop, in which the peer's close (or this
+// side's own "Rozłącz") is handled; a box left open lets the step return and
+// the close come afterwards. Either way, when the box closes, what follows it
+// must find its link gone and stop. The whole program runs with its real main
 // window, summary dialog and wait dialog; the link, the boxes and the archive
-// directory are stand-ins, so that a box can end the link while it is "open".
+// directory are stand-ins, so that the link can end while a box is "open".
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,8 @@ class Side : public WholeProgram {
     storage.files[kBrokenFile].bytes = std::vector<std::uint8_t>(40, 7);
     Build(&browser);
     czek->closeRequested = [this] { return program->transfer.DialogCloseRequested(); };
+    // The boxes left open stay open until AnswerOpenBoxes.
+    notices.holdOpen = true;
     notices.whileOpen = [this](const std::string& box) { Opened(box); };
     notices.whileAsked = [this] { Opened("question " + notices.asked.back()); };
     summary->whileOpen = [this] { Opened("summary"); };
@@ -109,6 +112,23 @@ class Side : public WholeProgram {
     Conn().Arrive(bytes);
     if (IsServer()) program->network.ServDataAvailable(*serverConn_);
     else program->network.SockDataAvailable();
+    AnswerOpenBoxes();
+  }
+
+  // The player answers the boxes left open, oldest first (OK, or the usual
+  // answer to a question), except the one the link is to end in: the link
+  // ends while that one is open.
+  void AnswerOpenBoxes() {
+    while (!notices.pending.empty()) {
+      const FakeNotices::PendingBox& box = notices.pending.front();
+      const std::string shown = box.question ? "question " + box.box : box.box;
+      if (!linkEnded && !target_.empty() && shown.rfind(target_, 0) == 0) {
+        target_.clear();
+        EndLink();
+        continue;  // the end closed it, or it is answered next
+      }
+      notices.CloseOldest(notices.answer);
+    }
   }
 
   // Stones in turn from black's first move: this side clicks its own, the
@@ -202,11 +222,20 @@ class Side : public WholeProgram {
       rozlaczing_ = true;
       if (fromWaitDialog) czek->close();
       else program->RozczClick();
+      // Its question left open is answered "Tak".
+      for (std::size_t i = 0; i < notices.pending.size(); ++i) {
+        if (notices.pending[i].question && notices.pending[i].caption == Cp1250("Rozłącz")) {
+          notices.Close(i, true);
+          break;
+        }
+      }
       rozlaczing_ = false;
       if (Conn().closes == closes) ADD_FAILURE() << "Rozłącz closed nothing";
     }
     if (IsServer()) program->network.ServClientRemoved(*serverConn_);
     else program->network.SockClose();
+    shownAtEnd_ = notices.shown.size();
+    askedAtEnd_ = notices.asked.size();
   }
 
   void Opened(const std::string& box) {
@@ -226,6 +255,10 @@ class Side : public WholeProgram {
     EXPECT_FALSE(window->Paniel->isVisible()) << "the side panel is shown";
     EXPECT_FALSE(window->czJa->isChecked()) << "own turn box ticked";
     EXPECT_FALSE(window->czOn->isChecked()) << "opponent's turn box ticked";
+    // Boxes and questions left open that opened after the end count too.
+    for (std::size_t i = shownAtEnd_; i < notices.shown.size(); ++i) openedAfterEnd.push_back(notices.shown[i]);
+    for (std::size_t i = askedAtEnd_; i < notices.asked.size(); ++i)
+      openedAfterEnd.push_back("question " + notices.asked[i]);
     EXPECT_TRUE(openedAfterEnd.empty()) << "opened after the link ended: " << openedAfterEnd.front();
     EXPECT_FALSE(pods->isVisible());
     EXPECT_FALSE(czek->isVisible()) << "the wait dialog is still shown";
@@ -251,6 +284,9 @@ class Side : public WholeProgram {
   Way way_;
   std::string target_;
   bool rozlaczing_ = false;
+  // The boxes and the questions shown when the link had ended.
+  std::size_t shownAtEnd_ = 0;
+  std::size_t askedAtEnd_ = 0;
   std::unique_ptr<FakeConnection> serverConn_;
   LinkNonces oldNonces_;
 };
@@ -488,6 +524,7 @@ TEST(LinkEndsWhileABoxIsOpen, TheSideEndsIdleWithNothingLeftOpen) {
         Side side(role, way);
         ASSERT_TRUE(side.exposed);
         row.prepare(side);
+        side.AnswerOpenBoxes();
         ASSERT_FALSE(side.linkEnded) << "the link ended before the step";
         if (row.target.empty()) {
           row.step(side);
@@ -497,6 +534,7 @@ TEST(LinkEndsWhileABoxIsOpen, TheSideEndsIdleWithNothingLeftOpen) {
         } else {
           side.EndLinkIn(row.target);
           row.step(side);
+          side.AnswerOpenBoxes();
           ASSERT_TRUE(side.linkEnded) << "the box never opened; shown: "
                                       << (side.notices.shown.empty() ? "nothing" : side.notices.shown.back());
         }

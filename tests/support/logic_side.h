@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "fake_link.h"
 #include "fake_net.h"
@@ -40,17 +41,33 @@ struct CountingSignal : OpponentSignal {
   }
 };
 
-// The transfer's notices: recorded like all others, and a test may run events
-// of its own while the next error box is "open" (its nested event loop).
+// The transfer's notices: recorded like all others, and a test may look at
+// the logic while the next error box is "open", or run events of its own
+// once the step that opened it has returned with the box left open.
 struct BoxNotices : Notices {
   explicit BoxNotices(FakePorts* to) : to(to) {}
   FakePorts* to;
   std::function<void()> whileNextErrorOpen;
+  std::function<void()> afterNextError;
   void ShowNotice(const std::string& caption, const std::string& text) override { to->ShowNotice(caption, text); }
   void ShowError(const std::string& text) override {
     to->ShowError(text);
     if (auto inside = std::exchange(whileNextErrorOpen, nullptr)) inside();
+    if (auto after = std::exchange(afterNextError, nullptr)) leftOpen_.push_back(std::move(after));
   }
+  // Runs what waits for the step to have returned, oldest first.
+  void RunLeftOpen() {
+    while (!leftOpen_.empty()) {
+      const std::function<void()> after = std::move(leftOpen_.front());
+      leftOpen_.erase(leftOpen_.begin());
+      after();
+    }
+  }
+
+ private:
+  std::vector<std::function<void()>> leftOpen_;
+
+ public:
   void ShowInformation(const std::string& text) override { to->ShowInformation(text); }
   bool Ask(const std::string& caption, const std::string& text) override { return to->Ask(caption, text); }
 };
@@ -65,11 +82,11 @@ struct FailingRecorder : GameRecorder {
   bool writeFails = false;
   void StartArchive() override {
     to->StartArchive();
-    if (createFails) notices->ShowError(Cp1250("Nie można utworzyć pliku archiwum"));
+    if (createFails) notices->ShowError(Cp1250("Nie można utworzyć pliku archiwum"), {});
   }
   void RecordSnapshot(const PositionSnapshot& s) override {
     to->RecordSnapshot(s);
-    if (writeFails) notices->ShowError(Cp1250("Nie można zapisać pliku archiwum"));
+    if (writeFails) notices->ShowError(Cp1250("Nie można zapisać pliku archiwum"), {});
   }
   void CloseArchive() override { to->CloseArchive(); }
   void RecordResignation(Colour colour) override { to->RecordResignation(colour); }
