@@ -562,6 +562,39 @@ TEST_F(LinkedPrograms, TheLinkEndsWhileThePassBoxIsStillOpen) {
   EXPECT_TRUE(driver.AnsweredFor(&black.Window(), ModalKind::Summary).empty());
 }
 
+TEST_F(LinkedPrograms, AChatLineThatArrivesWhileThePassNoticeIsOpenIsShownAtOnce) {
+  TavikApp& black = Client();
+  TavikApp& white = Server();
+  ASSERT_TRUE(Play(black, white, 4, 4));
+  // Black leaves the pass notice open; white writes a line meanwhile, which
+  // black's window shows with the notice still open and the pass not yet
+  // counted. Black then closes the notice, and the pass counts.
+  bool released = false;
+  driver.Hold(&black.Window(), ModalKind::MessageBox, [&] { return released; }, 60000);
+  const QString line = QStringLiteral("Przeciwnik> zaczekam");
+  const auto lineShown = [&] { return black.Window().Memo->toPlainText().contains(line); };
+  Script script;
+  script.Then([&] { return black.Notices().OpenBox() != nullptr; },
+              [&] { TypeChat(white, QStringLiteral("zaczekam")); });
+  white.Window().Pasuj1->trigger();
+  ASSERT_TRUE(WaitUntil([&] { return script.Done() && lineShown(); }));
+  ASSERT_NE(black.Notices().OpenBox(), nullptr) << "the line waited for the notice";
+  EXPECT_EQ(black.Notices().OpenBox()->windowTitle(), QStringLiteral("Przeciwnik pasuje"));
+  EXPECT_EQ(black.Logic().game.History().Passes(), 0);
+  EXPECT_FALSE(black.Logic().match.MyTurn());
+  EXPECT_TRUE(driver.AnsweredFor(&black.Window(), ModalKind::MessageBox).empty());
+
+  released = true;
+  ASSERT_TRUE(WaitUntil([&] { return black.Notices().OpenBox() == nullptr && black.Logic().match.MyTurn(); }));
+  EXPECT_EQ(black.Logic().game.History().Passes(), 1);
+  EXPECT_EQ(white.Logic().game.History().Passes(), 1);
+  EXPECT_TRUE(black.Window().czJa->isChecked());
+  const auto boxes = driver.AnsweredFor(&black.Window(), ModalKind::MessageBox);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, QStringLiteral("Przeciwnik pasuje"));
+  ASSERT_TRUE(Play(black, white, 6, 6));
+}
+
 TEST_F(LinkedPrograms, ANewGameThatArrivesWhileTheSummaryIsStillOpenIsPlayable) {
   TavikApp& black = Client();
   TavikApp& white = Server();
