@@ -10,7 +10,10 @@
 //   lines appended, then painted);
 // - a chat flood: 300,000 chat lines of 255 characters, then a move. Timed:
 //   from the moment the peer has sent the last chat line to the move being
-//   applied; the resident memory after the flood is reported.
+//   applied; the resident memory after the flood is reported;
+// - chat while a box is open: the peer passes, the program's player leaves
+//   the pass notice open, and the peer writes chat lines one at a time.
+//   Timed: from the peer's write of a line to its line in the chat area.
 
 #include <benchmark/benchmark.h>
 
@@ -23,9 +26,11 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hostile_peer.h"
+#include "platform/qt_notices.h"
 #include "process_memory.h"
 #include "runs.h"
 #include "socket_pair.h"
@@ -218,6 +223,75 @@ void BM_ChatFloodThenMove(benchmark::State& state) {
   state.SetLabel("last chat line sent to the move applied");
 }
 BENCHMARK(BM_ChatFloodThenMove)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The peer passes and the notice stays open; then it writes 20 chat lines,
+// each once the one before is shown: the delay from a line's write to its
+// line in the chat area, the notice open all the while.
+void BM_ChatWhileABoxIsOpen(benchmark::State& state) {
+  constexpr int kLines = 20;
+  std::vector<double> delays;
+  for (auto _ : state) {
+    ProgramUnderAttack program;
+    RawPeer peer;
+    if (!program.Link(peer)) {
+      state.SkipWithError("no link");
+      return;
+    }
+    Program& logic = program.Logic();
+    TavikApp& app = program.App();
+    bool released = false;
+    program.Driver().Hold(&app.Window(), e2e::ModalKind::MessageBox, [&] { return released; }, 600000);
+    if (!peer.SendRecord("*") || !e2e::WaitUntil([&] { return app.Notices().OpenBox() != nullptr; }, 30000)) {
+      state.SkipWithError("the pass notice did not open");
+      return;
+    }
+    // Each line is stamped as it appears, from the chat area's own signal.
+    std::atomic<int> shown{-1};
+    std::vector<std::int64_t> sentAt(kLines, 0), shownAt(kLines, 0);
+    QPlainTextEdit* memo = app.Window().Memo;
+    const QMetaObject::Connection watch = QObject::connect(memo, &QPlainTextEdit::textChanged, [&] {
+      const int next = shown + 1;
+      if (next >= kLines) return;
+      if (!memo->toPlainText().endsWith(QStringLiteral("Przeciwnik> linia %1").arg(next))) return;
+      shownAt[static_cast<std::size_t>(next)] = NowNs();
+      shown = next;
+    });
+    PeerScript script(peer, [&] {
+      for (int i = 0; i < kLines; ++i) {
+        sentAt[static_cast<std::size_t>(i)] = NowNs();
+        if (!peer.SendRecord("&linia " + std::to_string(i))) return false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (shown < i) {
+          if (std::chrono::steady_clock::now() > deadline) return false;
+          std::this_thread::yield();
+        }
+      }
+      return true;
+    });
+    const bool all = e2e::WaitUntil([&] { return shown == kLines - 1; }, 60000, true);
+    QObject::disconnect(watch);
+    const bool stillOpen = app.Notices().OpenBox() != nullptr && logic.game.History().Passes() == 0;
+    released = true;
+    if (!script.Join() || !all || !stillOpen) {
+      state.SkipWithError("the lines were not shown while the notice was open");
+      return;
+    }
+    double longest = 0;
+    for (int i = 0; i < kLines; ++i) {
+      const double ms = static_cast<double>(shownAt[static_cast<std::size_t>(i)] - sentAt[static_cast<std::size_t>(i)]) / 1e6;
+      delays.push_back(ms);
+      longest = std::max(longest, ms);
+    }
+    state.SetIterationTime(longest / 1e3);
+  }
+  if (!delays.empty()) {
+    state.counters["max_ms"] = *std::max_element(delays.begin(), delays.end());
+    std::sort(delays.begin(), delays.end());
+    state.counters["median_ms"] = delays[delays.size() / 2];
+  }
+  state.SetLabel("chat line written to shown, the pass notice open");
+}
+BENCHMARK(BM_ChatWhileABoxIsOpen)->UseManualTime()->Iterations(bench::Runs(5))->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tavik::test
