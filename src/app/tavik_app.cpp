@@ -53,7 +53,6 @@ class DialogHostPrompt : public HostPrompt {
   DialogHostPrompt(const DialogHostPrompt&) = delete;
   DialogHostPrompt& operator=(const DialogHostPrompt&) = delete;
 
-  bool Ask(std::string& host) override { return TFPodaj::Ask(owner_, host); }
   // The prompt that closed last is freed here, never from its own signal.
   void Open(std::function<void(std::optional<std::string>)> answered) override {
     open_.reset();

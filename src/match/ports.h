@@ -70,12 +70,9 @@ class SummaryDisplay {
   virtual ~SummaryDisplay() = default;
   // Writes every figure and the result line; the dialog keeps them.
   virtual void FillSummary(const GameScore& score) = 0;
-  // Shows the dialog modally with what it was last filled with.
-  virtual void ShowSummaryModal() = 0;
   // Opens the dialog modal to the main window with what it was last filled
-  // with and returns at once; one already open is raised. By default it
-  // waits as ShowSummaryModal does.
-  virtual void OpenSummary() { ShowSummaryModal(); }
+  // with and returns at once; one already open is raised.
+  virtual void OpenSummary() = 0;
 };
 
 // The one send operation of the link: a message to the opponent.

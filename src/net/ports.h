@@ -167,18 +167,12 @@ class WaitTimer {
   virtual void Stop() = 0;
 };
 
-// The host prompt TFPodaj: true when confirmed with "Połącz", with the text.
+// The host prompt TFPodaj, left open: answered is told the text confirmed
+// with "Połącz", or none, when it closes.
 class HostPrompt {
  public:
   virtual ~HostPrompt() = default;
-  virtual bool Ask(std::string& host) = 0;
-  // The same prompt left open: answered is told the text confirmed with
-  // "Połącz", or none, when it closes. By default it waits as Ask does.
-  virtual void Open(std::function<void(std::optional<std::string> host)> answered) {
-    std::string host;
-    const bool confirmed = Ask(host);
-    if (answered) answered(confirmed ? std::optional<std::string>(std::move(host)) : std::nullopt);
-  }
+  virtual void Open(std::function<void(std::optional<std::string> host)> answered) = 0;
 };
 
 }  // namespace tavik

@@ -47,13 +47,6 @@ void TFPodaj::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
-bool TFPodaj::Ask(QWidget* owner, std::string& host) {
-  TFPodaj prompt(owner);
-  if (prompt.exec() != QDialog::Accepted) return false;
-  host = Cp1250FromQString(prompt.Edit1->text());
-  return true;
-}
-
 std::unique_ptr<TFPodaj> TFPodaj::Open(QWidget* owner, std::function<void(std::optional<std::string>)> answered) {
   auto prompt = std::make_unique<TFPodaj>(owner);
   TFPodaj* open = prompt.get();

@@ -23,11 +23,9 @@ class TFPodaj : public QDialog {
  public:
   explicit TFPodaj(QWidget* owner = nullptr);
 
-  // Shows the prompt modally over owner; true when it was confirmed, and then
-  // host holds the typed text as Windows-1250 bytes (possibly empty).
-  static bool Ask(QWidget* owner, std::string& host);
-  // The same prompt opened modal to owner only, returning at once: answered
-  // is told the typed text when it was confirmed, or none, when it closes.
+  // Opens the prompt modal to owner only, returning at once: answered is
+  // told the typed text (Windows-1250 bytes, possibly empty) when it was
+  // confirmed, or none, when it closes.
   // The caller owns the prompt and frees it after it has closed (never from
   // answered).
   static std::unique_ptr<TFPodaj> Open(QWidget* owner, std::function<void(std::optional<std::string>)> answered);

@@ -148,10 +148,6 @@ void TFPods::FillSummary(const GameScore& score) {
   laWynik->setText(QStringFromCp1250(score.ResultText));
 }
 
-void TFPods::ShowSummaryModal() {
-  exec();
-}
-
 void TFPods::OpenSummary() {
   if (isVisible()) {
     raise();

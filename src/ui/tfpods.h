@@ -38,8 +38,6 @@ class TFPods : public QDialog, public SummaryDisplay {
   explicit TFPods(QWidget* parent = nullptr);
 
   void FillSummary(const GameScore& score) override;
-  // Centred on the screen, modal; returns when the user has closed it.
-  void ShowSummaryModal() override;
   // Centred on the screen, modal to its owner, and returns at once; when it
   // is open already it is raised instead.
   void OpenSummary() override;

@@ -42,7 +42,7 @@ class FakeSummary : public SummaryDisplay {
     filled.push_back(s);
     if (fillsAlso_) fillsAlso_->FillSummary(s);
   }
-  void ShowSummaryModal() override {
+  void OpenSummary() override {
     ++summariesShown;
     if (whileOpen) whileOpen();
   }

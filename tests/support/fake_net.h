@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -152,12 +153,12 @@ class FakeWaitTimer : public WaitTimer {
   int startedMs = 0;
 };
 
+// Answers the prompt at once, as a player who types the answer would.
 class FakePrompt : public HostPrompt {
  public:
-  bool Ask(std::string& host) override {
+  void Open(std::function<void(std::optional<std::string>)> answered) override {
     ++asked;
-    host = answer;
-    return confirm;
+    if (answered) answered(confirm ? std::optional<std::string>(answer) : std::nullopt);
   }
   bool confirm = true;
   std::string answer = "serwer.example";

@@ -37,6 +37,13 @@ const QColor kMaroon(128, 0, 0);
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 
+// Opens the summary as the match does and goes on with the window until it
+// has closed.
+void RunSummary(TFPods& pods) {
+  pods.OpenSummary();
+  EXPECT_TRUE(test::WaitUntil([&] { return !pods.isVisible(); }));
+}
+
 // Opens the about box as the program does and goes on with the window until
 // the box has closed; the box is freed as its owner goes.
 void RunAboutBox() {
@@ -346,7 +353,7 @@ TEST(TFPods, FillSummaryWritesEveryFigure) {
   }
 }
 
-TEST(TFPods, ShowSummaryModalRunsUntilTheCloseBox) {
+TEST(TFPods, TheSummaryOpensModalUntilTheCloseBox) {
   TFPods pods;
   for (int showing = 0; showing < 2; ++showing) {
     bool wasModal = false, centred = false;
@@ -355,7 +362,7 @@ TEST(TFPods, ShowSummaryModalRunsUntilTheCloseBox) {
       centred = CentredOnScreen(*w);
       w->close();
     });
-    pods.ShowSummaryModal();
+    RunSummary(pods);
     EXPECT_TRUE(closer.Ran());
     EXPECT_TRUE(wasModal);
     EXPECT_TRUE(centred);
@@ -383,7 +390,7 @@ TEST(Dialogs, EscapeAndTheCloseBoxCloseTheSummaryAndTheAboutBox) {
     std::function<void()> show;
   };
   const std::vector<Dialog> dialogs = {
-      {"the summary", [&] { pods.ShowSummaryModal(); }},
+      {"the summary", [&] { RunSummary(pods); }},
       {"the about box", [] { RunAboutBox(); }},
   };
   for (const Dialog& dialog : dialogs) {
@@ -488,7 +495,13 @@ PromptRun RunPrompt(const PromptAction& act) {
     // Whatever the action did, the prompt must not stay open.
     if (prompt->isVisible()) prompt->done(QDialog::Rejected);
   });
-  run.confirmed = TFPodaj::Ask(nullptr, run.host);
+  bool closed = false;
+  const std::unique_ptr<TFPodaj> prompt = TFPodaj::Open(nullptr, [&](std::optional<std::string> host) {
+    run.confirmed = host.has_value();
+    if (host) run.host = *host;
+    closed = true;
+  });
+  EXPECT_TRUE(test::WaitUntil([&] { return closed; }));
   return run;
 }
 
