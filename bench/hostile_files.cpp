@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "archive/iso_dates.h"
 #include "archive/listing.h"
+#include "fake_archive_listing.h"
 #include "hostile_peer.h"
 #include "platform/posix_archive_directory.h"
 #include "runs.h"
@@ -106,7 +106,7 @@ void BM_NewGameFlood(benchmark::State& state) {
     filesLeft = e2e::ArchiveFilesIn(program.Directory()).size();
     // What the next archive browser meets.
     PosixArchiveDirectory directory(program.Directory());
-    IsoDates dates;
+    FakeDates dates;
     const std::int64_t listed = NowNs();
     benchmark::DoNotOptimize(ListArchive(directory, dates));
     listingMs = static_cast<double>(NowNs() - listed) / 1e6;

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "archive/iso_dates.h"
+#include "fake_archive_listing.h"
 #include "archive/listing.h"
 #include "archive/printable.h"
 #include "archive/restore.h"
@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   tavik::PosixArchiveDirectory directory(dir);
-  tavik::test::IsoDates dates;
+  tavik::test::FakeDates dates;
   const auto entries = tavik::ListArchive(directory, dates);
   if (size < tavik::kMinimumArchiveBytes && !entries.empty()) __builtin_trap();
   for (const tavik::ArchiveEntry& entry : entries)

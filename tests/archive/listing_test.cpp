@@ -2,7 +2,7 @@
 // system's date formats replaced by fixed ones.
 
 #include "archive/listing.h"
-#include "archive/iso_dates.h"
+#include "fake_archive_listing.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -31,9 +31,10 @@ namespace tavik {
 namespace {
 
 using test::FakeClock;
+using test::FakeDates;
 using test::FakeNotices;
 using test::FakeRandom;
-using test::IsoDates;
+using test::FakeSharedFile;
 using test::TempDir;
 
 double Ole(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int ms = 0) {
@@ -74,7 +75,7 @@ struct ListingFixture : ::testing::Test {
 
   TempDir dir;
   PosixArchiveDirectory directory{dir.Path()};
-  IsoDates dates;
+  FakeDates dates;
 };
 
 TEST_F(ListingFixture, AnEmptyDirectoryGivesNoLines) { EXPECT_TRUE(List().empty()); }
@@ -235,18 +236,6 @@ TEST_F(ListingFixture, OtherEntriesAreLeftAlone) {
     EXPECT_TRUE(Exists(dir.File(kept))) << kept;
 }
 
-// The system's short date as a Polish desktop writes it: day and month
-// first, the day without a leading zero. Sorted as text, "1.02.2026" comes
-// before "18.12.2026" and "5.01.2027" after "30.11.2026".
-class DayFirstDates : public IsoDates {
- public:
-  std::string ShortDate(const Clock::LocalTime& t) const override {
-    char text[32];
-    std::snprintf(text, sizeof text, "%d.%02d.%04d", t.day, t.month, t.year);
-    return text;
-  }
-};
-
 TEST_F(ListingFixture, TheNewestGameComesFirstWhateverTheDateFormat) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   Write("1000001.tvk", 132, {Ole(2026, 2, 1, 9, 0, 0), "b", 0, 9});
@@ -259,7 +248,10 @@ TEST_F(ListingFixture, TheNewestGameComesFirstWhateverTheDateFormat) {
   Write("1000008.tvk", 132, {Ole(2026, 2, 1, 9, 0, 0), "a", 0, 9});  // the same start as 1000001
   const std::vector<std::string> newestFirst{"1000007.tvk", "1000004.tvk", "1000002.tvk", "1000005.tvk",
                                              "1000008.tvk", "1000001.tvk", "1000003.tvk", "1000006.tvk"};
-  const DayFirstDates dayFirst;
+  // The system's short date as a Polish desktop writes it: day and month
+  // first, the day without a leading zero. Sorted as text, "1.02.2026" comes
+  // before "18.12.2026" and "5.01.2027" after "30.11.2026".
+  const FakeDates dayFirst(FakeDates::Form::DayFirst);
   const std::vector<ArchiveEntry> entries = ListArchive(directory, dayFirst);
   // Equal starts, and starts that are no date, follow their lines' text.
   EXPECT_EQ(Names(entries), newestFirst);
@@ -377,34 +369,24 @@ class FailingDirectory : public ArchiveDirectory {
     std::uint64_t size;
     bool sizeFails, readFails;
   };
-  class File : public SharedArchiveFile {
-   public:
-    File(FailingDirectory& d, std::string name) : d_(d), name_(std::move(name)) {}
-    bool Size(std::uint64_t& size) override {
-      size = d_.entries.at(name_).size;
-      return !d_.entries.at(name_).sizeFails;
-    }
-    bool ReadStart(std::uint8_t* out, std::size_t n) override {
-      const HeaderBytes h = EncodeHeader({Ole(2024, 1, 1, 1, 1, 1), "x", 0, 9});
-      std::copy_n(h.begin(), std::min(n, h.size()), out);
-      return !d_.entries.at(name_).readFails;
-    }
-    bool Remove() override {
-      d_.removed.push_back(name_);
-      return true;
-    }
-
-   private:
-    FailingDirectory& d_;
-    std::string name_;
-  };
   std::vector<std::string> EntryNames() override {
     std::vector<std::string> names;
     for (const auto& [name, entry] : entries) names.push_back(name);
     return names;
   }
+  // Each file starts with the same header; its size and whether it can be
+  // read are the entry's, and it may be deleted.
   std::unique_ptr<SharedArchiveFile> OpenShared(const std::string& name) override {
-    return std::make_unique<File>(*this, name);
+    const Entry& e = entries.at(name);
+    const HeaderBytes h = EncodeHeader({Ole(2024, 1, 1, 1, 1, 1), "x", 0, 9});
+    auto file = std::make_unique<FakeSharedFile>();
+    file->size = e.size;
+    file->sizeKnown = !e.sizeFails;
+    file->readable = !e.readFails;
+    file->content.assign(h.begin(), h.end());
+    file->removable = true;
+    file->onRemove = [this, name] { removed.push_back(name); };
+    return file;
   }
   bool Remove(const std::string&) override { return false; }
 
@@ -421,7 +403,7 @@ TEST(ListArchive, AnEntryThatFailsOnTheWayIsNeitherListedNorDeleted) {
       {"fine.tvk", {500, false, false}},
       {"short.tvk", {131, false, false}},
   };
-  IsoDates dates;
+  FakeDates dates;
   EXPECT_EQ(Names(ListArchive(d, dates)), std::vector<std::string>{"fine.tvk"});
   EXPECT_EQ(d.removed, std::vector<std::string>{"short.tvk"});
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "archive/header.h"
+#include "fake_archive_listing.h"
 #include "platform/posix_archive_directory.h"
 #include "platform/posix_archive_storage.h"
 #include "platform/temp_dir.h"
@@ -23,6 +24,7 @@
 namespace tavik {
 namespace {
 
+using test::FakeSharedFile;
 using test::TempDir;
 
 void WriteFile(const std::string& path, const std::string& content) {
@@ -129,29 +131,6 @@ TEST(ReadArchiveShared, ReadsRegularFilesWithinTheBoundAndRefusesTheRest) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(game), std::istreambuf_iterator<char>()), Pattern(232));
 }
 
-// A file of the browser's directory, as the export reads it, with the steps
-// it is made of answering as a test wants.
-class ScriptedSharedFile : public SharedArchiveFile {
- public:
-  bool Size(std::uint64_t& out) override {
-    out = size;
-    return sizeKnown;
-  }
-  bool ReadStart(std::uint8_t* out, std::size_t n) override {
-    ++reads;
-    if (!readable || n > content.size()) return false;
-    std::copy(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(n), out);
-    return true;
-  }
-  bool Remove() override { return false; }
-
-  bool sizeKnown = true;
-  std::uint64_t size = 0;
-  bool readable = true;
-  std::string content;
-  int reads = 0;
-};
-
 TEST(ReadWholeArchive, ReadsWhatTheSharedFileMeasuresOrGivesTheReason) {
   struct Case {
     const char* what;
@@ -176,7 +155,7 @@ TEST(ReadWholeArchive, ReadsWhatTheSharedFileMeasuresOrGivesTheReason) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ScriptedSharedFile file;
+    FakeSharedFile file;  // a file of the browser's directory, as the export reads it
     file.sizeKnown = c.sizeKnown;
     file.size = c.size;
     file.readable = c.readable;

@@ -21,6 +21,7 @@
 #include "archive/header.h"
 #include "archive/ole_date.h"
 #include "archive/restore.h"
+#include "fake_archive_listing.h"
 #include "fake_displays.h"
 #include "fake_net.h"
 #include "fake_notices.h"
@@ -56,16 +57,6 @@ class ChoosingBrowser : public ArchiveBrowser {
   bool allowedAtOpening = false;
 };
 
-class IsoDates : public DateTextFormatter {
- public:
-  std::string ShortDate(const Clock::LocalTime& t) const override {
-    return std::to_string(t.year) + "-" + std::to_string(t.month) + "-" + std::to_string(t.day);
-  }
-  std::string LongTime(const Clock::LocalTime& t) const override {
-    return std::to_string(t.hour) + ":" + std::to_string(t.minute) + ":" + std::to_string(t.second);
-  }
-};
-
 // The real TFArch over the archive directory; act runs on it once it is open.
 class DialogBrowser : public ArchiveBrowser {
  public:
@@ -90,7 +81,7 @@ class DialogBrowser : public ArchiveBrowser {
 
  private:
   PosixArchiveDirectory directory_;
-  IsoDates dates_;
+  FakeDates dates_{FakeDates::Form::IsoUnpadded};  // the lines below compare "2023-5-6 7:8:9"
 };
 
 std::vector<std::uint8_t> FileBytes(const std::string& path) {

@@ -8,7 +8,7 @@ gtest_discover_tests(dialogs_tests PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscr
 # The archive browser TFArch over files in a temporary directory.
 add_executable(tfarch_tests ${CMAKE_CURRENT_LIST_DIR}/tfarch_test.cpp)
 target_include_directories(tfarch_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/tests/platform)
-target_link_libraries(tfarch_tests PRIVATE tavik_ui tavik_platform tavik_qt_test_main Qt6::Test)
+target_link_libraries(tfarch_tests PRIVATE tavik_ui tavik_platform tavik_test_support tavik_qt_test_main Qt6::Test)
 gtest_discover_tests(tfarch_tests PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 
 # The port dialog of "Połączenie › Port...".

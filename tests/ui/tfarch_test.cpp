@@ -34,7 +34,7 @@
 #include "platform/posix_archive_storage.h"
 #include "platform/qt_date_text.h"
 #include "rules/snapshot.h"
-#include "archive/iso_dates.h"
+#include "fake_archive_listing.h"
 #include "temp_dir.h"
 #include "ui/dialog_parts.h"
 #include "ui/tfarch.h"
@@ -42,7 +42,7 @@
 namespace tavik {
 namespace {
 
-using test::IsoDates;
+using test::FakeDates;
 using test::TempDir;
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
@@ -103,7 +103,7 @@ struct TFArchFixture : ::testing::Test {
 
   TempDir dir;
   PosixArchiveDirectory directory{dir.Path()};
-  IsoDates dates;
+  FakeDates dates;
   bool mayRestore = true;
 };
 
