@@ -27,6 +27,7 @@
 #include <QTest>
 
 #include "e2e_script.h"
+#include "fake_steady_clock.h"
 #include "hostile_peer.h"
 #include "network_attacks.h"
 #include "platform/qt_notices.h"
@@ -107,7 +108,8 @@ void BM_RefusedCallersThatSend(benchmark::State& state) {
   for (auto _ : state) {
     // Every caller answered, as the ten of each second are: the ones the
     // program writes to while they send.
-    SecondEachLook clock;
+    FakeSteadyClock clock;
+    clock.stepEachLook = kRefusalWindowMs;  // a second later at every look
     ProgramUnderAttack program(&clock);
     RawPeer opponent;
     if (!program.Link(opponent)) {

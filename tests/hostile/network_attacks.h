@@ -367,17 +367,6 @@ inline bool StreamEndShown(TavikApp& app) {
 // bytesEach bytes (records of the given text) and reads what it is told,
 // from threads of their own, atOnce at a time, while the program's thread
 // turns its event loop.
-// A clock that is a second later at every look: with it the program answers
-// every refused caller, as it answers ten a second, so that callers who send
-// while they are answered can be many.
-class SecondEachLook : public SteadyClock {
- public:
-  std::int64_t NowMs() const override { return now_ += kRefusalWindowMs; }
-
- private:
-  mutable std::int64_t now_ = 0;
-};
-
 class RefusedCallers {
  public:
   RefusedCallers(std::uint16_t port, int callers, int atOnce, std::size_t bytesEach, const std::string& text,

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "e2e_script.h"
+#include "fake_steady_clock.h"
 #include "net/network.h"
 #include "network_attacks.h"
 #include "platform/qt_notices.h"
@@ -120,7 +121,10 @@ TEST(HostileNetwork, RefusedCallersAreNotRead) {
   constexpr int kCallers = 300;
   constexpr int kAtOnce = 10;
   constexpr std::size_t kBytesEach = 4u << 20;
-  SecondEachLook clock;
+  // A second later at every look: the program answers every refused caller,
+  // as it answers ten a second.
+  FakeSteadyClock clock;
+  clock.stepEachLook = kRefusalWindowMs;
   ProgramUnderAttack program(&clock);
   RawPeer opponent;
   ASSERT_TRUE(program.Link(opponent));

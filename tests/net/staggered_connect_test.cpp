@@ -6,34 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "fake_net.h"
 #include "net/ports.h"
 #include "net/staggered_connect.h"
 
 namespace tavik::test {
 namespace {
 
-// A timer on a clock that moves only when the test says so.
-class ClockTimer : public WaitTimer {
- public:
-  void Start(int ms) override { due = now + ms; }
-  void Stop() override { due.reset(); }
-  // Moves the clock on by ms, firing the timer each time its moment comes.
-  void Advance(int ms) {
-    const std::int64_t end = now + ms;
-    while (due && *due <= end) {
-      now = *due;
-      due.reset();
-      if (onTick) onTick();
-    }
-    now = end;
-  }
-  std::int64_t now = 0;
-  std::optional<std::int64_t> due;
-  std::function<void()> onTick;
-};
-
 struct Sockets : StaggerSockets {
-  explicit Sockets(const ClockTimer& clock) : clock(clock) {}
+  explicit Sockets(const FakeWaitTimer& clock) : clock(clock) {}
   void StartAttempt(std::size_t index, const CandidateAddress& address) override {
     started.push_back({index, address.text, clock.now});
   }
@@ -46,14 +27,14 @@ struct Sockets : StaggerSockets {
     std::string address;
     std::int64_t at;
   };
-  const ClockTimer& clock;
+  const FakeWaitTimer& clock;
   std::vector<Start> started;
   std::vector<std::size_t> aborted, won;
   std::vector<ConnectError> failures;
 };
 
 struct Attempt {
-  ClockTimer timer;
+  FakeWaitTimer timer;
   Sockets sockets{timer};
   StaggeredConnect connect{sockets, timer, 997};
   Attempt() { timer.onTick = [this] { connect.TimerFired(); }; }

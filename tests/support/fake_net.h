@@ -3,6 +3,7 @@
 // feeds by hand and whose outgoing bytes it reads back.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_steady_clock.h"
 #include "net/ports.h"
 #include "wire/record.h"
 
@@ -119,38 +121,56 @@ class FakeClients : public ClientFactory {
   std::map<std::string, std::string> shown;
 };
 
-// A steady clock that moves only when a test moves it.
-class FakeSteadyClock : public SteadyClock {
- public:
-  std::int64_t NowMs() const override { return now; }
-  std::int64_t now = 0;
-};
-
 class FakeTimer : public RefusalTimer {
  public:
   void Start() override { ++starts; }
   int starts = 0;
 };
 
-// The wait for the peer's announcement: armed and disarmed as the program
-// says; Fire is its tick, once armed.
+// A one-shot timer (the wait for the peer's announcement, the staggered
+// connect's next attempt): armed and disarmed as the program says, on a
+// clock that moves only when the test says so. Fire is its tick at once,
+// whatever the clock; Advance moves the clock and ticks each time the moment
+// it was armed for comes.
 class FakeWaitTimer : public WaitTimer {
  public:
   void Start(int ms) override {
     armed = true;
     startedMs = ms;
+    due = now + ms;
   }
-  void Stop() override { armed = false; }
+  void Stop() override {
+    armed = false;
+    due.reset();
+  }
   // The time is up: false when the timer was not armed.
   bool Fire() {
     if (!armed) return false;
-    armed = false;
+    Disarm();
     if (onTick) onTick();
     return true;
+  }
+  // Moves the clock on by ms, firing the timer each time its moment comes.
+  void Advance(int ms) {
+    const std::int64_t end = now + ms;
+    while (due && *due <= end) {
+      now = *due;
+      Disarm();
+      if (onTick) onTick();
+    }
+    now = end;
   }
   std::function<void()> onTick;
   bool armed = false;
   int startedMs = 0;
+  std::int64_t now = 0;
+  std::optional<std::int64_t> due;  // the clock's time of the next tick, while armed
+
+ private:
+  void Disarm() {
+    armed = false;
+    due.reset();
+  }
 };
 
 // Answers the prompt at once, as a player who types the answer would.
