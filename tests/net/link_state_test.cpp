@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_link_events.h"
 #include "link_fixture.h"
 #include "net/link_state.h"
 
@@ -120,23 +121,6 @@ std::vector<LinkState> PathTo(LinkState s) {
   return path;
 }
 
-// What the record layer hears of an end, with the link's state as it sees
-// it then.
-struct EndEvents : LinkEvents {
-  explicit EndEvents(const Link& link) : link(link) {}
-  void LinkEnding() override {
-    ++endings;
-    stateAtEnding = link.State();
-    endedFrom = link.PreviousState();
-    changesAtEnding = link.LinkChanges();
-  }
-  void LinkEnded() override { ++ended; }
-  const Link& link;
-  int endings = 0, ended = 0;
-  LinkState stateAtEnding, endedFrom;
-  std::uint64_t changesAtEnding = 0;
-};
-
 struct Menus {
   bool nowagra, pasuj, poczz, oczenapo, rozcz;
 };
@@ -154,7 +138,7 @@ TEST(LinkStateEffects, EachAllowedMoveRunsTheEffectsOfItsEntry) {
     LinkFixture f;
     int watched = 0;
     f.link.SetStateWatcher([&] { ++watched; });
-    EndEvents events(f.link);
+    FakeLinkEvents events(f.link);
     f.link.SetEvents(&events);
     for (const LinkState s : PathTo(m.from)) ASSERT_TRUE(f.link.Enter(s));
     ASSERT_EQ(f.link.State(), m.from);

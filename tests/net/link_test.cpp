@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "fake_link_events.h"
 #include "link_fixture.h"
 #include "text/cp1250.h"
 
@@ -87,11 +88,8 @@ TEST(Link, GoingIdleEndsTheGameDisplay) {
   LinkFixture f;
   f.link.LinkUpAsServer("10.0.0.7", "peer");
   f.window.memo = {"Ja> hej"};
-  struct CountingEvents : LinkEvents {
-    void LinkEnding() override { EXPECT_EQ(ends, 0); }
-    void LinkEnded() override { ++ends; }
-    int ends = 0;
-  } events;
+  FakeLinkEvents events(f.link);
+  events.whileEnding = [&] { EXPECT_EQ(events.ended, 0); };
   f.link.SetEvents(&events);
   f.rules.calls.clear();
   f.link.Enter(kIdleLink);
@@ -100,12 +98,12 @@ TEST(Link, GoingIdleEndsTheGameDisplay) {
   EXPECT_TRUE(f.window.memo.empty());
   EXPECT_EQ(f.game.Board().Size(), 0);
   EXPECT_FALSE(f.window.panelShown);
-  EXPECT_EQ(events.ends, 1);
+  EXPECT_EQ(events.ended, 1);
   EXPECT_EQ(f.window.ip, "IP 10.0.0.7");  // kept until the next link
   EXPECT_EQ(ColourByte(f.match.LocalColour()), 1);
   // Entering the same state again does nothing at all.
   f.link.Enter(kIdleLink);
-  EXPECT_EQ(events.ends, 1);
+  EXPECT_EQ(events.ended, 1);
   EXPECT_EQ(f.rules.archivesClosed, 1);
 }
 
