@@ -21,7 +21,7 @@ struct FakeMatchWorld : FakeMatchDisplays, FakeSummary, FakeSender, FakeLinkQuer
 struct MatchFixture {
   FakePorts rules;
   FakeMatchWorld world;
-  HookedRecorder recorder{rules};
+  ForwardRecorder recorder{rules};
   Game game;
   Match match{game, {&world, &world, &rules, &world, &world, &rules, &rules, &recorder}};
 

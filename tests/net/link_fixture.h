@@ -18,7 +18,7 @@ struct LinkFixture {
   FakePorts rules;
   FakeWindow window;
   FakeSender sender;
-  HookedRecorder recorder{rules};
+  ForwardRecorder recorder{rules};
   Game game;
   Link* linkPtr = nullptr;
   ForwardLinkQuery query;

@@ -1,7 +1,8 @@
 #pragma once
 // Recording stand-ins for the picture, the animation timer and the archive
-// that the match draws, animates and records through, and FakePorts, the
-// four of them (the boxes too) in one.
+// that the match draws, animates and records through, FakePorts, the four
+// of them (the boxes too) in one, and ForwardRecorder, an adapter over the
+// recorder for the steps a real archive file adds to a write.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "fake_notices.h"
 #include "match/animation.h"
 #include "match/ports.h"
+#include "text/cp1250.h"
 
 namespace tavik::test {
 
@@ -97,16 +99,22 @@ class FakeRecorder : public GameRecorder {
   std::vector<PositionSnapshot> recorded;
 };
 
-// Records through another recorder and runs a test's step after each write,
-// while that write's error box would be open.
-struct HookedRecorder : GameRecorder {
-  explicit HookedRecorder(GameRecorder& to) : to(to) {}
+// Not a second stand-in but an adapter: it records nothing itself and
+// passes every call on to another recorder (a FakeRecorder, so the writes of
+// every owner land in one list). After a call it adds what the real
+// archive file does then: with createFails or writeFails set, the error box
+// of a file that cannot be made or written (through failureBoxes), and the
+// test's step for that write, run while its error box would be open.
+struct ForwardRecorder : GameRecorder {
+  explicit ForwardRecorder(GameRecorder& to, Notices* failureBoxes = nullptr) : to(to), failureBoxes(failureBoxes) {}
   void StartArchive() override {
     to.StartArchive();
+    if (createFails) failureBoxes->ShowError(Cp1250("Nie można utworzyć pliku archiwum"), {});
     if (whileStarting) whileStarting();
   }
   void RecordSnapshot(const PositionSnapshot& s) override {
     to.RecordSnapshot(s);
+    if (writeFails) failureBoxes->ShowError(Cp1250("Nie można zapisać pliku archiwum"), {});
     if (whileWriting) whileWriting();
   }
   void CloseArchive() override { to.CloseArchive(); }
@@ -119,6 +127,9 @@ struct HookedRecorder : GameRecorder {
     if (whileCutting) whileCutting();
   }
   GameRecorder& to;
+  Notices* failureBoxes;  // where the failures' error boxes go; needed only with a failure set
+  bool createFails = false;
+  bool writeFails = false;
   std::function<void()> whileStarting;   // the new file's error box
   std::function<void()> whileWriting;    // a position's write error box
   std::function<void()> whileResigning;  // the header's write error box

@@ -11,7 +11,6 @@
 #include "fake_ports.h"
 #include "fake_window.h"
 #include "net/transfer.h"
-#include "text/cp1250.h"
 
 namespace tavik::test {
 
@@ -72,27 +71,6 @@ struct BoxNotices : Notices {
   bool Ask(const std::string& caption, const std::string& text) override { return to->Ask(caption, text); }
 };
 
-// The transfer's archive file: recorded like all others, and it can fail the
-// way a full or read-only directory does, with an error box.
-struct FailingRecorder : GameRecorder {
-  FailingRecorder(FakePorts* to, Notices* notices) : to(to), notices(notices) {}
-  FakePorts* to;
-  Notices* notices;
-  bool createFails = false;
-  bool writeFails = false;
-  void StartArchive() override {
-    to->StartArchive();
-    if (createFails) notices->ShowError(Cp1250("Nie można utworzyć pliku archiwum"), {});
-  }
-  void RecordSnapshot(const PositionSnapshot& s) override {
-    to->RecordSnapshot(s);
-    if (writeFails) notices->ShowError(Cp1250("Nie można zapisać pliku archiwum"), {});
-  }
-  void CloseArchive() override { to->CloseArchive(); }
-  void RecordResignation(Colour colour) override { to->RecordResignation(colour); }
-  void CutBack(std::size_t positions) override { to->CutBack(positions); }
-};
-
 struct LogicSide {
   FakePorts rules;
   FakeWindow window;
@@ -103,7 +81,9 @@ struct LogicSide {
   FakeDialog dialog;
   ForwardSender forward;
   BoxNotices transferNotices{&rules};
-  FailingRecorder transferRecorder{&rules, &transferNotices};
+  // The transfer's archive file: recorded like all others, and it can fail the
+  // way a full or read-only directory does, with an error box.
+  ForwardRecorder transferRecorder{rules, &transferNotices};
   CountingSignal opponentActs;
   Game game;
   Match match{game, {&window, &window, &rules, &forward, &link, &rules, &rules, &rules, &opponentActs}};
