@@ -65,23 +65,36 @@ class DialogHostPrompt : public HostPrompt {
 };
 
 // TFArch as the restore's browser, over the archive directory. A child of the
-// main window, which outlives the logic that uses it and frees it.
+// main window, which outlives the logic that uses it and frees it. The
+// browser opens modal to the window and runs no loop of its own; one already
+// open is only raised, and one that has closed is freed when the next one
+// opens (never from its own signal).
 class DialogArchiveBrowser : public QObject, public ArchiveBrowser {
  public:
   DialogArchiveBrowser(QWidget* owner, const std::string& directory)
       : QObject(owner), owner_(owner), directory_(directory) {}
-  int ShowBrowser(const std::function<bool()>& mayRestore, std::string& selectedFile) override {
-    return TFArch::Browse(owner_, directory_, dates_, mayRestore, selectedFile, mayRemove_);
+  // A browser still open goes with it, telling no one: the logic it would
+  // tell may be gone already.
+  ~DialogArchiveBrowser() override {
+    if (open_ != nullptr) open_->disconnect();
   }
-  void SetRemoveQuestion(std::function<bool(const std::string& file)> mayRemove) override {
-    mayRemove_ = std::move(mayRemove);
+  void Open(std::function<bool()> mayRestore, std::function<void(const std::string& file)> restore) override {
+    if (open_ != nullptr && open_->isVisible()) {
+      open_->raise();
+      open_->activateWindow();
+      return;
+    }
+    open_.reset();
+    open_ = TFArch::Open(owner_, directory_, dates_, std::move(mayRestore), std::move(restore), mayRemove_);
   }
+  void SetRemoveQuestion(RemoveQuestion mayRemove) override { mayRemove_ = std::move(mayRemove); }
 
  private:
   QWidget* owner_;
   PosixArchiveDirectory directory_;
   QtDateTextFormatter dates_;
-  std::function<bool(const std::string& file)> mayRemove_;
+  RemoveQuestion mayRemove_;
+  std::unique_ptr<TFArch> open_;
 };
 
 }  // namespace

@@ -48,7 +48,7 @@ Extensions::~Extensions() { network_.AttachExtensions(nullptr); }
 void Extensions::LinkCameUp() {
   peer_.reset();
   takeBackAsked_.reset();
-  answeringTakeBack_ = false;
+  answeringTakeBack_.reset();
   linkAt_ = link_.LinkChanges();
   // The link's first game is already on the board, counted: it is game 0.
   gameBase_ = match_.GamesBegun();
@@ -72,7 +72,7 @@ void Extensions::LinkEnding(bool byPlayer) {
   if (resume_ != nullptr) resume_->LinkEnding(Nonces(), byPlayer);
   peer_.reset();
   takeBackAsked_.reset();
-  answeringTakeBack_ = false;
+  answeringTakeBack_.reset();
   transfer_.SetStreamingPeer(false);
 }
 
@@ -298,31 +298,39 @@ void Extensions::SendTakeBackAnswer(std::uint32_t count, bool taken) {
   Send(TakeBackAnswer{.count = count, .taken = taken});
 }
 
+bool Extensions::MayTakeBack(std::uint32_t count) const {
+  return GameUnderWay() && match_.MyTurn() && !match_.ShowingOpponentPass() && !AskingTakeBack() &&
+         game_.History().Size() == count && count > 0;
+}
+
 void Extensions::TakeBackAsked(std::uint32_t count) {
   // The request names the turn it takes back: the last of this side's
   // history, the opponent's, with this side yet to answer it. Anything else
   // has crossed an answer on the wire, or comes after the end: refused
-  // without a question, so both histories stay as they are.
-  const auto mayTake = [&] {
-    return GameUnderWay() && match_.MyTurn() && !match_.ShowingOpponentPass() && !AskingTakeBack() &&
-           game_.History().Size() == count && count > 0;
-  };
-  if (answeringTakeBack_ || !mayTake()) {
+  // without a question, so both histories stay as they are. So is a second
+  // request while the question of the first is open.
+  if (answeringTakeBack_ || !MayTakeBack(count)) {
     SendTakeBackAnswer(count, false);
     return;
   }
   const bool pass = game_.History().Passes() > 0;
-  const LinkWatch watch(link_);
-  answeringTakeBack_ = true;
+  const std::uint64_t link = link_.LinkChanges();
+  answeringTakeBack_ = TakeBackQuestion{count, link};
   match_.SignalOpponent();
-  const bool yes = ports_.notices->AskOnLink(
-      Cp1250("Cofnij ruch"), Cp1250(pass ? "Przeciwnik prosi o cofnięcie swojego ostatniego pasu. Zgodzić się?"
-                                         : "Przeciwnik prosi o cofnięcie swojego ostatniego ruchu. Zgodzić się?"));
-  // The question ran a nested event loop: the link may have gone, and with
-  // it the game.
-  if (watch.Changed()) return;
-  answeringTakeBack_ = false;
-  if (!yes || !mayTake()) {
+  ports_.notices->AskOnLink(
+      Cp1250("Cofnij ruch"),
+      Cp1250(pass ? "Przeciwnik prosi o cofnięcie swojego ostatniego pasu. Zgodzić się?"
+                  : "Przeciwnik prosi o cofnięcie swojego ostatniego ruchu. Zgodzić się?"),
+      [this, link](bool yes) { TakeBackQuestionClosed(link, yes); });
+}
+
+void Extensions::TakeBackQuestionClosed(std::uint64_t link, bool yes) {
+  // The link it was asked on has gone, and with it the game: no answer.
+  if (!answeringTakeBack_ || answeringTakeBack_->link != link || link_.LinkChanges() != link) return;
+  const std::uint32_t count = answeringTakeBack_->count;
+  answeringTakeBack_.reset();
+  // The game may have moved on while the question was open.
+  if (!yes || !MayTakeBack(count)) {
     SendTakeBackAnswer(count, false);
     return;
   }
@@ -342,7 +350,8 @@ void Extensions::TakeBackAnswered(std::uint32_t count, bool taken) {
     const bool answeredWithATurn = game_.History().Size() != count || match_.ShowingOpponentPass();
     ports_.notices->ShowInformation(Cp1250(!answeredWithATurn
                                                ? "Przeciwnik nie zgodził się na cofnięcie ruchu."
-                                               : "Ruchu nie cofnięto: przeciwnik już odpowiedział."));
+                                               : "Ruchu nie cofnięto: przeciwnik już odpowiedział."),
+                                    {});
     return;
   }
   if (!GameUnderWay() || match_.MyTurn() || game_.History().Size() != count) return;

@@ -141,6 +141,10 @@ class Extensions : public ExtensionEndpoint {
   void TakeBackAsked(std::uint32_t count);
   void TakeBackAnswered(std::uint32_t count, bool taken);
   void SendTakeBackAnswer(std::uint32_t count, bool taken);
+  // The question of the peer's take-back request has closed.
+  void TakeBackQuestionClosed(std::uint64_t link, bool yes);
+  // Whether the peer's take-back request of the link of now may be taken.
+  bool MayTakeBack(std::uint32_t count) const;
   // The current game can still change by resignation or take back.
   bool GameUnderWay() const;
   // Whether this side's take-back request of the link of now is waiting.
@@ -165,8 +169,14 @@ class Extensions : public ExtensionEndpoint {
   std::uint32_t gameBase_ = 0;  // GamesBegun when the link came up
   // This side's take-back request: the history size it named.
   std::optional<std::uint32_t> takeBackAsked_;
-  // The question of the peer's take-back request is open.
-  bool answeringTakeBack_ = false;
+  // The question of the peer's take-back request is open: the history size
+  // the request named, and the link (its count of changes) it came on. The
+  // answer goes out when the question closes.
+  struct TakeBackQuestion {
+    std::uint32_t count;
+    std::uint64_t link;
+  };
+  std::optional<TakeBackQuestion> answeringTakeBack_;
   std::string inviteCode_;
   // The link of now: the code it asks for (empty: none), the caller's
   // announcement held until its proof, and whether the caller is in.

@@ -25,6 +25,9 @@ class WindowDisplays {
   virtual void SetIpCaption(const std::string& caption) = 0;
   // The side panel Paniel.
   virtual void ShowSidePanel(bool shown) = 0;
+  // Closes the main window, which ends the program: the player has said
+  // "Tak" to the question its close box asked.
+  virtual void CloseWindow() = 0;
 };
 
 }  // namespace tavik

@@ -4,6 +4,7 @@
 
 #include "archive/printable.h"
 #include "text/cp1250.h"
+#include "wire/messages.h"
 
 namespace tavik {
 
@@ -47,11 +48,10 @@ void Program::N9x91Click(int tag) {
   // player's own turn, with a game under way that has not ended.
   if (link.IsLinked() && IsPlayableBoardSize(tag) && match.MyTurn() && !game.History().Empty() &&
       !match.GameEnded()) {
-    const LinkWatch watch(link);
-    if (!ports_.notices->AskOnLink(Cp1250("Nowa gra"), Cp1250("Przerwać bieżącą grę i zaproponować nową?"))) return;
-    // The question ran a nested event loop: the link may have ended in it,
-    // and then there is no game to replace.
-    if (watch.Changed() || !match.MyTurn()) return;
+    if (Asking()) return;
+    AskPending(NewGameAsked{tag, link.LinkChanges()}, Cp1250("Nowa gra"),
+               Cp1250("Przerwać bieżącą grę i zaproponować nową?"), true);
+    return;
   }
   match.N9x91Click(tag);
 }
@@ -67,21 +67,74 @@ void Program::PoczzClick() { network.PoczzClick(); }
 void Program::RozczClick() {
   // While only connecting there is no game to lose.
   if (link.IsLinked()) {
-    const LinkWatch watch(link);
-    if (!ports_.notices->AskOnLink(Cp1250("Rozłącz"), Cp1250("Rozłączyć się i zakończyć grę?"))) return;
-    // The peer may have ended the link while the question was open: there
-    // is nothing left to end, and a new attempt is not this one's to stop.
-    if (watch.Changed()) return;
+    if (Asking()) return;
+    AskPending(DisconnectAsked{link.LinkChanges()}, Cp1250("Rozłącz"), Cp1250("Rozłączyć się i zakończyć grę?"),
+               true);
+    return;
   }
   network.RozczClick();
 }
 
-bool Program::CloseRequested() {
-  if (!link.IsLinked()) return true;
-  // "Tak" closes whatever happened to the link while the question was open:
-  // the player chose to leave, and a link that ended meanwhile leaves even
-  // less to lose.
-  return ports_.notices->Ask(Cp1250("Zamknij program"), Cp1250("Zamknąć program i zakończyć grę?"));
+WindowActions::CloseAnswer Program::CloseRequested() {
+  // A second close while the question is open waits for its answer.
+  if (std::holds_alternative<CloseAsked>(pending_)) return CloseAnswer::Asked;
+  if (!link.IsLinked()) return CloseAnswer::CloseNow;
+  if (Asking()) return CloseAnswer::Asked;
+  askingClose_ = true;
+  closeNow_ = false;
+  AskPending(CloseAsked{}, Cp1250("Zamknij program"), Cp1250("Zamknąć program i zakończyć grę?"), false);
+  askingClose_ = false;
+  return std::exchange(closeNow_, false) ? CloseAnswer::CloseNow : CloseAnswer::Asked;
+}
+
+void Program::AskPending(PendingQuestion pending, const std::string& caption, const std::string& text,
+                         bool aboutLink) {
+  pending_ = std::move(pending);
+  auto closed = [this](bool yes) { QuestionClosed(yes); };
+  if (aboutLink) {
+    ports_.notices->AskOnLink(caption, text, closed);
+  } else {
+    ports_.notices->Ask(caption, text, closed);
+  }
+}
+
+void Program::QuestionClosed(bool yes) {
+  PendingQuestion was = std::exchange(pending_, std::monostate{});
+  std::visit(Overloaded{
+                 [](std::monostate) {},
+                 [&](const NewGameAsked& q) {
+                   // The link may have ended while the question was open,
+                   // and then there is no game to replace; nor is there
+                   // when the turn has gone.
+                   if (yes && link.LinkChanges() == q.link && match.MyTurn()) match.N9x91Click(q.size);
+                 },
+                 [&](const DisconnectAsked& q) {
+                   // The peer may have ended the link while the question
+                   // was open: there is nothing left to end, and a new
+                   // attempt is not this one's to stop.
+                   if (yes && link.LinkChanges() == q.link) network.RozczClick();
+                 },
+                 [&](const ResignAsked& q) {
+                   // The opponent may have moved or resigned meanwhile;
+                   // Resign looks again.
+                   if (yes && link.LinkChanges() == q.link) extensions.Resign();
+                 },
+                 [&](const CloseAsked&) {
+                   // "Tak" closes whatever happened to the link while the
+                   // question was open: the player chose to leave, and a
+                   // link that ended meanwhile leaves even less to lose.
+                   if (!yes) return;
+                   if (askingClose_) {
+                     closeNow_ = true;
+                   } else {
+                     ports_.window->CloseWindow();
+                   }
+                 },
+                 [&](const RemoveAsked& q) {
+                   if (q.answered) q.answered(yes);
+                 },
+             },
+             was);
 }
 
 void Program::SummaryClick() { match.ShowSummaryAgain(); }
@@ -95,13 +148,8 @@ ItemState Program::ActionState(GameAction action) const {
 }
 
 void Program::ResignClick() {
-  if (!extensions.ResignState().enabled) return;
-  const LinkWatch watch(link);
-  if (!ports_.notices->AskOnLink(Cp1250("Poddaj grę"), Cp1250("Poddać grę? Wygra przeciwnik."))) return;
-  // The opponent may have moved, resigned or left while the question was
-  // open; Resign looks again.
-  if (watch.Changed()) return;
-  extensions.Resign();
+  if (!extensions.ResignState().enabled || Asking()) return;
+  AskPending(ResignAsked{link.LinkChanges()}, Cp1250("Poddaj grę"), Cp1250("Poddać grę? Wygra przeciwnik."), true);
 }
 
 void Program::TakeBackClick() { extensions.AskTakeBack(); }
@@ -116,17 +164,22 @@ bool Program::TransferDialogCloseRequested() {
 
 void Program::Archiwumgier1Click() {
   if (ports_.browser == nullptr) return;
-  ports_.browser->SetRemoveQuestion([this](const std::string& file) { return MayRemove(file); });
-  std::string name;
-  if (ports_.browser->ShowBrowser([this] { return MayRestore(); }, name) != kRestoreChosen) return;
-  RestoreGame(name);
+  ports_.browser->SetRemoveQuestion([this](const std::string& file, std::function<void(bool)> answered) {
+    AskRemove(file, std::move(answered));
+  });
+  ports_.browser->Open([this] { return MayRestore(); }, [this](const std::string& file) { RestoreGame(file); });
 }
 
 bool Program::MayRestore() const { return link.IsLinked() && match.MyTurn(); }
 
-bool Program::MayRemove(const std::string& file) {
-  return ports_.notices->Ask(Cp1250("Usuń zaznaczoną"),
-                             Cp1250("Usunąć zapisaną grę ") + EscapedCp1250(Cp1250(file)) + "?");
+void Program::AskRemove(const std::string& file, std::function<void(bool yes)> answered) {
+  // The browser holds the window: no other question of the program is open.
+  if (Asking()) {
+    if (answered) answered(false);
+    return;
+  }
+  AskPending(RemoveAsked{file, std::move(answered)}, Cp1250("Usuń zaznaczoną"),
+             Cp1250("Usunąć zapisaną grę ") + EscapedCp1250(Cp1250(file)) + "?", false);
 }
 
 void Program::RestoreGame(const std::string& name) {
@@ -136,7 +189,7 @@ void Program::RestoreGame(const std::string& name) {
   RestoredGame restored;
   std::string error;
   if (!LoadSavedGame(*ports_.storage, name, restored, error)) {
-    ports_.notices->ShowError(error);
+    ports_.notices->ShowError(error, {});
     return;
   }
   // The continued game is appended to the restored file, after its last

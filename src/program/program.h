@@ -4,8 +4,11 @@
 // platform and the windows provide. main creates one; tests create as many as
 // they need (two in one process can link over 127.0.0.1).
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "archive/ports.h"
 #include "archive/recorder.h"
@@ -94,7 +97,7 @@ class Program : public WindowActions {
   void ResignClick() override;
   void TakeBackClick() override;
   ItemState ActionState(GameAction action) const override;
-  bool CloseRequested() override;
+  CloseAnswer CloseRequested() override;
   // The wait dialog's close box: whether it may close.
   bool TransferDialogCloseRequested();
 
@@ -111,15 +114,49 @@ class Program : public WindowActions {
  private:
   // Restoring is for the player whose turn it is in a link.
   bool MayRestore() const;
-  // Asks before the browser deletes the saved game of that file.
-  bool MayRemove(const std::string& file);
+  // Asks before the browser deletes the saved game of that file; answered
+  // gets the answer when the question closes.
+  void AskRemove(const std::string& file, std::function<void(bool yes)> answered);
   // Loads the saved game of that file and sends it to the opponent, on the
   // player's turn in a link (the archive browser's choice, and the broken
   // game that a peer without resume is offered); a file that fails its
   // checks is reported and changes nothing.
   void RestoreGame(const std::string& name);
 
+  // The questions the program asks, each with what follows its "Tak". A
+  // question about the link's game names the link it was asked on (its
+  // count of changes): on another one, or none, nothing follows.
+  struct NewGameAsked {
+    int size;
+    std::uint64_t link;
+  };
+  struct DisconnectAsked {
+    std::uint64_t link;
+  };
+  struct ResignAsked {
+    std::uint64_t link;
+  };
+  struct CloseAsked {};
+  struct RemoveAsked {
+    std::string file;
+    std::function<void(bool yes)> answered;
+  };
+  using PendingQuestion =
+      std::variant<std::monostate, NewGameAsked, DisconnectAsked, ResignAsked, CloseAsked, RemoveAsked>;
+  // Opens the question of pending, which is now the one open.
+  void AskPending(PendingQuestion pending, const std::string& caption, const std::string& text, bool aboutLink);
+  // The open question has closed: the step after "Tak", where it still
+  // applies.
+  void QuestionClosed(bool yes);
+  bool Asking() const { return !std::holds_alternative<std::monostate>(pending_); }
+
   ProgramPorts ports_;
+  // The question open now, one at a time (each is modal to the window).
+  PendingQuestion pending_;
+  // CloseRequested is asking: an answer given before the question returns
+  // closes the window through CloseRequested's own answer.
+  bool askingClose_ = false;
+  bool closeNow_ = false;
 };
 
 }  // namespace tavik

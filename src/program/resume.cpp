@@ -124,6 +124,7 @@ MacDigest Resume::ProofFor(const LinkNonces& old, bool byThisSide) const {
 
 void Resume::LinkEnding(std::optional<LinkNonces> nonces, bool byPlayer) {
   Drop(false);
+  offerAsked_.reset();
   // A game in the middle of a transfer (the link ended from one of its
   // phases) is no game yet, and one the player left with "Rozłącz" is one
   // they chose to end.
@@ -216,21 +217,27 @@ void Resume::AskBeforeRestoring() {
   const std::string question = QuestionText();
   loaded_ = RestoredGame{};
   held_.reset();
-  const LinkWatch watch(link_);
-  const std::uint32_t gameOfLink = extensions_.GameOfLink();
-  const std::size_t entries = game_.History().Size();
-  const bool yes = ports_.notices->AskOnLink(Cp1250("Przerwana gra"), question);
-  if (watch.Changed() || !yes) return;
-  // The question ran a nested event loop. A peer that keeps to the protocol
-  // does nothing on this side's turn but chat: a move or pass it sends now
-  // is out of its turn, and is ignored, whether it is read while the box is
-  // open or (when the question came with the peer's own move) only after
-  // it, where the restore's start drops it. Whatever did change the game
-  // meanwhile (a transfer of the peer's) keeps it as it now is.
-  if (!match_.MyTurn() || network_.InTransfer() || extensions_.GameOfLink() != gameOfLink ||
-      game_.History().Size() != entries)
+  const std::uint64_t link = link_.LinkChanges();
+  offerAsked_ = OfferAsked{file, link, extensions_.GameOfLink(), game_.History().Size()};
+  ports_.notices->AskOnLink(Cp1250("Przerwana gra"), question, [this, link](bool yes) { OfferAnswered(link, yes); });
+}
+
+void Resume::OfferAnswered(std::uint64_t link, bool yes) {
+  // The question of a link that has ended leaves nothing to do.
+  if (!offerAsked_ || offerAsked_->link != link) return;
+  const OfferAsked offer = std::move(*offerAsked_);
+  offerAsked_.reset();
+  if (!yes || link_.LinkChanges() != offer.link) return;
+  // A peer that keeps to the protocol does nothing on this side's turn but
+  // chat: a move or pass it sends while the question is open is out of its
+  // turn, and is ignored, whether it comes while the box is open or (when
+  // the question came with the peer's own move) only after it, where the
+  // restore's start drops it. Whatever did change the game meanwhile (a
+  // transfer of the peer's) keeps it as it now is.
+  if (!match_.MyTurn() || network_.InTransfer() || extensions_.GameOfLink() != offer.gameOfLink ||
+      game_.History().Size() != offer.entries)
     return;
-  if (ports_.restore) ports_.restore(file);
+  if (ports_.restore) ports_.restore(offer.file);
 }
 
 void Resume::ResumeRecordArrived(const Message& r) {
@@ -295,11 +302,15 @@ void Resume::Decide() {
 }
 
 void Resume::AskHere() {
-  const LinkWatch watch(link_);
-  const bool yes = ports_.notices->AskOnLink(Cp1250("Przerwana gra"), QuestionText());
-  // The question ran a nested event loop: the link may have ended, or the
-  // peer may have given up meanwhile.
-  if (watch.Changed() || stage_ != Stage::Matched) return;
+  const std::uint64_t link = link_.LinkChanges();
+  ports_.notices->AskOnLink(Cp1250("Przerwana gra"), QuestionText(),
+                            [this, link](bool yes) { HereAnswered(link, yes); });
+}
+
+void Resume::HereAnswered(std::uint64_t link, bool yes) {
+  // The link may have ended while the question was open, or the peer may
+  // have given up meanwhile.
+  if (link_.LinkChanges() != link || !SameLink() || stage_ != Stage::Matched) return;
   if (!yes || !FreshGame()) {
     // A game begun on the new link while the question was open stays.
     extensions_.Send(ResumeNo{});
@@ -336,11 +347,15 @@ void Resume::PeerAsked(const ResumeAsk& r) {
 void Resume::AskWaiting() {
   stage_ = Stage::Consenting;
   if (ports_.dialog->IsVisible()) ports_.dialog->Close();
-  const LinkWatch watch(link_);
-  const bool yes = ports_.notices->AskOnLink(Cp1250("Przerwana gra"), WaitingQuestionText());
-  // The question ran a nested event loop: the link may have ended, or the
-  // peer may have given up meanwhile.
-  if (watch.Changed() || stage_ != Stage::Consenting) return;
+  const std::uint64_t link = link_.LinkChanges();
+  ports_.notices->AskOnLink(Cp1250("Przerwana gra"), WaitingQuestionText(),
+                            [this, link](bool yes) { WaitingAnswered(link, yes); });
+}
+
+void Resume::WaitingAnswered(std::uint64_t link, bool yes) {
+  // The link may have ended while the question was open, or the peer may
+  // have given up meanwhile.
+  if (link_.LinkChanges() != link || !SameLink() || stage_ != Stage::Consenting) return;
   if (!yes || !FreshGame()) {
     extensions_.Send(ResumeNo{});
     Drop(true);
@@ -392,7 +407,7 @@ void Resume::EntryArrived(const Entry& r) {
 void Resume::PeerAnswered(std::optional<std::uint32_t> goingOnAt) {
   if (!goingOnAt) {
     Drop(true);
-    ports_.notices->ShowInformation(Cp1250("Przeciwnik nie kontynuuje przerwanej gry."));
+    ports_.notices->ShowInformation(Cp1250("Przeciwnik nie kontynuuje przerwanej gry."), {});
     return;
   }
   if (*goingOnAt != Total() || OwnCount() + arrived_.size() != Total()) {

@@ -100,11 +100,11 @@ class Resume : public ResumeEndpoint {
     None,        // nothing told on this link yet, or nothing to do
     Proving,     // this side's ~PROOF is out; the peer's is awaited
     Told,        // this side's ~HELD is out; the peer's is awaited
-    Matched,     // both hold the game; this side's player is being asked
+    Matched,     // both hold the game; this side's player is being asked (the question is open)
     Waiting,     // both hold the game; the peer's player is being asked
     Asked,       // this side's ~RESUME is out; the answer is awaited
     Receiving,   // the peer asked; its missing entries are awaited
-    Consenting,  // the peer's player said "Tak"; this side's is being asked
+    Consenting,  // the peer's player said "Tak"; this side's is being asked (the question is open)
   };
 
   // The proof this side gives on the link of now (byThisSide), or the one
@@ -114,10 +114,16 @@ class Resume : public ResumeEndpoint {
   // Both ~HELD are known: whether they name one game, and who is asked.
   void Decide();
   void AskHere();
+  // This side's question (Matched) or its consent (Consenting), asked on
+  // link, has closed.
+  void HereAnswered(std::uint64_t link, bool yes);
+  void WaitingAnswered(std::uint64_t link, bool yes);
   // The peer speaks no resume: asks on this side's first turn of the link,
   // waits for it, or gives the game up when that turn has gone by.
   void OfferOnOwnTurn();
   void AskBeforeRestoring();
+  // The question of AskBeforeRestoring, asked on link, has closed.
+  void OfferAnswered(std::uint64_t link, bool yes);
   // The entries the peer lacks, from index from on.
   void SendEntries(std::uint32_t from);
   void EntryArrived(const Entry& r);
@@ -171,6 +177,17 @@ class Resume : public ResumeEndpoint {
   std::vector<PositionSnapshot> arrived_;  // entries this side lacked
   // The peer speaks no resume, and the question waits for this side's turn.
   bool offerAwaitsTurn_ = false;
+  // The question for a peer that speaks no resume is open: the file it
+  // offers, and the link (its count of changes), the game of the link and
+  // the history's size it was asked on. "Tak" restores the file only while
+  // all three are as they were.
+  struct OfferAsked {
+    std::string file;
+    std::uint64_t link;
+    std::uint32_t gameOfLink;
+    std::size_t entries;
+  };
+  std::optional<OfferAsked> offerAsked_;
 };
 
 }  // namespace tavik

@@ -40,9 +40,12 @@ class WindowActions {
   virtual void TakeBackClick() = 0;
   // Whether such an item can be chosen now, and its hover text.
   virtual ItemState ActionState(GameAction action) const = 0;
-  // The close box of the main window (or Alt+F4): whether the window may
-  // close, which ends the program.
-  virtual bool CloseRequested() = 0;
+  // The close box of the main window (or Alt+F4): CloseNow when the window
+  // may close at once, which ends the program; Asked when the player is
+  // asked first (or is being asked): the window stays, and on "Tak" the
+  // logic closes it (WindowDisplays::CloseWindow).
+  enum class CloseAnswer { CloseNow, Asked };
+  virtual CloseAnswer CloseRequested() = 0;
 };
 
 }  // namespace tavik

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSaveFile>
 #include <QShowEvent>
 #include <QStyledItemDelegate>
@@ -38,16 +39,27 @@ class FixedHeightDelegate : public QStyledItemDelegate {
   }
 };
 
-QString FileDialogSavePath(QWidget* parent, const QString& suggested) {
-  return QFileDialog::getSaveFileName(parent, QStringLiteral("Eksportuj do SGF"), suggested,
-                                      QStringLiteral("Zapis gry SGF (*.sgf);;Wszystkie pliki (*)"));
+// The save dialog, modal to parent and freed when it closes; a child of
+// parent, it goes with it, telling no one.
+void FileDialogSavePath(QWidget* parent, const QString& suggested, std::function<void(const QString& path)> chosen) {
+  auto* dialog = new QFileDialog(parent, QStringLiteral("Eksportuj do SGF"), suggested,
+                                 QStringLiteral("Zapis gry SGF (*.sgf);;Wszystkie pliki (*)"));
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  dialog->setFileMode(QFileDialog::AnyFile);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [chosen = std::move(chosen)](const QString& path) {
+    if (chosen) chosen(path);
+  });
+  dialog->open();
 }
 
-// The toolkit's error dialog, as the program shows its other refusals.
+// The toolkit's error dialog, as the program shows its other refusals:
+// modal to parent, freed when it closes.
 void ErrorBox(QWidget* parent, const QString& text) {
-  QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Ok, parent);
-  box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
-  box.exec();
+  auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Ok, parent);
+  box->button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
 }
 
 // "1234567.tvk" becomes "1234567.sgf"; another name just gains ".sgf".
@@ -145,15 +157,24 @@ void TFArch::BitBtn2Click() {
   if (row < 0) return;
   QListWidgetItem* item = ListBox->item(row);
   const QByteArray name = item->data(kFileNameRole).toByteArray();
-  if (MayRemove) {
-    if (!MayRemove(std::string(name.constData(), static_cast<std::size_t>(name.size())))) return;
-    // The question ran a nested event loop; the line must still be the one
-    // asked about.
-    if (row >= ListBox->count() || ListBox->item(row) != item) return;
+  const std::string file(name.constData(), static_cast<std::size_t>(name.size()));
+  if (!MayRemove) {
+    RemoveLine(row, file);
+    return;
   }
+  MayRemove(file, [self = QPointer<TFArch>(this), row, item, file](bool yes) {
+    // The browser may have closed while the question was open, and the
+    // line must still be the one asked about.
+    if (!yes || self == nullptr) return;
+    if (row >= self->ListBox->count() || self->ListBox->item(row) != item) return;
+    self->RemoveLine(row, file);
+  });
+}
+
+void TFArch::RemoveLine(int row, const std::string& file) {
   // A file that cannot go (in use, gone) loses its line all the same; it is
   // listed again next time.
-  directory_.Remove(std::string(name.constData(), static_cast<std::size_t>(name.size())));
+  directory_.Remove(file);
   delete ListBox->takeItem(row);
   ListBox->clearSelection();
 }
@@ -194,23 +215,31 @@ void TFArch::ExportSgfOf(int row) {
   }
   const std::string sgf = ExportSgf(game);
 
-  const QString path = ChooseSavePath ? ChooseSavePath(this, SgfNameFor(shownName)) : QString();
-  if (path.isEmpty()) return;
-  QSaveFile out(path);
-  const bool written = out.open(QIODevice::WriteOnly) &&
-                       out.write(sgf.data(), static_cast<qint64>(sgf.size())) == static_cast<qint64>(sgf.size()) &&
-                       out.commit();
-  if (!written) fail(QStringLiteral("Nie można zapisać pliku %1: %2").arg(path, out.errorString()));
+  if (!ChooseSavePath) return;
+  ChooseSavePath(this, SgfNameFor(shownName), [self = QPointer<TFArch>(this), sgf](const QString& path) {
+    // The browser may have closed while the user chose.
+    if (self == nullptr || path.isEmpty()) return;
+    QSaveFile out(path);
+    const bool written = out.open(QIODevice::WriteOnly) &&
+                         out.write(sgf.data(), static_cast<qint64>(sgf.size())) == static_cast<qint64>(sgf.size()) &&
+                         out.commit();
+    if (!written && self->ShowExportError)
+      self->ShowExportError(self, QStringLiteral("Nie można zapisać pliku %1: %2").arg(path, out.errorString()));
+  });
 }
 
-int TFArch::Browse(QWidget* owner, ArchiveDirectory& directory, const DateTextFormatter& dates,
-                   std::function<bool()> mayRestore, std::string& selectedFile,
-                   std::function<bool(const std::string& file)> mayRemove) {
-  TFArch dialog(directory, dates, std::move(mayRestore), owner);
-  dialog.MayRemove = std::move(mayRemove);
-  const int result = dialog.exec();
-  if (result == kRestoreChosen) selectedFile = dialog.SelectedFile;
-  return result;
+std::unique_ptr<TFArch> TFArch::Open(QWidget* owner, ArchiveDirectory& directory, const DateTextFormatter& dates,
+                                     std::function<bool()> mayRestore,
+                                     std::function<void(const std::string& file)> chosen,
+                                     ArchiveBrowser::RemoveQuestion mayRemove) {
+  auto dialog = std::make_unique<TFArch>(directory, dates, std::move(mayRestore), owner);
+  dialog->MayRemove = std::move(mayRemove);
+  TFArch* open = dialog.get();
+  connect(open, &QDialog::finished, open, [open, chosen = std::move(chosen)](int result) {
+    if (result == kRestoreChosen && chosen) chosen(open->SelectedFile);
+  });
+  open->open();
+  return dialog;
 }
 
 void TFArch::keyPressEvent(QKeyEvent* event) {

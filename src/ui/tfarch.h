@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "archive/listing.h"
@@ -34,11 +35,13 @@ class TFArch : public QDialog {
   TFArch(ArchiveDirectory& directory, const DateTextFormatter& dates, std::function<bool()> mayRestore,
          QWidget* owner = nullptr);
 
-  // Shows the browser modally over owner and returns its result;
-  // selectedFile is set when it is kRestoreChosen.
-  static int Browse(QWidget* owner, ArchiveDirectory& directory, const DateTextFormatter& dates,
-                    std::function<bool()> mayRestore, std::string& selectedFile,
-                    std::function<bool(const std::string& file)> mayRemove = nullptr);
+  // Opens the browser modal to owner and returns it at once, open; chosen
+  // runs with the file when the user has chosen a game to restore (result
+  // kRestoreChosen) and the browser has closed.
+  static std::unique_ptr<TFArch> Open(QWidget* owner, ArchiveDirectory& directory, const DateTextFormatter& dates,
+                                      std::function<bool()> mayRestore,
+                                      std::function<void(const std::string& file)> chosen,
+                                      ArchiveBrowser::RemoveQuestion mayRemove = nullptr);
 
   QListWidget* ListBox;
   QPushButton* BitBtn1;  // "Przywróć zaznaczoną"
@@ -49,14 +52,19 @@ class TFArch : public QDialog {
 
   static constexpr int kItemHeight = 13;
 
-  // Asks where an exported record goes, suggesting a file name; an empty
-  // text when the user gives up. A file dialog unless replaced (tests do).
-  std::function<QString(QWidget* parent, const QString& suggested)> ChooseSavePath;
-  // Tells why an export failed: the toolkit's error box unless replaced.
+  // Asks where an exported record goes, suggesting a file name, and returns
+  // at once; chosen runs with the path once the user has chosen it (an
+  // empty one, or none at all, when the user gives up). A file dialog
+  // modal to parent unless replaced (tests do).
+  std::function<void(QWidget* parent, const QString& suggested, std::function<void(const QString& path)> chosen)>
+      ChooseSavePath;
+  // Tells why an export failed and returns at once: the toolkit's error box,
+  // modal to parent, unless replaced.
   std::function<void(QWidget* parent, const QString& text)> ShowExportError;
   // Asked with the selected line's file name before "Usuń zaznaczoną"
-  // deletes it; the file goes only on true. None: deleted at once.
-  std::function<bool(const std::string& file)> MayRemove;
+  // deletes it; the file goes only on its answer "Tak", and only while the
+  // line is still there. None: deleted at once.
+  ArchiveBrowser::RemoveQuestion MayRemove;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -73,6 +81,8 @@ class TFArch : public QDialog {
   int SelectedRow() const;
   // Writes the game of that line as SGF where the user chooses.
   void ExportSgfOf(int row);
+  // Deletes the file of that line and the line.
+  void RemoveLine(int row, const std::string& file);
 
   ArchiveDirectory& directory_;
   const DateTextFormatter& dates_;

@@ -501,11 +501,20 @@ void TForma::Oprogramie1Click() {
 }
 
 void TForma::closeEvent(QCloseEvent* event) {
-  if (actions_ != nullptr && !actions_->CloseRequested()) {
+  // While the logic asks the player, the window stays; it closes on "Tak"
+  // through CloseWindow.
+  if (!closingForReal_ && actions_ != nullptr &&
+      actions_->CloseRequested() == WindowActions::CloseAnswer::Asked) {
     event->ignore();
     return;
   }
   QMainWindow::closeEvent(event);
+}
+
+void TForma::CloseWindow() {
+  closingForReal_ = true;
+  close();
+  closingForReal_ = false;
 }
 
 void TForma::Button1Click() {

@@ -78,6 +78,7 @@ class TForma : public QMainWindow, public WindowDisplays, public MatchDisplays {
   void SetIpCaption(const std::string& caption) override;
   std::string IpCaption() const;
   void ShowSidePanel(bool shown) override;
+  void CloseWindow() override;
 
   // MatchDisplays
   void SetTurnBoxes(bool localTicked, bool opponentTicked) override;
@@ -177,6 +178,8 @@ class TForma : public QMainWindow, public WindowDisplays, public MatchDisplays {
   std::function<void()> about_;
   std::function<void()> address_;
   bool acceptingChecked_ = false;
+  // CloseWindow is closing the window: the logic has had its answer.
+  bool closingForReal_ = false;
 };
 
 }  // namespace tavik

@@ -3,6 +3,9 @@
 // the file's line marked, "Przywróć zaznaczoną".
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
@@ -36,7 +39,11 @@ inline bool RestoreThroughTheBrowser(ModalDriver& driver, TavikApp& app, const s
     }
   });
   picker.start(5);
+  // The browser opens modal to the window and the command returns at once;
+  // the choice comes as the event loop turns (or never, within a minute).
   app.Window().Archiwumgier1->trigger();
+  const QDeadlineTimer deadline(60000);
+  while (!chosen && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
   return chosen;
 }
 

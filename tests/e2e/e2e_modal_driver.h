@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QMessageBox>
+#include <QMetaObject>
+#include <QPointer>
 #include <QPushButton>
 #include <QString>
 #include <QTimer>
@@ -123,15 +125,21 @@ class ModalDriver {
       prompt->BitBtn1->click();
       return;
     }
+    // A box left open runs what follows it when it closes, which may open
+    // a box that waits: it is pressed from the event loop, not from inside
+    // this timer's call, so that the timer answers that one too.
+    if (modal == pressing_) return;
     if (auto* box = qobject_cast<QMessageBox*>(modal); box != nullptr && box->button(QMessageBox::Yes)) {
       answered_.push_back({owner, ModalKind::Question, box->windowTitle(), box->text()});
-      box->button(yes_ ? QMessageBox::Yes : QMessageBox::No)->click();
+      Press(box, [box, yes = yes_] { box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click(); });
       return;
     }
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
       answered_.push_back({owner, ModalKind::MessageBox, box->windowTitle(), box->text()});
-      if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
-      else box->done(QMessageBox::Ok);
+      Press(box, [box] {
+        if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
+        else box->done(QMessageBox::Ok);
+      });
       return;
     }
     if (auto* summary = qobject_cast<TFPods*>(modal)) {
@@ -143,6 +151,20 @@ class ModalDriver {
     modal->close();
   }
 
+  // Presses a box's button once the event loop turns; nothing when the box
+  // has gone by then.
+  void Press(QMessageBox* box, std::function<void()> press) {
+    pressing_ = box;
+    QMetaObject::invokeMethod(
+        box,
+        [this, press = std::move(press)] {
+          pressing_ = nullptr;
+          press();
+        },
+        Qt::QueuedConnection);
+  }
+
+  QPointer<QWidget> pressing_;
   QTimer timer_;
   QString host_ = QStringLiteral("127.0.0.1");
   bool yes_ = true;

@@ -733,7 +733,11 @@ TEST(HostileExtensions, ResumeLiesNeverBecomeTheGame) {
       EXPECT_EQ(RecordsUntilClose(peer), expected);
       EXPECT_FALSE(logic.resume.HeldFile().empty()) << "a broken exchange forgot the held game";
     } else {
-      ASSERT_TRUE(e2e::WaitUntil([&] { return StreamEndShown(app); }, 60000));
+      // The stream's end is read while the program's own question is still
+      // open; where its player is asked, the answer comes after.
+      ASSERT_TRUE(e2e::WaitUntil([&] {
+        return StreamEndShown(app) && (c.outcome != Outcome::GoesOn || logic.game.History().Size() == k);
+      }, 60000));
       EXPECT_EQ(AnswersUntilMarker(program, peer), expected);
       EXPECT_TRUE(e2e::IsLinked(app));
       EXPECT_EQ(logic.resume.Agreeing(), c.outcome == Outcome::Waiting);

@@ -35,10 +35,9 @@ enum class Way { PeerLeaves, Rozlacz };
 // The archive browser, answering with one file once whileOpen has run.
 class OneGameBrowser : public ArchiveBrowser {
  public:
-  int ShowBrowser(const std::function<bool()>&, std::string& selectedFile) override {
+  void Open(std::function<bool()>, std::function<void(const std::string&)> restore) override {
     if (whileOpen) whileOpen();
-    selectedFile = file;
-    return kRestoreChosen;
+    restore(file);
   }
   std::string file;
   std::function<void()> whileOpen;
@@ -547,6 +546,231 @@ TEST(LinkEndsWhileABoxIsOpen, TheSideEndsIdleWithNothingLeftOpen) {
             EXPECT_EQ(closed[0].rfind(row.target.substr(9), 0), 0u) << closed[0];
           }
         }
+      }
+    }
+  }
+}
+
+// The records this side has written since byte at, read back.
+std::vector<Message> SentSince(Side& s, std::size_t at) {
+  const std::string& w = s.Conn().written;
+  std::vector<Message> sent;
+  for (; at + kRecordBytes <= w.size(); at += kRecordBytes) {
+    MessageRecord r{};
+    std::copy(w.begin() + static_cast<long>(at), w.begin() + static_cast<long>(at + kRecordBytes), r.begin());
+    sent.push_back(ReadRecord(r));
+  }
+  return sent;
+}
+
+template <class T>
+bool Is(const Message& m) {
+  return std::holds_alternative<T>(m);
+}
+
+// The questions about the link's game, each left open (the boxes answer
+// only when the test closes them): its set-up, the step that asks it, and
+// what goes out on "Tak" and on "Nie" (the first record; none: nothing).
+struct OpenQuestion {
+  const char* name;
+  std::function<void(Side&)> prepare;
+  std::function<void(Side&)> step;
+  std::string caption;
+  std::function<bool(const Message&)> onTak;  // null: nothing is sent
+  std::function<bool(const Message&)> onNie;
+};
+
+std::vector<OpenQuestion> OpenQuestions() {
+  const auto withTheOpponentsMoveLast = [](Side& s) {
+    s.LinkUp();
+    s.Announce();
+    s.PeerMovedLast();
+  };
+  return {
+      {"the peer's request to take back its move", withTheOpponentsMoveLast,
+       [](Side& s) { s.Receive("~UNDO " + std::to_string(s.program->game.History().Size())); }, Cp1250("Cofnij ruch"),
+       [](const Message& m) { return Is<TakeBackAnswer>(m) && std::get<TakeBackAnswer>(m).taken; },
+       [](const Message& m) { return Is<TakeBackAnswer>(m) && !std::get<TakeBackAnswer>(m).taken; }},
+      {"the player's resignation", withTheOpponentsMoveLast, [](Side& s) { s.program->ResignClick(); },
+       Cp1250("Poddaj grę"), Is<tavik::Resign>, nullptr},
+      {"the player's new game", withTheOpponentsMoveLast, [](Side& s) { s.window->N13x131->trigger(); },
+       Cp1250("Nowa gra"), Is<NewGame>, nullptr},
+      {"the held game, the peer resuming",
+       [](Side& s) {
+         s.LinkUp();
+         s.Announce();
+         s.KeepNonces();
+         s.PeerMovedLast();
+         s.LinkAgain();
+         s.Announce();
+         s.ProveTheBrokenLink();
+       },
+       [](Side& s) { s.Receive(s.MatchingHeld()); }, Cp1250("Przerwana gra"), Is<ResumeAsk>, Is<ResumeNo>},
+      {"the held game, asked of the side that waits",
+       [](Side& s) {
+         s.LinkUp();
+         s.Announce();
+         s.KeepNonces();
+         s.OwnMoveLast();
+         s.LinkAgain();
+         s.Announce();
+         s.ProveTheBrokenLink();
+         s.Receive(s.MatchingHeld());
+       },
+       [](Side& s) { s.PeerAsksToResume(); }, Cp1250("Przerwana gra"), Is<ResumeYes>, Is<ResumeNo>},
+      {"the held game, the peer not resuming",
+       [](Side& s) {
+         s.LinkUp();
+         s.Announce();
+         s.PeerMovedLast();
+         s.LinkAgain();
+       },
+       [](Side& s) {
+         s.Announce(kAllFeatures & ~static_cast<FeatureSet>(Feature::Resume));
+         // White is asked on its first turn, after the peer's first move.
+         if (s.IsServer()) s.Play({{8, 8}});
+       },
+       // The restore's transfer starts: streamed, since the peer offers it.
+       Cp1250("Przerwana gra"), [](const Message& m) { return Is<Fast>(m) || Is<TransferStart>(m); }, nullptr},
+  };
+}
+
+// The question stays open while the program goes on; what follows its
+// answer goes out when it closes, and nothing of it before.
+TEST(AQuestionLeftOpen, ItsStepRunsWhenItClosesAndNotBefore) {
+  for (const OpenQuestion& q : OpenQuestions()) {
+    for (const Role role : {Role::Server, Role::Client}) {
+      for (const bool yes : {true, false}) {
+        SCOPED_TRACE(std::string(q.name) + (role == Role::Server ? ", server" : ", client") + (yes ? ", Tak" : ", Nie"));
+        Side side(role, Way::PeerLeaves);
+        ASSERT_TRUE(side.exposed);
+        q.prepare(side);
+        side.notices.holdOpen = true;
+        const std::size_t before = side.Conn().written.size();
+        q.step(side);
+        ASSERT_EQ(side.notices.pending.size(), 1u);
+        EXPECT_EQ(side.notices.pending[0].caption, q.caption);
+        EXPECT_EQ(side.Conn().written.size(), before) << "sent before the answer";
+        // A chat line while it is open is shown at once.
+        side.Receive("&" + Cp1250("chwila"));
+        EXPECT_EQ(side.window->Memo->toPlainText().endsWith(QStringLiteral("chwila")), true);
+        const std::size_t atClose = side.Conn().written.size();
+        EXPECT_EQ(atClose, before);
+        side.notices.CloseOldest(yes);
+        const std::vector<Message> sent = SentSince(side, atClose);
+        const auto& expect = yes ? q.onTak : q.onNie;
+        if (expect) {
+          ASSERT_FALSE(sent.empty()) << "nothing sent on the close";
+          EXPECT_TRUE(expect(sent.front())) << WriteRecord(sent.front());
+        } else {
+          EXPECT_TRUE(sent.empty()) << "sent on the close";
+        }
+        EXPECT_TRUE(side.program->link.IsLinked());
+        EXPECT_EQ(side.Conn().closes, 0);
+      }
+    }
+  }
+}
+
+// The link ends while the question is open: it closes with "Nie", and
+// nothing of its step runs, also when a new link has come up since.
+TEST(AQuestionLeftOpen, TheLinksEndClosesItWithNieAndRunsNothing) {
+  for (const OpenQuestion& q : OpenQuestions()) {
+    for (const Role role : {Role::Server, Role::Client}) {
+      SCOPED_TRACE(std::string(q.name) + (role == Role::Server ? ", server" : ", client"));
+      Side side(role, Way::PeerLeaves);
+      ASSERT_TRUE(side.exposed);
+      q.prepare(side);
+      side.notices.holdOpen = true;
+      q.step(side);
+      ASSERT_EQ(side.notices.pending.size(), 1u);
+      side.EndLink();
+      EXPECT_TRUE(side.notices.pending.empty()) << "the question stayed open over the ended link";
+      EXPECT_EQ(side.notices.closedAtLinkEnd.size(), 1u);
+      side.ExpectIdle();
+    }
+  }
+}
+
+// While the peer's take-back request is being asked, a second one is
+// refused at once, and the first is answered on its close.
+TEST(AQuestionLeftOpen, ASecondTakeBackRequestWhileOneIsAskedIsRefused) {
+  for (const Role role : {Role::Server, Role::Client}) {
+    SCOPED_TRACE(role == Role::Server ? "server" : "client");
+    Side side(role, Way::PeerLeaves);
+    ASSERT_TRUE(side.exposed);
+    side.LinkUp();
+    side.Announce();
+    side.PeerMovedLast();
+    side.notices.holdOpen = true;
+    const auto count = static_cast<std::uint32_t>(side.program->game.History().Size());
+    side.Receive("~UNDO " + std::to_string(count));
+    ASSERT_EQ(side.notices.pending.size(), 1u);
+    const std::size_t before = side.Conn().written.size();
+    side.Receive("~UNDO " + std::to_string(count));
+    EXPECT_EQ(side.notices.pending.size(), 1u) << "asked twice";
+    std::vector<Message> sent = SentSince(side, before);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(WriteRecord(sent[0]), WriteRecord(TakeBackAnswer{.count = count, .taken = false}));
+    side.notices.CloseOldest(true);
+    sent = SentSince(side, before);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(WriteRecord(sent[1]), WriteRecord(TakeBackAnswer{.count = count, .taken = true}));
+    EXPECT_EQ(side.program->game.History().Size(), count - 1);
+  }
+}
+
+// The game moves on while a question is open: the step after "Tak" finds
+// it gone and keeps the game as it is now.
+TEST(AQuestionLeftOpen, TakAfterTheGameHasMovedOnKeepsIt) {
+  struct Row {
+    const char* name;
+    std::function<void(Side&)> step;
+    std::function<void(Side&)> meanwhile;
+    std::function<bool(const Message&)> onTak;  // null: nothing is sent
+  };
+  const std::vector<Row> rows = {
+      // The peer resigns while its own take-back request is asked: the
+      // game has ended, and the request is refused.
+      {"take back after the peer resigned",
+       [](Side& s) { s.Receive("~UNDO " + std::to_string(s.program->game.History().Size())); },
+       [](Side& s) {
+         s.Receive(WriteRecord(tavik::Resign{.game = 0, .count = static_cast<std::uint32_t>(
+                                                                s.program->game.History().Size())}));
+       },
+       [](const Message& m) { return Is<TakeBackAnswer>(m) && !std::get<TakeBackAnswer>(m).taken; }},
+      {"resignation after the peer resigned", [](Side& s) { s.program->ResignClick(); },
+       [](Side& s) {
+         s.Receive(WriteRecord(tavik::Resign{.game = 0, .count = static_cast<std::uint32_t>(
+                                                                s.program->game.History().Size())}));
+       },
+       nullptr},
+      // A move of the peer out of its turn is ignored: the proposal goes.
+      {"new game after a move out of turn", [](Side& s) { s.window->N13x131->trigger(); },
+       [](Side& s) { s.Receive("*AA"); }, Is<NewGame>},
+  };
+  for (const Row& row : rows) {
+    for (const Role role : {Role::Server, Role::Client}) {
+      SCOPED_TRACE(std::string(row.name) + (role == Role::Server ? ", server" : ", client"));
+      Side side(role, Way::PeerLeaves);
+      ASSERT_TRUE(side.exposed);
+      side.LinkUp();
+      side.Announce();
+      side.PeerMovedLast();
+      side.notices.holdOpen = true;
+      row.step(side);
+      ASSERT_EQ(side.notices.pending.size(), 1u);
+      const std::size_t history = side.program->game.History().Size();
+      row.meanwhile(side);
+      const std::size_t atClose = side.Conn().written.size();
+      side.notices.Close(side.notices.pending.size() - 1, true);
+      const std::vector<Message> sent = SentSince(side, atClose);
+      if (row.onTak) {
+        ASSERT_FALSE(sent.empty());
+        EXPECT_TRUE(row.onTak(sent.front()));
+      } else {
+        EXPECT_TRUE(sent.empty());
+        EXPECT_EQ(side.program->game.History().Size(), history);
       }
     }
   }

@@ -271,13 +271,16 @@ TEST_F(ProgramTest, ScreenshotsAtStartAndMinimumSize) {
 // asks about its one file and notes the answer.
 class AskingBrowser : public ArchiveBrowser {
  public:
-  void SetRemoveQuestion(std::function<bool(const std::string&)> q) override { question = std::move(q); }
-  int ShowBrowser(const std::function<bool()>&, std::string&) override {
-    answers.push_back(question && question(file));
-    return 0;
+  void SetRemoveQuestion(RemoveQuestion q) override { question = std::move(q); }
+  void Open(std::function<bool()>, std::function<void(const std::string&)>) override {
+    if (!question) {
+      answers.push_back(false);
+      return;
+    }
+    question(file, [this](bool yes) { answers.push_back(yes); });
   }
   std::string file = "1234567.tvk";
-  std::function<bool(const std::string&)> question;
+  RemoveQuestion question;
   std::vector<bool> answers;
 };
 
@@ -494,6 +497,52 @@ TEST_F(QuestionTest, ALinkThatEndsInTheQuestionLeavesNothingToDo) {
       EXPECT_EQ(window->isVisible(), !closed);
     }
   }
+}
+
+// The close box's question left open: the window stays while it is open,
+// a second close asks nothing more, and the window closes when "Tak"
+// closes the question, not before; "Nie" keeps it.
+TEST_F(QuestionTest, TheCloseBoxQuestionLeftOpenClosesTheWindowOnItsTak) {
+  for (const bool yes : {true, false}) {
+    SCOPED_TRACE(yes ? "Tak" : "Nie");
+    Fresh([&] {
+      LinkAsServer();
+      Receive("*CC");
+    });
+    notices.holdOpen = true;
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_EQ(notices.pending.size(), 1u);
+    EXPECT_EQ(notices.pending[0].box, Cp1250("Zamknij program: Zamknąć program i zakończyć grę?"));
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(notices.pending.size(), 1u) << "asked twice";
+    // A record that arrives meanwhile is handled.
+    Receive("&" + Cp1250("zostań"));
+    EXPECT_TRUE(window->Memo->toPlainText().endsWith(QStringLiteral("zostań")));
+    EXPECT_TRUE(window->isVisible());
+    notices.CloseOldest(yes);
+    EXPECT_EQ(window->isVisible(), !yes);
+    if (!yes) ExpectUntouched();
+  }
+}
+
+// The question before a deletion left open: the browser has its answer
+// only when it closes.
+TEST_F(QuestionTest, TheRemovalQuestionAnswersTheBrowserOnItsClose) {
+  AskingBrowser asking;
+  browser = &asking;
+  for (const bool yes : {true, false}) {
+    SCOPED_TRACE(yes ? "Tak" : "Nie");
+    Fresh(nullptr);
+    asking.answers.clear();
+    notices.holdOpen = true;
+    window->Archiwumgier1->trigger();
+    ASSERT_EQ(notices.pending.size(), 1u);
+    EXPECT_TRUE(asking.answers.empty());
+    notices.CloseOldest(yes);
+    EXPECT_EQ(asking.answers, std::vector<bool>{yes});
+  }
+  browser = nullptr;
 }
 
 TEST_F(QuestionTest, TheBrowserAsksBeforeDeletingWithTheFileName) {

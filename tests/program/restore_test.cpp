@@ -45,36 +45,26 @@ namespace {
 // Answers with a set file, as if the user had chosen it.
 class ChoosingBrowser : public ArchiveBrowser {
  public:
-  int ShowBrowser(const std::function<bool()>& mayRestore, std::string& selectedFile) override {
+  void Open(std::function<bool()> mayRestore, std::function<void(const std::string&)> restore) override {
     ++shown;
     allowedAtOpening = mayRestore();
-    if (file.empty()) return 0;
-    selectedFile = file;
-    return kRestoreChosen;
+    if (!file.empty()) restore(file);
   }
   std::string file;  // empty: the close box
   int shown = 0;
   bool allowedAtOpening = false;
 };
 
-// The real TFArch over the archive directory; act runs on it once it is open.
+// The real TFArch over the archive directory; act runs on it once it has opened.
 class DialogBrowser : public ArchiveBrowser {
  public:
   explicit DialogBrowser(const std::string& directory) : directory_(directory) {}
-  int ShowBrowser(const std::function<bool()>& mayRestore, std::string& selectedFile) override {
-    QTimer timer;
-    timer.setInterval(0);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-      auto* d = qobject_cast<TFArch*>(QApplication::activeModalWidget());
-      if (d == nullptr || !d->isVisible()) return;
-      timer.stop();
-      lines.clear();
-      for (int i = 0; i < d->ListBox->count(); ++i) lines.push_back(d->ListBox->item(i)->text().toStdString());
-      act(*d);
-      if (d->isVisible()) d->close();
-    });
-    timer.start();
-    return TFArch::Browse(nullptr, directory_, dates_, mayRestore, selectedFile);
+  void Open(std::function<bool()> mayRestore, std::function<void(const std::string&)> restore) override {
+    open_ = TFArch::Open(nullptr, directory_, dates_, std::move(mayRestore), std::move(restore));
+    lines.clear();
+    for (int i = 0; i < open_->ListBox->count(); ++i) lines.push_back(open_->ListBox->item(i)->text().toStdString());
+    act(*open_);
+    if (open_->isVisible()) open_->close();
   }
   std::function<void(TFArch&)> act = [](TFArch&) {};
   std::vector<std::string> lines;  // UTF-8, as the dialog showed them
@@ -82,6 +72,7 @@ class DialogBrowser : public ArchiveBrowser {
  private:
   PosixArchiveDirectory directory_;
   FakeDates dates_{FakeDates::Form::IsoUnpadded};  // the lines below compare "2023-5-6 7:8:9"
+  std::unique_ptr<TFArch> open_;
 };
 
 std::vector<std::uint8_t> FileBytes(const std::string& path) {

@@ -21,6 +21,7 @@ class FakeWindow : public WindowDisplays, public FakeMatchDisplays, public FakeS
   void ClearChat() override { memo.clear(); }
   void SetIpCaption(const std::string& caption) override { ip = caption; }
   void ShowSidePanel(bool shown) override { panelShown = shown; }
+  void CloseWindow() override { ++windowCloses; }
 
   std::map<int, std::string> status{{0, "serwer odrzuca"}, {1, ""}};
   std::map<int, std::string> toolTip{{0, ""}, {1, ""}};
@@ -31,6 +32,7 @@ class FakeWindow : public WindowDisplays, public FakeMatchDisplays, public FakeS
   std::vector<std::string> memo;
   std::string ip = "IP";
   bool panelShown = false;
+  int windowCloses = 0;  // CloseWindow calls
 };
 
 }  // namespace tavik::test

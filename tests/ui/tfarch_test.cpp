@@ -60,27 +60,13 @@ QWidget* NextTabStop(QWidget* w) {
   return next;
 }
 
-// Runs act on the modal window once exec() has shown it.
-class WhenModal {
- public:
-  explicit WhenModal(std::function<void(QWidget*)> act) : act_(std::move(act)) {
-    timer_.setInterval(0);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      QWidget* modal = QApplication::activeModalWidget();
-      if (modal == nullptr || !modal->isVisible()) return;
-      timer_.stop();
-      ran_ = true;
-      act_(modal);
-    });
-    timer_.start();
-  }
-  bool Ran() const { return ran_; }
-
- private:
-  std::function<void(QWidget*)> act_;
-  QTimer timer_;
-  bool ran_ = false;
-};
+// The visible child dialog of that type the browser has opened, or null.
+template <class T>
+T* OpenChild(QWidget& parent) {
+  for (T* child : parent.findChildren<T*>())
+    if (child->isVisible()) return child;
+  return nullptr;
+}
 
 struct TFArchFixture : ::testing::Test {
   void SetUp() override { ASSERT_TRUE(dir.Ok()); }
@@ -232,27 +218,30 @@ TEST_F(TFArchFixture, PrzywrocChoosesTheSelectedFileOnlyWhenAllowedAtTheClick) {
   }
 }
 
-TEST_F(TFArchFixture, BrowseGivesResultFourWithTheChosenFile) {
+// The browser opens modal to its owner without a loop of its own: Open
+// returns with it shown, and the choice arrives when it closes.
+TEST_F(TFArchFixture, OpenGivesResultFourWithTheChosenFile) {
   Write("1000000.tvk", 132, 2);
   Write("gra (kopia).tvk", 132, 1);  // the older game, on the second line
-  bool centred = false;
-  WhenModal driver([&](QWidget* w) {
-    auto* d = qobject_cast<TFArch*>(w);
-    ASSERT_NE(d, nullptr);
-    const QPoint off = d->frameGeometry().center() - d->screen()->availableGeometry().center();
-    centred = std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1;
-    // Nothing selected: the dialog stays.
-    QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
-    EXPECT_TRUE(d->isVisible());
-    Select(*d, 1);
-    QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
-  });
-  std::string chosen = "untouched";
-  const int result = TFArch::Browse(nullptr, directory, dates, [] { return true; }, chosen);
-  EXPECT_TRUE(driver.Ran());
-  EXPECT_TRUE(centred);
-  EXPECT_EQ(result, kRestoreChosen);
-  EXPECT_EQ(chosen, "gra (kopia).tvk");
+  std::vector<std::string> chosen;
+  const std::unique_ptr<TFArch> d =
+      TFArch::Open(nullptr, directory, dates, [] { return true; }, [&](const std::string& file) { chosen.push_back(file); });
+  ASSERT_NE(d, nullptr);
+  EXPECT_TRUE(d->isVisible());
+  EXPECT_EQ(d->windowModality(), Qt::WindowModal);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+  const QPoint off = d->frameGeometry().center() - d->screen()->availableGeometry().center();
+  EXPECT_LE(std::abs(off.x()), 1);
+  EXPECT_LE(std::abs(off.y()), 1);
+  // Nothing selected: the dialog stays.
+  QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
+  EXPECT_TRUE(d->isVisible());
+  EXPECT_TRUE(chosen.empty());
+  Select(*d, 1);
+  QTest::mouseClick(d->BitBtn1, Qt::LeftButton);
+  EXPECT_FALSE(d->isVisible());
+  EXPECT_EQ(d->result(), kRestoreChosen);
+  EXPECT_EQ(chosen, std::vector<std::string>{"gra (kopia).tvk"});
 }
 
 TEST_F(TFArchFixture, TheCloseBoxEscapeAndEnterChooseNothing) {
@@ -272,22 +261,19 @@ TEST_F(TFArchFixture, TheCloseBoxEscapeAndEnterChooseNothing) {
   Write("1000000.tvk", 132);
   for (const Way& way : ways) {
     SCOPED_TRACE(way.name);
-    bool visibleAfter = false;
-    WhenModal driver([&](QWidget* w) {
-      auto* d = qobject_cast<TFArch*>(w);
-      ASSERT_NE(d, nullptr);
-      Select(*d, 0);
-      d->ListBox->setFocus();
-      way.act(d);
-      QApplication::processEvents();
-      visibleAfter = d->isVisible();
-      if (visibleAfter) d->close();
-    });
     std::string chosen = "untouched";
-    const int result = TFArch::Browse(nullptr, directory, dates, [] { return true; }, chosen);
-    EXPECT_TRUE(driver.Ran());
+    const std::unique_ptr<TFArch> d =
+        TFArch::Open(nullptr, directory, dates, [] { return true; }, [&](const std::string& file) { chosen = file; });
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+    Select(*d, 0);
+    d->ListBox->setFocus();
+    way.act(d.get());
+    QApplication::processEvents();
+    const bool visibleAfter = d->isVisible();
+    if (visibleAfter) d->close();
     EXPECT_EQ(visibleAfter, !way.closes);
-    EXPECT_NE(result, kRestoreChosen);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_NE(d->result(), kRestoreChosen);
     EXPECT_EQ(chosen, "untouched");
     EXPECT_TRUE(Exists(dir.File("1000000.tvk")));
   }
@@ -306,9 +292,9 @@ TEST_F(TFArchFixture, UsunAsksAndOnlyTakDeletes) {
     Write("2000000.tvk", 132, 1);  // the older game, on the second line
     const std::unique_ptr<TFArch> d = Open();
     std::vector<std::string> asked;
-    d->MayRemove = [&](const std::string& file) {
+    d->MayRemove = [&](const std::string& file, std::function<void(bool)> answered) {
       asked.push_back(file);
-      return row.answer;
+      answered(row.answer);
     };
     d->BitBtn2->click();  // nothing selected: nothing is asked
     EXPECT_TRUE(asked.empty());
@@ -323,25 +309,63 @@ TEST_F(TFArchFixture, UsunAsksAndOnlyTakDeletes) {
   }
 }
 
-// Through Browse, the question given to it is the one asked.
-TEST_F(TFArchFixture, BrowseAsksTheQuestionItIsGiven) {
+// Through Open, the question given to it is the one asked.
+TEST_F(TFArchFixture, OpenAsksTheQuestionItIsGiven) {
   Write("1000000.tvk", 132);
-  WhenModal driver([&](QWidget* w) {
-    auto* d = qobject_cast<TFArch*>(w);
-    ASSERT_NE(d, nullptr);
-    Select(*d, 0);
-    d->BitBtn2->click();
-    d->close();
-  });
-  std::string chosen;
   std::vector<std::string> asked;
-  TFArch::Browse(nullptr, directory, dates, [] { return true; }, chosen, [&](const std::string& file) {
-    asked.push_back(file);
-    return false;
-  });
-  EXPECT_TRUE(driver.Ran());
+  const std::unique_ptr<TFArch> d = TFArch::Open(
+      nullptr, directory, dates, [] { return true; }, nullptr,
+      [&](const std::string& file, std::function<void(bool)> answered) {
+        asked.push_back(file);
+        answered(false);
+      });
+  Select(*d, 0);
+  d->BitBtn2->click();
+  d->close();
   EXPECT_EQ(asked, std::vector<std::string>{"1000000.tvk"});
   EXPECT_TRUE(Exists(dir.File("1000000.tvk")));
+}
+
+// The question before a deletion stays open while the browser goes on: the
+// file goes only when "Tak" closes it, and only while its line and the
+// browser are still there.
+TEST_F(TFArchFixture, TheRemovalQuestionDeletesOnlyOnItsCloseWhileTheLineIsThere) {
+  struct Row {
+    const char* name;
+    std::function<void(std::unique_ptr<TFArch>&)> whileOpen;
+    bool answer;
+    bool deleted;
+  };
+  const std::vector<Row> rows = {
+      {"Tak", nullptr, true, true},
+      {"Nie", nullptr, false, false},
+      {"the line above went meanwhile",
+       [](std::unique_ptr<TFArch>& d) { delete d->ListBox->takeItem(0); }, true, false},
+      {"the browser closed and went meanwhile", [](std::unique_ptr<TFArch>& d) { d.reset(); }, true, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Write("1000000.tvk", 132, 2);
+    Write("2000000.tvk", 132, 1);  // the older game, on the second line
+    std::function<void(bool)> pending;
+    std::unique_ptr<TFArch> d = Open();
+    d->MayRemove = [&](const std::string&, std::function<void(bool)> answered) { pending = std::move(answered); };
+    Select(*d, 1);
+    d->BitBtn2->click();
+    ASSERT_TRUE(pending);
+    // Asked, not yet answered: nothing has gone.
+    EXPECT_TRUE(Exists(dir.File("2000000.tvk")));
+    EXPECT_EQ(d->ListBox->count(), 2);
+    if (row.whileOpen) row.whileOpen(d);
+    pending(row.answer);
+    EXPECT_EQ(Exists(dir.File("2000000.tvk")), !row.deleted);
+    EXPECT_TRUE(Exists(dir.File("1000000.tvk")));
+    if (d != nullptr && row.deleted) {
+      EXPECT_EQ(d->ListBox->count(), 1);
+    }
+    std::remove(dir.File("1000000.tvk").c_str());
+    std::remove(dir.File("2000000.tvk").c_str());
+  }
 }
 
 TEST_F(TFArchFixture, UsunDeletesTheSelectedFileAndItsLine) {
@@ -466,9 +490,9 @@ struct ExportFixture : TFArchFixture {
   // The dialog shown, with the chooser and the error box replaced.
   std::unique_ptr<TFArch> OpenShown() {
     std::unique_ptr<TFArch> d = Open();
-    d->ChooseSavePath = [this](QWidget* parent, const QString& suggested) {
+    d->ChooseSavePath = [this](QWidget* parent, const QString& suggested, std::function<void(const QString&)> chosen) {
       asked.push_back({parent, suggested});
-      return answer;
+      chosen(answer);
     };
     d->ShowExportError = [this](QWidget* parent, const QString& text) { errors.push_back({parent, text}); };
     d->show();
@@ -615,43 +639,61 @@ TEST_F(ExportFixture, WithoutReplacementsTheFileDialogAsksAndTheErrorBoxTells) {
   d->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
 
-  QString title, suggested;
-  WhenModal fileDialog([&](QWidget* w) {
-    auto* dialog = qobject_cast<QFileDialog*>(w);
-    ASSERT_NE(dialog, nullptr);
-    title = dialog->windowTitle();
-    suggested = dialog->selectedFiles().value(0);
-    dialog->selectFile(QString::fromStdString(dir.File("gra.sgf")));
-    static_cast<QDialog*>(dialog)->accept();  // as the Save button does
-  });
+  // Each opens modal to the browser and returns at once; the export goes on
+  // from the file dialog's choice.
   {
     WhenMenu menu(ClickExport);
     RightClick(*d, CentreOfLine(*d, 0));
+    EXPECT_TRUE(menu.Ran());
   }
-  EXPECT_TRUE(fileDialog.Ran());
-  EXPECT_EQ(title, U("Eksportuj do SGF"));
+  auto* dialog = OpenChild<QFileDialog>(*d);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+  EXPECT_EQ(dialog->windowTitle(), U("Eksportuj do SGF"));
+  const QString suggested = dialog->selectedFiles().value(0);
   EXPECT_TRUE(suggested.endsWith(U("/1000000.sgf"))) << suggested.toStdString();
+  EXPECT_FALSE(Exists(dir.File("gra.sgf")));  // nothing before the choice
+  dialog->selectFile(QString::fromStdString(dir.File("gra.sgf")));
+  static_cast<QDialog*>(dialog)->accept();  // as the Save button does
   EXPECT_EQ(ReadAll(dir.File("gra.sgf")), ExpectedSgf("1000000.tvk"));
 
   ASSERT_EQ(::truncate(dir.File("1000000.tvk").c_str(), 32 + 150), 0);
-  QString caption, text;
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
-  WhenModal errorBox([&](QWidget* w) {
-    auto* box = qobject_cast<QMessageBox*>(w);
-    ASSERT_NE(box, nullptr);
-    caption = box->windowTitle();
-    text = box->text();
-    icon = box->icon();
-    ASSERT_EQ(box->buttons().size(), 1);
-    EXPECT_EQ(box->buttons().front()->text(), U("OK"));
-    box->buttons().front()->click();
-  });
-  WhenMenu again(ClickExport);
-  RightClick(*d, CentreOfLine(*d, 0));
-  EXPECT_TRUE(errorBox.Ran());
-  EXPECT_EQ(caption, U("Error"));
-  EXPECT_EQ(icon, QMessageBox::Critical);
-  EXPECT_EQ(text, U("Nie można wyeksportować gry z pliku 1000000.tvk: plik kończy się wewnątrz zapisu pozycji"));
+  {
+    WhenMenu again(ClickExport);
+    RightClick(*d, CentreOfLine(*d, 0));
+    EXPECT_TRUE(again.Ran());
+  }
+  auto* box = OpenChild<QMessageBox>(*d);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+  EXPECT_EQ(box->windowTitle(), U("Error"));
+  EXPECT_EQ(box->icon(), QMessageBox::Critical);
+  EXPECT_EQ(box->text(), U("Nie można wyeksportować gry z pliku 1000000.tvk: plik kończy się wewnątrz zapisu pozycji"));
+  ASSERT_EQ(box->buttons().size(), 1);
+  EXPECT_EQ(box->buttons().front()->text(), U("OK"));
+  box->buttons().front()->click();
+  EXPECT_EQ(OpenChild<QMessageBox>(*d), nullptr);
+}
+
+// The user chooses where to write after the browser has gone: nothing is
+// written and nothing is told.
+TEST_F(ExportFixture, AChoiceAfterTheBrowserHasGoneWritesNothing) {
+  WriteGame("1000000.tvk", 1);
+  std::unique_ptr<TFArch> d = OpenShown();
+  std::function<void(const QString&)> pending;
+  d->ChooseSavePath = [&](QWidget*, const QString&, std::function<void(const QString&)> chosen) {
+    pending = std::move(chosen);
+  };
+  {
+    WhenMenu menu(ClickExport);
+    RightClick(*d, CentreOfLine(*d, 0));
+    EXPECT_TRUE(menu.Ran());
+  }
+  ASSERT_TRUE(pending);
+  d.reset();
+  pending(QString::fromStdString(dir.File("gra.sgf")));
+  EXPECT_FALSE(Exists(dir.File("gra.sgf")));
+  EXPECT_TRUE(errors.empty());
 }
 
 // ------------------------------------------------ the program's date formats

@@ -65,9 +65,9 @@ class RecordingActions : public WindowActions {
   ItemState ActionState(GameAction action) const override {
     return action == GameAction::Resign ? resignState : takeBackState;
   }
-  bool CloseRequested() override {
+  CloseAnswer CloseRequested() override {
     calls.push_back("CloseRequested");
-    return mayClose;
+    return mayClose ? CloseAnswer::CloseNow : CloseAnswer::Asked;
   }
 
   std::vector<std::string> calls;
@@ -404,6 +404,24 @@ TEST_F(TFormaTest, MenuItemsCallTheirHandlers) {
   for (const auto& row : rows)
     if (std::string(row.first) != "Oprogramie1") Item(row.first)->trigger();
   EXPECT_TRUE(actions.calls.empty());
+}
+
+// The logic asks before the window closes and closes it on its own
+// answer: CloseWindow closes it for real, without asking again.
+TEST_F(TFormaTest, CloseWindowClosesAWindowWhoseCloseWasAsked) {
+  forma->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(forma.get()));
+  actions.calls.clear();
+  actions.mayClose = false;  // asked
+  EXPECT_FALSE(forma->close());
+  EXPECT_TRUE(forma->isVisible());
+  forma->CloseWindow();
+  EXPECT_FALSE(forma->isVisible());
+  EXPECT_EQ(actions.calls, std::vector<std::string>{"CloseRequested"});
+  // Once closed for real, the next close asks again.
+  forma->show();
+  EXPECT_FALSE(forma->close());
+  EXPECT_EQ(actions.calls, (std::vector<std::string>{"CloseRequested", "CloseRequested"}));
 }
 
 // The close box asks the logic, and the window stays when the answer is no.
