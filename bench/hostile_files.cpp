@@ -64,7 +64,10 @@ bool StartEachNextGame(Program& logic) {
     const bool moved = e2e::WaitUntil(
         [&] { return logic.match.MyTurn() && logic.game.History().Size() == 1; }, 600000, true);
     if (!moved) return false;
+    // The question before a game under way is lost opens without waiting;
+    // the next game begins once it has been answered.
     logic.N9x91Click(9);
+    if (!e2e::WaitUntil([&] { return logic.game.History().Empty(); }, 600000, true)) return false;
   }
   return true;
 }

@@ -102,18 +102,4 @@ class LinkQuery {
   virtual std::uint64_t LinkChanges() const = 0;
 };
 
-// Taken before a step that may open a box. The box runs a nested event loop
-// in which the link can end; Changed() afterwards says that it did (or that
-// the state moved on in some other way), and the step must stop: the game it
-// belonged to is gone.
-class LinkWatch {
- public:
-  explicit LinkWatch(const LinkQuery& link) : link_(link), at_(link.LinkChanges()) {}
-  bool Changed() const { return link_.LinkChanges() != at_; }
-
- private:
-  const LinkQuery& link_;
-  std::uint64_t at_;
-};
-
 }  // namespace tavik

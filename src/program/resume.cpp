@@ -428,11 +428,9 @@ void Resume::GoOn() {
   // The file's colour was checked when it was read.
   match_.BeginAdopting(game.header.BoardSize, LocalColourOf(game.header).value_or(Colour::Black));
   match_.AdoptPositions(std::move(game.history));
-  const LinkWatch watch(link_);
   // The entries this side lacked go into its own file; a write error box
-  // may outlive the link, and then there is no game to go on with.
+  // opens without waiting, so the link is as it was.
   for (const PositionSnapshot& s : entries) recorder_.RecordSnapshot(s);
-  if (watch.Changed()) return;
   match_.ContinueFromHistory();
 }
 

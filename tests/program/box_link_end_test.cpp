@@ -111,7 +111,7 @@ class Side : public WholeProgram {
     Conn().Arrive(bytes);
     if (IsServer()) program->network.ServDataAvailable(*serverConn_);
     else program->network.SockDataAvailable();
-    AnswerOpenBoxes();
+    if (answerAfterReceiving) AnswerOpenBoxes();
   }
 
   // The player answers the boxes left open, oldest first (OK, or the usual
@@ -271,6 +271,9 @@ class Side : public WholeProgram {
   }
 
   bool failWrites = false;  // every append fails while set
+  // Whether each arrival is followed by the player's answers to the boxes
+  // left open; a test that answers them itself clears it.
+  bool answerAfterReceiving = true;
   OneGameBrowser browser;
   bool exposed = false;
 
@@ -645,7 +648,8 @@ TEST(AQuestionLeftOpen, ItsStepRunsWhenItClosesAndNotBefore) {
         Side side(role, Way::PeerLeaves);
         ASSERT_TRUE(side.exposed);
         q.prepare(side);
-        side.notices.holdOpen = true;
+        side.AnswerOpenBoxes();
+        side.answerAfterReceiving = false;
         const std::size_t before = side.Conn().written.size();
         q.step(side);
         ASSERT_EQ(side.notices.pending.size(), 1u);
@@ -681,7 +685,8 @@ TEST(AQuestionLeftOpen, TheLinksEndClosesItWithNieAndRunsNothing) {
       Side side(role, Way::PeerLeaves);
       ASSERT_TRUE(side.exposed);
       q.prepare(side);
-      side.notices.holdOpen = true;
+      side.AnswerOpenBoxes();
+      side.answerAfterReceiving = false;
       q.step(side);
       ASSERT_EQ(side.notices.pending.size(), 1u);
       side.EndLink();
@@ -702,7 +707,8 @@ TEST(AQuestionLeftOpen, ASecondTakeBackRequestWhileOneIsAskedIsRefused) {
     side.LinkUp();
     side.Announce();
     side.PeerMovedLast();
-    side.notices.holdOpen = true;
+    side.AnswerOpenBoxes();
+    side.answerAfterReceiving = false;
     const auto count = static_cast<std::uint32_t>(side.program->game.History().Size());
     side.Receive("~UNDO " + std::to_string(count));
     ASSERT_EQ(side.notices.pending.size(), 1u);
@@ -757,7 +763,8 @@ TEST(AQuestionLeftOpen, TakAfterTheGameHasMovedOnKeepsIt) {
       side.LinkUp();
       side.Announce();
       side.PeerMovedLast();
-      side.notices.holdOpen = true;
+      side.AnswerOpenBoxes();
+      side.answerAfterReceiving = false;
       row.step(side);
       ASSERT_EQ(side.notices.pending.size(), 1u);
       const std::size_t history = side.program->game.History().Size();
