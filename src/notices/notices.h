@@ -5,57 +5,36 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace tavik {
 
-// Each call of the first forms returns when the user has closed the box.
-// The forms that take a continuation return at once with the box open and
-// run the continuation when it closes, so the window goes on meanwhile;
-// boxes that only stand in for the real ones may answer before they return.
+// Every box is left open: the call returns at once and the continuation
+// runs once, when the box has closed (a question's with true only for
+// "Tak"), so the window goes on meanwhile. An empty continuation is allowed.
+// Boxes that only stand in for the real ones may answer before they return.
 // Texts are Windows-1250 bytes.
 class Notices {
  public:
   virtual ~Notices() = default;
   // A message box owned by the main window: caption, text, exclamation icon,
   // one OK button ("Ko!", "Przeciwnik pasuje").
-  virtual void ShowNotice(const std::string& caption, const std::string& text) = 0;
+  virtual void ShowNotice(const std::string& caption, const std::string& text, std::function<void()> closed) = 0;
   // The toolkit's error dialog: caption "Error", error icon, one "OK" button.
-  virtual void ShowError(const std::string& text) = 0;
+  virtual void ShowError(const std::string& text, std::function<void()> closed) = 0;
   // The toolkit's information dialog: caption "Information", one "OK" button.
-  virtual void ShowInformation(const std::string& text) = 0;
+  virtual void ShowInformation(const std::string& text, std::function<void()> closed) = 0;
   // A question before an action that would lose a game or a file: caption,
-  // text, the buttons "Tak" and "Nie". True only for "Tak"; Enter, Escape
-  // and the close box answer "Nie".
-  virtual bool Ask(const std::string& caption, const std::string& text) = 0;
+  // text, the buttons "Tak" and "Nie". Enter, Escape and the close box answer
+  // "Nie".
+  virtual void Ask(const std::string& caption, const std::string& text, std::function<void(bool yes)> answered) = 0;
   // The same question about the game on the link ("Cofnij ruch", "Przerwana
   // gra", "Poddaj grę", "Nowa gra", "Rozłącz"): its answer means nothing once
   // the link has ended, and CloseLinkQuestions closes it then, answering
   // "Nie". Boxes that only stand in for the real ones ask it as any other.
-  virtual bool AskOnLink(const std::string& caption, const std::string& text) { return Ask(caption, text); }
-
-  // The same boxes left open: each continuation runs once, when its box has
-  // closed (a question's with true only for "Tak"). An empty continuation
-  // is allowed. By default they wait as the forms above do.
-  virtual void ShowNotice(const std::string& caption, const std::string& text, std::function<void()> closed) {
-    ShowNotice(caption, text);
-    if (closed) closed();
-  }
-  virtual void ShowError(const std::string& text, std::function<void()> closed) {
-    ShowError(text);
-    if (closed) closed();
-  }
-  virtual void ShowInformation(const std::string& text, std::function<void()> closed) {
-    ShowInformation(text);
-    if (closed) closed();
-  }
-  virtual void Ask(const std::string& caption, const std::string& text, std::function<void(bool yes)> answered) {
-    const bool yes = Ask(caption, text);
-    if (answered) answered(yes);
-  }
   virtual void AskOnLink(const std::string& caption, const std::string& text,
                          std::function<void(bool yes)> answered) {
-    const bool yes = AskOnLink(caption, text);
-    if (answered) answered(yes);
+    Ask(caption, text, std::move(answered));
   }
 
   // Closes every open notice (ShowNotice) with this caption as its OK button

@@ -18,26 +18,6 @@ QtNotices::~QtNotices() {
   }
 }
 
-void QtNotices::ShowNotice(const std::string& caption, const std::string& text) {
-  Run(QMessageBox::Warning, QStringFromCp1250(caption), QStringFromCp1250(text), Kind::Notice);
-}
-
-void QtNotices::ShowError(const std::string& text) {
-  Run(QMessageBox::Critical, QStringLiteral("Error"), QStringFromCp1250(text), Kind::Message);
-}
-
-void QtNotices::ShowInformation(const std::string& text) {
-  Run(QMessageBox::Information, QStringLiteral("Information"), QStringFromCp1250(text), Kind::Message);
-}
-
-bool QtNotices::Ask(const std::string& caption, const std::string& text) {
-  return Question(caption, text, Kind::Question);
-}
-
-bool QtNotices::AskOnLink(const std::string& caption, const std::string& text) {
-  return Question(caption, text, Kind::LinkQuestion);
-}
-
 void QtNotices::ShowNotice(const std::string& caption, const std::string& text, std::function<void()> closed) {
   OpenLeaving(MakeMessage(QMessageBox::Warning, QStringFromCp1250(caption), QStringFromCp1250(text)), Kind::Notice,
               [closed = std::move(closed)](int) {
@@ -89,23 +69,6 @@ QMessageBox* QtNotices::MakeQuestion(const std::string& caption, const std::stri
   return box;
 }
 
-bool QtNotices::Question(const std::string& caption, const std::string& text, Kind kind) {
-  const QPointer<QMessageBox> box = MakeQuestion(caption, text);
-  open_.push_back({box, kind});
-  const int answer = box->exec();
-  Forget(box);
-  delete box.data();
-  return answer == QMessageBox::Yes;
-}
-
-void QtNotices::Run(QMessageBox::Icon icon, const QString& caption, const QString& text, Kind kind) {
-  const QPointer<QMessageBox> box = MakeMessage(icon, caption, text);
-  open_.push_back({box, kind});
-  box->exec();
-  Forget(box);
-  delete box.data();
-}
-
 void QtNotices::OpenLeaving(QMessageBox* box, Kind kind, std::function<void(int result)> closed) {
   FreeClosed();
   leftOpen_.push_back(box);
@@ -139,9 +102,8 @@ void QtNotices::FreeClosed() {
 
 void QtNotices::CloseNotice(const std::string& caption) {
   const QString wanted = QStringFromCp1250(caption);
-  // Pressing OK on a waiting box runs no loop of its own; on a box left open
-  // it runs its continuation, which may open or close others: the list is
-  // read from a copy.
+  // Pressing OK runs the box's continuation, which may open or close
+  // others: the list is read from a copy.
   const std::vector<Open> open = open_;
   for (const Open& o : open) {
     if (o.box != nullptr && o.kind == Kind::Notice && o.box->windowTitle() == wanted && o.box->isVisible()) {
@@ -151,8 +113,7 @@ void QtNotices::CloseNotice(const std::string& caption) {
 }
 
 void QtNotices::CloseLinkQuestions() {
-  // As for the notices: pressing "Nie" runs no loop, and each waiting
-  // question returns once the loops above it have ended.
+  // As for the notices: each "Nie" runs its continuation at once.
   const std::vector<Open> open = open_;
   for (const Open& o : open) {
     if (o.box != nullptr && o.kind == Kind::LinkQuestion && o.box->isVisible())

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "box_waits.h"
 #include "platform/qt_notices.h"
 #include "text/cp1250.h"
 
@@ -64,12 +65,12 @@ TEST(QtNoticesClose, OnlyNoticesWithTheCaptionCloseAsTheirOkWould) {
   };
   const std::vector<Row> rows = {
       {"the opponent's pass notice",
-       [](QtNotices& n) { n.ShowNotice(Cp1250("Przeciwnik pasuje"), Cp1250("Przeciwnik odmówił położenia piona")); },
+       [](QtNotices& n) { test::ShowNoticeAndWait(n, Cp1250("Przeciwnik pasuje"), Cp1250("Przeciwnik odmówił położenia piona")); },
        "Przeciwnik pasuje", true},
-      {"another notice", [](QtNotices& n) { n.ShowNotice(Cp1250("Ko!"), Cp1250("Ruch niedozwolony: ko!")); },
+      {"another notice", [](QtNotices& n) { test::ShowNoticeAndWait(n, Cp1250("Ko!"), Cp1250("Ruch niedozwolony: ko!")); },
        "Przeciwnik pasuje", false},
-      {"an error box of that caption", [](QtNotices& n) { n.ShowError(Cp1250("Błąd")); }, "Error", false},
-      {"an information box of that caption", [](QtNotices& n) { n.ShowInformation(Cp1250("Informacja")); },
+      {"an error box of that caption", [](QtNotices& n) { test::ShowErrorAndWait(n, Cp1250("Błąd")); }, "Error", false},
+      {"an information box of that caption", [](QtNotices& n) { test::ShowInformationAndWait(n, Cp1250("Informacja")); },
        "Information", false},
   };
   for (const Row& row : rows) {
@@ -100,14 +101,16 @@ TEST(QtNoticesClose, ANoticeBeneathAnotherBoxClosesAndTheBoxAboveStays) {
     if (pass == nullptr) {
       pass = box;
       // From the pass notice's own loop, as a network event would open it.
-      QTimer::singleShot(0, &owner, [&] { notices.ShowError(Cp1250("Błąd zapisu")); });
+      QTimer::singleShot(0, &owner, [&] { notices.ShowError(Cp1250("Błąd zapisu"), {}); });
       return;
     }
     notices.CloseNotice(Cp1250("Przeciwnik pasuje"));
     passHiddenUnderError = !pass->isVisible();
     errorStillOpen = box->isVisible() && notices.OpenBox() == box;
   });
-  notices.ShowNotice(Cp1250("Przeciwnik pasuje"), Cp1250("Przeciwnik odmówił położenia piona"));
+  test::ShowNoticeAndWait(notices, Cp1250("Przeciwnik pasuje"), Cp1250("Przeciwnik odmówił położenia piona"));
+  // The error box waits for its reader, who comes a while later.
+  EXPECT_TRUE(test::WaitUntil([&] { return notices.OpenBox() == nullptr; }));
   EXPECT_TRUE(passHiddenUnderError);
   EXPECT_TRUE(errorStillOpen);
   EXPECT_EQ(watcher.leftOpen, 1) << "only the error box waits for its reader";
@@ -201,7 +204,7 @@ TEST(QtNoticesAsk, OnlyTakAnswersYes) {
       });
       const std::string askedCaption = Cp1250("Rozłącz");
       const std::string askedText = Cp1250("Rozłączyć się i zakończyć grę?");
-      const bool yes = onLink ? notices.AskOnLink(askedCaption, askedText) : notices.Ask(askedCaption, askedText);
+      const bool yes = onLink ? test::AskOnLinkAndWait(notices, askedCaption, askedText) : test::AskAndWait(notices, askedCaption, askedText);
       EXPECT_TRUE(first.acted);
       EXPECT_FALSE(first.leftOpen) << "the answer did not close the box";
       EXPECT_EQ(yes, row.yes);
@@ -232,19 +235,19 @@ TEST(QtNoticesCloseLinkQuestions, OnlyQuestionsAboutTheLinkCloseAnsweringNie) {
   const std::vector<Row> rows = {
       {"the take-back question",
        [](QtNotices& n) {
-         return n.AskOnLink(Cp1250("Cofnij ruch"),
+         return test::AskOnLinkAndWait(n, Cp1250("Cofnij ruch"),
                             Cp1250("Przeciwnik prosi o cofnięcie swojego ostatniego ruchu. Zgodzić się?"));
        },
        QMessageBox::No},
       {"the resume question",
-       [](QtNotices& n) { return n.AskOnLink(Cp1250("Przerwana gra"), Cp1250("Kontynuować przerwaną grę z 04.03.2024?")); },
+       [](QtNotices& n) { return test::AskOnLinkAndWait(n, Cp1250("Przerwana gra"), Cp1250("Kontynuować przerwaną grę z 04.03.2024?")); },
        QMessageBox::No},
       {"the question before closing the program",
-       [](QtNotices& n) { return n.Ask(Cp1250("Zamknij program"), Cp1250("Zamknąć program i zakończyć grę?")); },
+       [](QtNotices& n) { return test::AskAndWait(n, Cp1250("Zamknij program"), Cp1250("Zamknąć program i zakończyć grę?")); },
        QMessageBox::Yes},
       {"the opponent's pass notice",
        [](QtNotices& n) {
-         n.ShowNotice(Cp1250("Przeciwnik pasuje"), Cp1250("Przeciwnik odmówił położenia piona"));
+         test::ShowNoticeAndWait(n, Cp1250("Przeciwnik pasuje"), Cp1250("Przeciwnik odmówił położenia piona"));
          return false;
        },
        QMessageBox::Ok},
@@ -286,7 +289,7 @@ TEST(QtNoticesCloseLinkQuestions, AQuestionBeneathAnotherBoxClosesAndTheBoxAbove
     if (takeBack == nullptr) {
       takeBack = box;
       QTimer::singleShot(0, &owner, [&] {
-        closeAnswer = notices.Ask(Cp1250("Zamknij program"), Cp1250("Zamknąć program i zakończyć grę?"));
+        notices.Ask(Cp1250("Zamknij program"), Cp1250("Zamknąć program i zakończyć grę?"), [&](bool yes) { closeAnswer = yes; });
       });
       return;
     }
@@ -295,7 +298,7 @@ TEST(QtNoticesCloseLinkQuestions, AQuestionBeneathAnotherBoxClosesAndTheBoxAbove
     aboveStillOpen = box->isVisible() && notices.OpenBox() == box;
     box->button(QMessageBox::Yes)->click();
   });
-  const bool taken = notices.AskOnLink(Cp1250("Cofnij ruch"),
+  const bool taken = test::AskOnLinkAndWait(notices, Cp1250("Cofnij ruch"),
                                        Cp1250("Przeciwnik prosi o cofnięcie swojego ostatniego ruchu. Zgodzić się?"));
   EXPECT_FALSE(taken);
   EXPECT_TRUE(closedUnder);
@@ -313,9 +316,9 @@ TEST(QtNoticesClose, EscapeAndTheCloseBoxCloseEveryKindOfBox) {
     std::function<void(QtNotices&)> show;
   };
   const std::vector<Kind> kinds = {
-      {"notice", [](QtNotices& n) { n.ShowNotice(Cp1250("Ko!"), Cp1250("Powtórzenie")); }},
-      {"error", [](QtNotices& n) { n.ShowError(Cp1250("Błąd")); }},
-      {"information", [](QtNotices& n) { n.ShowInformation(Cp1250("Informacja")); }},
+      {"notice", [](QtNotices& n) { test::ShowNoticeAndWait(n, Cp1250("Ko!"), Cp1250("Powtórzenie")); }},
+      {"error", [](QtNotices& n) { test::ShowErrorAndWait(n, Cp1250("Błąd")); }},
+      {"information", [](QtNotices& n) { test::ShowInformationAndWait(n, Cp1250("Informacja")); }},
   };
   const std::vector<std::pair<const char*, std::function<void(QMessageBox*)>>> ways = {
       {"Escape", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }},
@@ -527,7 +530,7 @@ TEST(QtNoticesLeftOpen, AWaitingBoxAndOneLeftOpenCloseInEitherOrder) {
     EXPECT_EQ(notices.OpenBox(), box);
     box->button(QMessageBox::Ok)->click();
   });
-  notices.ShowError(Cp1250("Błąd zapisu"));
+  test::ShowErrorAndWait(notices, Cp1250("Błąd zapisu"));
   EXPECT_TRUE(first.acted);
   EXPECT_FALSE(first.leftOpen);
   EXPECT_EQ(notices.OpenBox(), nullptr);

@@ -1,8 +1,8 @@
 #pragma once
 // The stand-in for the message boxes and the questions: it keeps every box it
-// would show, in the views the suites read, and answers every question the
-// same way; or, with holdOpen, leaves the boxes that take a continuation
-// open until the test closes them.
+// would show, in the views the suites read, and answers at once, every
+// question the same way; or, with holdOpen, leaves each box open until the
+// test closes it.
 
 #include <cstddef>
 #include <functional>
@@ -17,41 +17,46 @@ namespace tavik::test {
 class FakeNotices : public Notices {
  public:
   // Each box is kept in every view before anything runs while it is open.
-  void ShowNotice(const std::string& caption, const std::string& text) override {
+  // Unless holdOpen is set, the test's step for an open box runs (the hooks
+  // below) and then the continuation, before the call returns.
+  void ShowNotice(const std::string& caption, const std::string& text, std::function<void()> closed) override {
     notices.push_back({caption, text});
     if (caption == "Ko!") ++koBoxes;
     const std::string box = Keep("notice " + caption + ": " + text);
+    if (holdOpen) return Hold(box, caption, false, false, Ignoring(std::move(closed)));
     if (onKo) onKo();
     if (whileOpen) whileOpen(box);
+    if (closed) closed();
   }
-  void ShowError(const std::string& text) override {
+  void ShowError(const std::string& text, std::function<void()> closed) override {
     errors.push_back(text);
     const std::string box = Keep("error " + text);
+    if (holdOpen) return Hold(box, {}, false, false, Ignoring(std::move(closed)));
     if (onError) onError();
     if (whileOpen) whileOpen(box);
+    if (closed) closed();
   }
-  void ShowInformation(const std::string& text) override {
+  void ShowInformation(const std::string& text, std::function<void()> closed) override {
     informations.push_back(text);
     const std::string box = Keep("information " + text);
+    if (holdOpen) return Hold(box, {}, false, false, Ignoring(std::move(closed)));
     if (whileOpen) whileOpen(box);
+    if (closed) closed();
   }
   // Questions are kept apart from the boxes that tell something.
-  bool Ask(const std::string& caption, const std::string& text) override {
-    questions.push_back({caption, text});
-    asked.push_back(caption + ": " + text);
-    if (whileAsked) whileAsked();
-    return answer;
+  void Ask(const std::string& caption, const std::string& text, std::function<void(bool)> answered) override {
+    Question(caption, text, false, std::move(answered));
   }
   // A question about the link's game is closed, answering "Nie", when the
   // link ends while it is open, as the real box is.
-  bool AskOnLink(const std::string& caption, const std::string& text) override {
-    bool closed = false;
-    openOnLink_.push_back(&closed);
-    const bool yes = Ask(caption, text);
-    openOnLink_.pop_back();
-    if (!closed) return yes;
-    closedAtLinkEnd.push_back(caption + ": " + text);
-    return false;
+  void AskOnLink(const std::string& caption, const std::string& text, std::function<void(bool)> answered) override {
+    Question(caption, text, true, std::move(answered));
+  }
+  void CloseNotice(const std::string& caption) override {
+    for (std::size_t i = 0; i < pending.size();) {
+      if (!pending[i].question && pending[i].caption == caption) Close(i, true);
+      else ++i;
+    }
   }
   void CloseLinkQuestions() override {
     for (bool* closed : openOnLink_) *closed = true;
@@ -63,45 +68,6 @@ class FakeNotices : public Notices {
       } else {
         ++i;
       }
-    }
-  }
-
-  // The forms that leave a box open. Unless holdOpen is set they answer as
-  // the waiting forms do (hooks included) and then run the continuation;
-  // with holdOpen each box stays in `pending`, recorded in the views, until
-  // the test closes it.
-  void ShowNotice(const std::string& caption, const std::string& text, std::function<void()> closed) override {
-    if (!holdOpen) return Notices::ShowNotice(caption, text, std::move(closed));
-    notices.push_back({caption, text});
-    if (caption == "Ko!") ++koBoxes;
-    Hold(Keep("notice " + caption + ": " + text), caption, false, false, Ignoring(std::move(closed)));
-  }
-  void ShowError(const std::string& text, std::function<void()> closed) override {
-    if (!holdOpen) return Notices::ShowError(text, std::move(closed));
-    errors.push_back(text);
-    Hold(Keep("error " + text), {}, false, false, Ignoring(std::move(closed)));
-  }
-  void ShowInformation(const std::string& text, std::function<void()> closed) override {
-    if (!holdOpen) return Notices::ShowInformation(text, std::move(closed));
-    informations.push_back(text);
-    Hold(Keep("information " + text), {}, false, false, Ignoring(std::move(closed)));
-  }
-  void Ask(const std::string& caption, const std::string& text, std::function<void(bool)> answered) override {
-    if (!holdOpen) return Notices::Ask(caption, text, std::move(answered));
-    questions.push_back({caption, text});
-    asked.push_back(caption + ": " + text);
-    Hold(caption + ": " + text, caption, true, false, std::move(answered));
-  }
-  void AskOnLink(const std::string& caption, const std::string& text, std::function<void(bool)> answered) override {
-    if (!holdOpen) return Notices::AskOnLink(caption, text, std::move(answered));
-    questions.push_back({caption, text});
-    asked.push_back(caption + ": " + text);
-    Hold(caption + ": " + text, caption, true, true, std::move(answered));
-  }
-  void CloseNotice(const std::string& caption) override {
-    for (std::size_t i = 0; i < pending.size();) {
-      if (!pending[i].question && pending[i].caption == caption) Close(i, true);
-      else ++i;
     }
   }
 
@@ -152,6 +118,22 @@ class FakeNotices : public Notices {
  private:
   std::vector<bool*> openOnLink_;  // the questions about the link now open, outermost first
 
+  void Question(const std::string& caption, const std::string& text, bool onLink,
+                std::function<void(bool)> answered) {
+    questions.push_back({caption, text});
+    asked.push_back(caption + ": " + text);
+    if (holdOpen) return Hold(caption + ": " + text, caption, true, onLink, std::move(answered));
+    bool closed = false;
+    if (onLink) openOnLink_.push_back(&closed);
+    if (whileAsked) whileAsked();
+    if (onLink) openOnLink_.pop_back();
+    bool yes = answer;
+    if (closed) {
+      closedAtLinkEnd.push_back(caption + ": " + text);
+      yes = false;
+    }
+    if (answered) answered(yes);
+  }
   void Hold(std::string box, std::string caption, bool question, bool onLink, std::function<void(bool)> done) {
     pending.push_back({std::move(box), std::move(caption), question, onLink, std::move(done)});
   }
@@ -159,7 +141,6 @@ class FakeNotices : public Notices {
     if (!closed) return {};
     return [closed = std::move(closed)](bool) { closed(); };
   }
-
   std::string Keep(std::string box) {
     shown.push_back(box);
     return box;

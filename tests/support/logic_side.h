@@ -48,11 +48,14 @@ struct BoxNotices : Notices {
   FakePorts* to;
   std::function<void()> whileNextErrorOpen;
   std::function<void()> afterNextError;
-  void ShowNotice(const std::string& caption, const std::string& text) override { to->ShowNotice(caption, text); }
-  void ShowError(const std::string& text) override {
-    to->ShowError(text);
+  void ShowNotice(const std::string& caption, const std::string& text, std::function<void()> closed) override {
+    to->ShowNotice(caption, text, std::move(closed));
+  }
+  void ShowError(const std::string& text, std::function<void()> closed) override {
+    to->ShowError(text, {});
     if (auto inside = std::exchange(whileNextErrorOpen, nullptr)) inside();
     if (auto after = std::exchange(afterNextError, nullptr)) leftOpen_.push_back(std::move(after));
+    if (closed) closed();
   }
   // Runs what waits for the step to have returned, oldest first.
   void RunLeftOpen() {
@@ -67,8 +70,12 @@ struct BoxNotices : Notices {
   std::vector<std::function<void()>> leftOpen_;
 
  public:
-  void ShowInformation(const std::string& text) override { to->ShowInformation(text); }
-  bool Ask(const std::string& caption, const std::string& text) override { return to->Ask(caption, text); }
+  void ShowInformation(const std::string& text, std::function<void()> closed) override {
+    to->ShowInformation(text, std::move(closed));
+  }
+  void Ask(const std::string& caption, const std::string& text, std::function<void(bool)> answered) override {
+    to->Ask(caption, text, std::move(answered));
+  }
 };
 
 struct LogicSide {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "box_waits.h"
 #include "platform/qt_notices.h"
 #include "wait_until.h"
 #include "rules/scoring.h"
@@ -935,15 +936,15 @@ TEST(QtNotices, EachKindOpensItsOwnBox) {
     const char* text;
   };
   const std::vector<Case> cases = {
-      {"notice", [](QtNotices& n) { n.ShowNotice(Cp1250("Ko!"), Cp1250("Ruch niedozwolony: ko!")); },
+      {"notice", [](QtNotices& n) { test::ShowNoticeAndWait(n, Cp1250("Ko!"), Cp1250("Ruch niedozwolony: ko!")); },
        "Ko!", QMessageBox::Warning, "Ruch niedozwolony: ko!"},
       {"notice with Polish letters",
-       [](QtNotices& n) { n.ShowNotice(Cp1250("Przeciwnik pasuje"), Cp1250("Zażółć gęślą jaźń")); },
+       [](QtNotices& n) { test::ShowNoticeAndWait(n, Cp1250("Przeciwnik pasuje"), Cp1250("Zażółć gęślą jaźń")); },
        "Przeciwnik pasuje", QMessageBox::Warning, "Zażółć gęślą jaźń"},
-      {"error", [](QtNotices& n) { n.ShowError(Cp1250("Błąd wewnętrzny HistLenEkualZiro")); },
+      {"error", [](QtNotices& n) { test::ShowErrorAndWait(n, Cp1250("Błąd wewnętrzny HistLenEkualZiro")); },
        "Error", QMessageBox::Critical, "Błąd wewnętrzny HistLenEkualZiro"},
       {"information",
-       [](QtNotices& n) { n.ShowInformation(Cp1250("Nie jesteś połączony z przeciwnikiem.")); },
+       [](QtNotices& n) { test::ShowInformationAndWait(n, Cp1250("Nie jesteś połączony z przeciwnikiem.")); },
        "Information", QMessageBox::Information, "Nie jesteś połączony z przeciwnikiem."},
   };
   for (const Case& c : cases) {
@@ -990,7 +991,7 @@ TEST(QtNotices, TheOwnerCanBeSetLater) {
     parent = w->parentWidget();
     w->close();
   });
-  notices.ShowInformation("x");
+  test::ShowInformationAndWait(notices, "x");
   EXPECT_EQ(parent, owner.get());
   // A destroyed owner is forgotten rather than left dangling.
   owner.reset();
