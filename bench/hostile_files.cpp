@@ -66,7 +66,7 @@ bool StartEachNextGame(Program& logic) {
     if (!moved) return false;
     // The question before a game under way is lost opens without waiting;
     // the next game begins once it has been answered.
-    logic.N9x91Click(9);
+    logic.ProposeNewGame(9);
     if (!e2e::WaitUntil([&] { return logic.game.History().Empty(); }, 600000, true)) return false;
   }
   return true;

@@ -86,7 +86,7 @@ void BM_MoveToPeerBoard(benchmark::State& state) {
   const std::vector<Point> blackPoints = Filling(0);
   const std::vector<Point> whitePoints = Filling(11);
   const auto newGame = [&] {
-    black.Logic().N9x91Click(kBoard);
+    black.Logic().ProposeNewGame(kBoard);
     return WaitUntil(
         [&] {
           return white.Logic().game.Board().Size() == kBoard && white.Logic().game.History().Empty();

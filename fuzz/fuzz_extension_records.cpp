@@ -123,9 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto deliver = [&](const std::string& bytes) {
     c->Arrive(bytes);
     if (server) {
-      side.net.ServDataAvailable(*c);
+      side.net.OnCallerData(*c);
     } else {
-      side.net.SockDataAvailable();
+      side.net.OnServerData();
     }
   };
   side.rules.answer = in.ConsumeBool();
@@ -138,9 +138,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto closed = [&] {
     if (c->closes == 0) return false;
     if (server) {
-      side.net.ServClientRemoved(*c);
+      side.net.OnCallerClosed(*c);
     } else {
-      side.net.SockClose();
+      side.net.OnServerClosed();
     }
     side.CheckHistory();
     return true;
@@ -170,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         side.match.BoardClick(tavik::Point{x, in.ConsumeIntegralInRange<int>(0, 18)});
         break;
       }
-      case 3: side.match.Pasuj1Click(); break;
+      case 3: side.match.Pass(); break;
       default: break;
     }
     side.CheckHistory();

@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tavik::test::FakeConnection& c = side.LinkAsClient(in.ConsumeBool());
   tavik::fuzz::Side::Arrivals(in, [&](const std::string& bytes) {
     c.Arrive(bytes);
-    side.net.SockDataAvailable();
+    side.net.OnServerData();
   });
   side.CheckInvariants();
   return 0;

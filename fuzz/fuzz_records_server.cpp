@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool localMoves = in.ConsumeBool();
   tavik::fuzz::Side::Arrivals(in, [&](const std::string& bytes) {
     side.peer.Arrive(bytes);
-    side.net.ServDataAvailable(side.peer);
+    side.net.OnCallerData(side.peer);
     // The local player answers now and then, so the game moves on.
     if (localMoves) side.match.BoardClick(tavik::Point{static_cast<int>(bytes.size() % 9), 0});
   });

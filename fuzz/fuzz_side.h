@@ -17,16 +17,16 @@ struct Side : LogicSide {
   FakeConnection peer{1, "10.0.0.2", "peer"};
 
   void LinkAsServer() {
-    net.OczenapoClick();
+    net.ToggleWaiting();
     server.open[1] = &peer;
-    net.ServClientActive(peer);
+    net.OnCallerAccepted(peer);
   }
   FakeConnection& LinkAsClient(bool greeted) {
-    net.PoczzClick();
+    net.ConnectToHost();
     FakeConnection& c = clients.created.at(0)->conn;
     if (greeted) {
       c.Arrive(RecordBytes(std::string(kGreetingText)));
-      net.SockDataAvailable();
+      net.OnServerData();
     }
     return c;
   }

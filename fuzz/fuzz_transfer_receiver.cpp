@@ -10,10 +10,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   side.peer.written.clear();  // the greeting
   static const char* kStarts[] = {"+09", "+113", "+019", "+19"};
   side.peer.Arrive(tavik::test::RecordBytes(kStarts[in.ConsumeIntegralInRange(0, 3)]));
-  side.net.ServDataAvailable(side.peer);
+  side.net.OnCallerData(side.peer);
   tavik::fuzz::Side::Arrivals(in, [&](const std::string& bytes) {
     side.peer.Arrive(bytes);
-    side.net.ServDataAvailable(side.peer);
+    side.net.OnCallerData(side.peer);
   });
   side.CheckInvariants();
   // A receiver writes nothing but its "."s, in a transfer or after it: no

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   expected += '=';
   tavik::fuzz::Side::Arrivals(in, [&](const std::string& bytes) {
     side.peer.Arrive(bytes);
-    side.net.ServDataAvailable(side.peer);
+    side.net.OnCallerData(side.peer);
   });
   side.CheckInvariants();
   // Whatever the answers, the entries go out in order, oldest first, then "=".

@@ -34,10 +34,10 @@ namespace tavik {
 class TavikApp::Relay : public ServerEvents {
  public:
   ServerEvents* to = nullptr;
-  void ServClientActive(Connection& c) override { to->ServClientActive(c); }
-  void ServClientRemoved(Connection& c) override { to->ServClientRemoved(c); }
-  void ServDataAvailable(Connection& c) override { to->ServDataAvailable(c); }
-  void ServPeerNameKnown(Connection& c) override { to->ServPeerNameKnown(c); }
+  void OnCallerAccepted(Connection& c) override { to->OnCallerAccepted(c); }
+  void OnCallerClosed(Connection& c) override { to->OnCallerClosed(c); }
+  void OnCallerData(Connection& c) override { to->OnCallerData(c); }
+  void OnCallerNameKnown(Connection& c) override { to->OnCallerNameKnown(c); }
 };
 
 namespace {
@@ -151,7 +151,7 @@ TavikApp::TavikApp(const AppSettings& settings)
       prompt_.get(), transfer_.get(), new DialogArchiveBrowser(window_.get(), settings.archiveDirectory),
       attention_.get(), announcementTimer_.get(), dates_.get(), authenticator_.get(), settings.steadyClock});
   relay_->to = &program_->network;
-  timer_->SetTick([this] { program_->network.TimerTimer(); });
+  timer_->SetTick([this] { program_->network.OnRefusalTick(); });
   announcementTimer_->SetTick([this] { program_->extensions.AnnouncementWaitOver(); });
   window_->SetActions(program_.get());
   window_->SetAboutHandler([this] { ShowAbout(); });

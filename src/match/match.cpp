@@ -117,7 +117,7 @@ void Match::BoardClick(std::optional<Point> point) {
   PlayAndShow(x, y, LocalStone());
 }
 
-void Match::N9x91Click(int tag) {
+void Match::ProposeNewGame(int tag) {
   if (!Linked()) return;
   if (!IsPlayableBoardSize(tag)) return;
   if (!MyTurn()) {
@@ -138,7 +138,7 @@ void Match::StartGameWithBlackToMove(int size, bool opponents) {
   ShowNewGame();
 }
 
-void Match::Pasuj1Click() {
+void Match::Pass() {
   if (!Linked()) return;
   if (GameEnded()) {
     ports_.notices->ShowInformation(Cp1250("Nie możesz pasować. Gra jest skończona."), {});
@@ -149,13 +149,13 @@ void Match::Pasuj1Click() {
         Cp1250("Z oczywistych względów nie możesz pasować w turze przeciwnika."), {});
     return;
   }
-  ports_.sender->Send(Pass{});
-  // HandlePass hands the turn over before the summary opens; the opponent
+  ports_.sender->Send(tavik::Pass{});
+  // CountPass hands the turn over before the summary opens; the opponent
   // may start a new game while it is open, so nothing is set after it.
-  HandlePass();
+  CountPass();
 }
 
-void Match::HandlePass() {
+void Match::CountPass() {
   // A pass counted after a resignation (the opponent's, whose box was open
   // when the resignation came) ends nothing: the game has its result.
   const bool wasEnded = GameEnded();
@@ -262,7 +262,7 @@ void Match::PassNoticeClosed(std::uint64_t link, const std::function<void()>& ha
   // The link it was shown on has ended: there is no game left to count the
   // pass in.
   if (ports_.link->LinkChanges() != link) return;
-  HandlePass();
+  CountPass();
   if (handled) handled();
 }
 

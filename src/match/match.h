@@ -98,11 +98,11 @@ class Match {
   // Local actions from the main window. A click on the board picture names
   // the point under the mouse, or none.
   void BoardClick(std::optional<Point> point);
-  void N9x91Click(int tag);
-  void Pasuj1Click();
+  void ProposeNewGame(int tag);
+  void Pass();
 
   // A pass by either side.
-  void HandlePass();
+  void CountPass();
 
   // The opponent's actions, decoded by the dispatcher. What a conforming
   // peer never sends is ignored: a point off the board or on a stone, a

@@ -11,11 +11,11 @@ void Link::EnableMenus(LinkPhase phase) {
   const bool linked = IsLinkedPhase(phase);
   const bool idle = phase == LinkPhase::Idle;
   WindowDisplays& window = *ports_.window;
-  window.SetMenuEnabled(MenuItem::Nowagra, linked);
-  window.SetMenuEnabled(MenuItem::Pasuj1, linked);
-  window.SetMenuEnabled(MenuItem::Poczz, idle);
-  window.SetMenuEnabled(MenuItem::Oczenapo, idle);
-  window.SetMenuEnabled(MenuItem::Rozcz, !idle);
+  window.SetMenuEnabled(MenuItem::NewGame, linked);
+  window.SetMenuEnabled(MenuItem::Pass, linked);
+  window.SetMenuEnabled(MenuItem::Connect, idle);
+  window.SetMenuEnabled(MenuItem::WaitForCaller, idle);
+  window.SetMenuEnabled(MenuItem::Disconnect, !idle);
 }
 
 bool Link::Enter(LinkState next) {

@@ -61,7 +61,7 @@ void Network::LinkEnded() {
   ports_.notices->CloseLinkQuestions();
 }
 
-void Network::OczenapoClick() {
+void Network::ToggleWaiting() {
   if (link_.State() != kIdleLink) return;
   if (!link_.ServerAccepting() && !ports_.server->Active()) {
     ListenError error;
@@ -96,7 +96,7 @@ void Network::ServerPortChanged() {
   ShowListenFailure(error);
 }
 
-void Network::PoczzClick() {
+void Network::ConnectToHost() {
   if (link_.State() != kIdleLink) return;
   link_.Enter(kCallingLink);
   link_.SetAccepting(false);
@@ -136,7 +136,7 @@ void Network::HostAnswered(std::optional<std::string> answer) {
   sock_->Connect(host_, typed.port.value_or(0));
 }
 
-void Network::RozczClick() {
+void Network::Disconnect() {
   if (link_.IsLinked()) disconnectedAt_ = link_.LinkChanges();
   EndLink();
 }
@@ -175,7 +175,7 @@ void Network::EndLink() {
   if (sock_) sock_->Conn().Close();
 }
 
-bool Network::Button1Click(const std::string& text) {
+bool Network::SendChat(const std::string& text) {
   if (!link_.IsLinked()) return false;
   if (text.empty()) return false;
   Send(Chat{text});
@@ -183,7 +183,7 @@ bool Network::Button1Click(const std::string& text) {
   return true;
 }
 
-void Network::ServClientActive(Connection& c) {
+void Network::OnCallerAccepted(Connection& c) {
   if (link_.ServerAccepting()) {
     link_.SetAccepting(false);
     opponent_ = &c;
@@ -211,7 +211,7 @@ void Network::ServClientActive(Connection& c) {
   ports_.timer->Start();
 }
 
-void Network::ServClientRemoved(Connection& c) {
+void Network::OnCallerClosed(Connection& c) {
   if (&c != opponent_) return;  // a refused caller has gone; its timer tick finds nothing
   opponent_ = nullptr;
   const std::uint64_t ended = link_.LinkChanges();
@@ -236,13 +236,13 @@ void Network::TellLinkEnd(std::uint64_t endedLink) {
   if (disconnectedAt_ != endedLink) SignalOpponent();
 }
 
-void Network::ServDataAvailable(Connection& c) {
+void Network::OnCallerData(Connection& c) {
   // Only the opponent's connection is ever read; a refused caller's bytes stay.
   if (link_.State().role != LinkRole::Waiting || &c != opponent_) return;
   ReceiveRecords(c, false);
 }
 
-void Network::ServPeerNameKnown(Connection& c) {
+void Network::OnCallerNameKnown(Connection& c) {
   if (&c == opponent_) link_.RenameOpponent(c.PeerName());
 }
 
@@ -251,13 +251,13 @@ void Network::ShowConnectFailure(const ConnectError& error) {
   link_.ShowStatus(status, status + ": " + ConnectFailureReason(error, host_));
 }
 
-void Network::SockConnectFailed(const ConnectError& error) {
+void Network::OnConnectFailed(const ConnectError& error) {
   ShowConnectFailure(error);
   DiscardSock();
   link_.Enter(kIdleLink);
 }
 
-void Network::SockClose() {
+void Network::OnServerClosed() {
   const LinkState s = link_.State();
   if (s.phase == LinkPhase::Idle || s.role == LinkRole::Waiting) return;
   const bool linked = link_.IsLinked();
@@ -269,7 +269,7 @@ void Network::SockClose() {
     link_.ShowStatusWithName(Cp1250("Rozłączono z serwerem na "));
   } else {
     // Connected, but the greeting never came: the server refused this caller
-    // (see ServClientActive), unless the user gave up first.
+    // (see OnCallerAccepted), unless the user gave up first.
     ShowConnectFailure({cancelled_ ? ConnectFailure::Cancelled : ConnectFailure::ClosedBeforeGreeting, 0, {}});
   }
   DiscardSock();
@@ -277,16 +277,16 @@ void Network::SockClose() {
   if (linked) TellLinkEnd(ended);
 }
 
-void Network::SockDataAvailable() {
+void Network::OnServerData() {
   if (!sock_) return;
   ReceiveRecords(sock_->Conn(), true);
 }
 
-void Network::SockPeerNameKnown() {
+void Network::OnServerNameKnown() {
   if (sock_ && link_.IsLinked() && link_.State().role == LinkRole::Calling) link_.RenameOpponent(sock_->Conn().PeerName());
 }
 
-void Network::TimerTimer() {
+void Network::OnRefusalTick() {
   if (refused_.empty()) return;
   const std::uint64_t id = refused_.front();
   refused_.pop_front();

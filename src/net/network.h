@@ -101,10 +101,10 @@ class Network : public ServerEvents, public ClientEvents, public MessageSender, 
   void AttachExtensions(ExtensionEndpoint* extensions) { extensions_ = extensions; }
 
   // Menu and button handlers.
-  void OczenapoClick();
-  void PoczzClick();
+  void ToggleWaiting();
+  void ConnectToHost();
   // "Rozłącz": the player ends the link, or gives up the attempt.
-  void RozczClick();
+  void Disconnect();
   // Ends the link, or the attempt, as "Rozłącz" does, for a failure that
   // this side found (a broken transfer): told like an end by the peer.
   void EndLink();
@@ -119,7 +119,7 @@ class Network : public ServerEvents, public ClientEvents, public MessageSender, 
   // the code after it); empty for none.
   const std::string& CallerInviteCode() const { return callerCode_; }
   // Sends the chat line; true when it went out and Edit1 is to be emptied.
-  bool Button1Click(const std::string& text);
+  bool SendChat(const std::string& text);
   // The game port was changed ("Połączenie › Port..."), and the server
   // component listens on the new one from its next Listen. A server that
   // listens now listens again there at once, so a player who waits for a
@@ -129,20 +129,20 @@ class Network : public ServerEvents, public ClientEvents, public MessageSender, 
   void ServerPortChanged();
 
   // ServerEvents
-  void ServClientActive(Connection& c) override;
-  void ServClientRemoved(Connection& c) override;
-  void ServDataAvailable(Connection& c) override;
-  void ServPeerNameKnown(Connection& c) override;
+  void OnCallerAccepted(Connection& c) override;
+  void OnCallerClosed(Connection& c) override;
+  void OnCallerData(Connection& c) override;
+  void OnCallerNameKnown(Connection& c) override;
   // LinkEvents
   void LinkEnding() override;
   void LinkEnded() override;
   // ClientEvents
-  void SockConnectFailed(const ConnectError& error) override;
-  void SockClose() override;
-  void SockDataAvailable() override;
-  void SockPeerNameKnown() override;
+  void OnConnectFailed(const ConnectError& error) override;
+  void OnServerClosed() override;
+  void OnServerData() override;
+  void OnServerNameKnown() override;
   // The 50 ms timer: closes the caller refused longest ago.
-  void TimerTimer();
+  void OnRefusalTick();
 
   // MessageSender
   void Send(const Message& message) override;

@@ -91,11 +91,11 @@ struct ConnectError {
 class ServerEvents {
  public:
   virtual ~ServerEvents() = default;
-  virtual void ServClientActive(Connection& c) = 0;
-  virtual void ServClientRemoved(Connection& c) = 0;
-  virtual void ServDataAvailable(Connection& c) = 0;
+  virtual void OnCallerAccepted(Connection& c) = 0;
+  virtual void OnCallerClosed(Connection& c) = 0;
+  virtual void OnCallerData(Connection& c) = 0;
   // The reverse lookup of c's peer has answered.
-  virtual void ServPeerNameKnown(Connection& c) = 0;
+  virtual void OnCallerNameKnown(Connection& c) = 0;
 };
 
 // The listening server Serv: up to ten connections at once.
@@ -116,10 +116,10 @@ class ServerComponent {
 class ClientEvents {
  public:
   virtual ~ClientEvents() = default;
-  virtual void SockConnectFailed(const ConnectError& error) = 0;
-  virtual void SockClose() = 0;
-  virtual void SockDataAvailable() = 0;
-  virtual void SockPeerNameKnown() = 0;
+  virtual void OnConnectFailed(const ConnectError& error) = 0;
+  virtual void OnServerClosed() = 0;
+  virtual void OnServerData() = 0;
+  virtual void OnServerNameKnown() = 0;
 };
 
 // The client component Sock, created for one connection attempt.

@@ -34,7 +34,7 @@ void Transfer::BeginRun() {
 }
 
 void Transfer::StartSending() {
-  TransferSendIndex = 0;
+  nextToSend = 0;
   const TransferStart start{game_.LocalColour(), game_.Size()};
   Connection* c = network_.CurrentConnection();
   // A write can find the link gone and end it before it returns: after each
@@ -72,7 +72,7 @@ bool Transfer::StreamHistory(Connection& c) {
   const std::uint64_t run = run_;
   c.Write(bytes.data(), bytes.size());
   if (!StillRunning(run)) return false;
-  TransferSendIndex = static_cast<std::int32_t>(history.size());
+  nextToSend = static_cast<std::int32_t>(history.size());
   link_.TransferStreamed();
   return true;
 }
@@ -201,10 +201,10 @@ void Transfer::TakeFirstNext(Connection& c) {
 
 void Transfer::AnswerNext(Connection& c) {
   const auto& history = game_.History().Positions();
-  if (TransferSendIndex >= 0 && TransferSendIndex < static_cast<std::int32_t>(history.size())) {
-    const PositionSnapshot& entry = history[static_cast<std::size_t>(TransferSendIndex)];
+  if (nextToSend >= 0 && nextToSend < static_cast<std::int32_t>(history.size())) {
+    const PositionSnapshot& entry = history[static_cast<std::size_t>(nextToSend)];
     c.Write(entry.data(), entry.size());
-    ++TransferSendIndex;
+    ++nextToSend;
     return;
   }
   const std::uint64_t run = run_;
@@ -268,7 +268,7 @@ void Transfer::Abandon(bool byPlayer) {
   BeginRun();
   link_.HoldTransfer();
   if (byPlayer) {
-    network_.RozczClick();
+    network_.Disconnect();
   } else {
     network_.EndLink();
   }

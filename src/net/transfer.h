@@ -51,7 +51,7 @@ class Transfer : public TransferEndpoint {
   ~Transfer() override;
 
   // The number of entries sent so far: the index of the next one to send.
-  std::int32_t TransferSendIndex = 0;
+  std::int32_t nextToSend = 0;
 
   // The sender's start, after the restore has loaded the history and set
   // LocalColour and BoardSize from the file.

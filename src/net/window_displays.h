@@ -6,7 +6,7 @@
 
 namespace tavik {
 
-enum class MenuItem { Nowagra, Oczenapo, Poczz, Rozcz, Pasuj1 };
+enum class MenuItem { NewGame, WaitForCaller, Connect, Disconnect, Pass };
 
 class WindowDisplays {
  public:

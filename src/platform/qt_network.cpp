@@ -332,7 +332,7 @@ void QtServerComponent::onNewConnection() {
     connect(c, &QtConnection::peerNameKnown, this, [this, c] { onPeerNameKnown(c); });
     c->MarkOpen();
     c->Established(QtListener::AcceptedPeer(socket));
-    c->Deliver([this, c] { events_.ServClientActive(*c); });
+    c->Deliver([this, c] { events_.OnCallerAccepted(*c); });
     // What the socket did before its signals were connected (bytes that came
     // with the caller, or a caller already gone) is looked at once more.
     QMetaObject::invokeMethod(
@@ -342,7 +342,7 @@ void QtServerComponent::onNewConnection() {
 
 void QtServerComponent::onReadyRead(QtConnection* c) {
   if (!c->IsOpen()) return;
-  c->Deliver([this, c] { events_.ServDataAvailable(*c); });
+  c->Deliver([this, c] { events_.OnCallerData(*c); });
 }
 
 void QtServerComponent::onBytesWritten(QtConnection* c) {
@@ -373,7 +373,7 @@ void QtServerComponent::onCloseCalled(QtConnection* c) {
 
 void QtServerComponent::onPeerNameKnown(QtConnection* c) {
   if (!c->IsOpen()) return;
-  c->Deliver([this, c] { events_.ServPeerNameKnown(*c); });
+  c->Deliver([this, c] { events_.OnCallerNameKnown(*c); });
 }
 
 void QtServerComponent::onStateSettled(QtConnection* c) {
@@ -392,7 +392,7 @@ void QtServerComponent::Remove(QtConnection* c) {
   c->disconnect(this);
   // Still in the table and alive during the report, so the logic can tell it
   // from the others.
-  c->Deliver([this, c] { events_.ServClientRemoved(*c); });
+  c->Deliver([this, c] { events_.OnCallerClosed(*c); });
   connections_.erase(std::remove(connections_.begin(), connections_.end(), c), connections_.end());
   if (paused_ && ConnectionCount() < kMaxConnections) {
     paused_ = false;
@@ -578,8 +578,8 @@ void QtClientComponent::EndQueued(Ending ending, ConnectError failure) {
 void QtClientComponent::onEndDue() {
   const Ending ending = std::exchange(due_, Ending::None);
   const ConnectError failure = std::exchange(failure_, {});
-  if (ending == Ending::ConnectFailed) conn_->Deliver([this, &failure] { events_.SockConnectFailed(failure); });
-  else if (ending == Ending::Close) conn_->Deliver([this] { events_.SockClose(); });
+  if (ending == Ending::ConnectFailed) conn_->Deliver([this, &failure] { events_.OnConnectFailed(failure); });
+  else if (ending == Ending::Close) conn_->Deliver([this] { events_.OnServerClosed(); });
   // The handler may have discarded this component: nothing here after it.
 }
 
@@ -587,7 +587,7 @@ void QtClientComponent::onDisconnected() {
   if (phase_ != Phase::Connected || !conn_->TakeEnd()) return;
   phase_ = Phase::Ended;
   conn_->MarkClosed();
-  conn_->Deliver([this] { events_.SockClose(); });
+  conn_->Deliver([this] { events_.OnServerClosed(); });
 }
 
 void QtClientComponent::onErrorOccurred(QAbstractSocket::SocketError) {
@@ -607,7 +607,7 @@ void QtClientComponent::onErrorSettled() {
 
 void QtClientComponent::onReadyRead() {
   if (phase_ != Phase::Connected) return;
-  conn_->Deliver([this] { events_.SockDataAvailable(); });
+  conn_->Deliver([this] { events_.OnServerData(); });
 }
 
 void QtClientComponent::onBytesWritten() {
@@ -637,7 +637,7 @@ void QtClientComponent::onCloseCalled() {
 
 void QtClientComponent::onPeerNameKnown() {
   if (phase_ != Phase::Connected) return;
-  conn_->Deliver([this] { events_.SockPeerNameKnown(); });
+  conn_->Deliver([this] { events_.OnServerNameKnown(); });
 }
 
 std::unique_ptr<ClientComponent> QtClientFactory::CreateClient(ClientEvents& events) {

@@ -346,7 +346,7 @@ class QtRefusalTimer : public QObject, public RefusalTimer {
   static constexpr int kIntervalMs = 50;
 
   explicit QtRefusalTimer(QObject* parent = nullptr) : QObject(parent) {}
-  // The owner's handler (TimerTimer), run on each tick.
+  // The owner's handler (OnRefusalTick), run on each tick.
   void SetTick(std::function<void()> tick) { tick_ = std::move(tick); }
   void Start() override;
 

@@ -43,7 +43,7 @@ std::string Program::HoverText(std::optional<Point> p) const {
   return prefix + PointName(p->x, p->y, n);
 }
 
-void Program::N9x91Click(int tag) {
+void Program::ProposeNewGame(int tag) {
   // Only a proposal that the match would take can lose a game: on the
   // player's own turn, with a game under way that has not ended.
   if (link.IsLinked() && IsPlayableBoardSize(tag) && match.MyTurn() && !game.History().Empty() &&
@@ -53,18 +53,18 @@ void Program::N9x91Click(int tag) {
                Cp1250("Przerwać bieżącą grę i zaproponować nową?"), true);
     return;
   }
-  match.N9x91Click(tag);
+  match.ProposeNewGame(tag);
 }
 
-void Program::Pasuj1Click() { match.Pasuj1Click(); }
+void Program::Pass() { match.Pass(); }
 
-bool Program::Button1Click(const std::string& text) { return network.Button1Click(text); }
+bool Program::SendChat(const std::string& text) { return network.SendChat(text); }
 
-void Program::OczenapoClick() { network.OczenapoClick(); }
+void Program::ToggleWaiting() { network.ToggleWaiting(); }
 
-void Program::PoczzClick() { network.PoczzClick(); }
+void Program::ConnectToHost() { network.ConnectToHost(); }
 
-void Program::RozczClick() {
+void Program::Disconnect() {
   // While only connecting there is no game to lose.
   if (link.IsLinked()) {
     if (Asking()) return;
@@ -72,7 +72,7 @@ void Program::RozczClick() {
                true);
     return;
   }
-  network.RozczClick();
+  network.Disconnect();
 }
 
 WindowActions::CloseAnswer Program::CloseRequested() {
@@ -106,13 +106,13 @@ void Program::QuestionClosed(bool yes) {
                    // The link may have ended while the question was open,
                    // and then there is no game to replace; nor is there
                    // when the turn has gone.
-                   if (yes && link.LinkChanges() == q.link && match.MyTurn()) match.N9x91Click(q.size);
+                   if (yes && link.LinkChanges() == q.link && match.MyTurn()) match.ProposeNewGame(q.size);
                  },
                  [&](const DisconnectAsked& q) {
                    // The peer may have ended the link while the question
                    // was open: there is nothing left to end, and a new
                    // attempt is not this one's to stop.
-                   if (yes && link.LinkChanges() == q.link) network.RozczClick();
+                   if (yes && link.LinkChanges() == q.link) network.Disconnect();
                  },
                  [&](const ResignAsked& q) {
                    // The opponent may have moved or resigned meanwhile;
@@ -137,7 +137,7 @@ void Program::QuestionClosed(bool yes) {
              was);
 }
 
-void Program::SummaryClick() { match.ShowSummaryAgain(); }
+void Program::ShowSummary() { match.ShowSummaryAgain(); }
 
 ItemState Program::ActionState(GameAction action) const {
   switch (action) {
@@ -147,12 +147,12 @@ ItemState Program::ActionState(GameAction action) const {
   return {};
 }
 
-void Program::ResignClick() {
+void Program::Resign() {
   if (!extensions.ResignState().enabled || Asking()) return;
   AskPending(ResignAsked{link.LinkChanges()}, Cp1250("Poddaj grę"), Cp1250("Poddać grę? Wygra przeciwnik."), true);
 }
 
-void Program::TakeBackClick() { extensions.AskTakeBack(); }
+void Program::AskTakeBack() { extensions.AskTakeBack(); }
 
 bool Program::TransferDialogCloseRequested() {
   if (resume.Agreeing()) {
@@ -162,7 +162,7 @@ bool Program::TransferDialogCloseRequested() {
   return transfer.DialogCloseRequested();
 }
 
-void Program::Archiwumgier1Click() {
+void Program::BrowseArchive() {
   if (ports_.browser == nullptr) return;
   ports_.browser->SetRemoveQuestion([this](const std::string& file, std::function<void(bool)> answered) {
     AskRemove(file, std::move(answered));

@@ -86,16 +86,16 @@ class Program : public WindowActions {
   // WindowActions: the main window's handlers.
   void BoardClick(std::optional<Point> point) override;
   std::string HoverText(std::optional<Point> point) const override;
-  void N9x91Click(int tag) override;
-  void Pasuj1Click() override;
-  bool Button1Click(const std::string& text) override;
-  void OczenapoClick() override;
-  void PoczzClick() override;
-  void RozczClick() override;
-  void Archiwumgier1Click() override;
-  void SummaryClick() override;
-  void ResignClick() override;
-  void TakeBackClick() override;
+  void ProposeNewGame(int tag) override;
+  void Pass() override;
+  bool SendChat(const std::string& text) override;
+  void ToggleWaiting() override;
+  void ConnectToHost() override;
+  void Disconnect() override;
+  void BrowseArchive() override;
+  void ShowSummary() override;
+  void Resign() override;
+  void AskTakeBack() override;
   ItemState ActionState(GameAction action) const override;
   CloseAnswer CloseRequested() override;
   // The wait dialog's close box: whether it may close.

@@ -454,7 +454,7 @@ void Resume::Fail() {
 
 void Resume::DialogClosed() {
   Drop(false);
-  network_.RozczClick();
+  network_.Disconnect();
 }
 
 }  // namespace tavik

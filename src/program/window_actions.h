@@ -24,20 +24,20 @@ class WindowActions {
   // no point is under it or no link exists.
   virtual std::string HoverText(std::optional<Point> point) const = 0;
   // "Nowa gra" > "9 x 9" / "13 x 13" / "19 x 19": tag is 9, 13 or 19.
-  virtual void N9x91Click(int tag) = 0;
-  virtual void Pasuj1Click() = 0;
+  virtual void ProposeNewGame(int tag) = 0;
+  virtual void Pass() = 0;
   // The chat button: the text of Edit1 (Windows-1250). Returns true when the
   // line was sent and Edit1 is to be emptied.
-  virtual bool Button1Click(const std::string& text) = 0;
-  virtual void OczenapoClick() = 0;
-  virtual void PoczzClick() = 0;
-  virtual void RozczClick() = 0;
-  virtual void Archiwumgier1Click() = 0;
+  virtual bool SendChat(const std::string& text) = 0;
+  virtual void ToggleWaiting() = 0;
+  virtual void ConnectToHost() = 0;
+  virtual void Disconnect() = 0;
+  virtual void BrowseArchive() = 0;
   // "Gra › Podsumowanie gry".
-  virtual void SummaryClick() = 0;
+  virtual void ShowSummary() = 0;
   // "Gra › Poddaj grę" and "Gra › Cofnij ruch".
-  virtual void ResignClick() = 0;
-  virtual void TakeBackClick() = 0;
+  virtual void Resign() = 0;
+  virtual void AskTakeBack() = 0;
   // Whether such an item can be chosen now, and its hover text.
   virtual ItemState ActionState(GameAction action) const = 0;
   // The close box of the main window (or Alt+F4): CloseNow when the window

@@ -316,11 +316,11 @@ void TForma::CreateMenus() {
   // hover text saying why not, each time the menu opens.
   Poddaj = addItem(gra, "Poddaj", QStringLiteral("Poddaj &grę"));
   connect(Poddaj, &QAction::triggered, this, [this] {
-    if (actions_ != nullptr) actions_->ResignClick();
+    if (actions_ != nullptr) actions_->Resign();
   });
   Cofnij = addItem(gra, "Cofnij", QStringLiteral("&Cofnij ruch"));
   connect(Cofnij, &QAction::triggered, this, [this] {
-    if (actions_ != nullptr) actions_->TakeBackClick();
+    if (actions_ != nullptr) actions_->AskTakeBack();
   });
   for (QAction* item : {Poddaj, Cofnij}) item->setEnabled(false);
   gra->setToolTipsVisible(true);
@@ -331,7 +331,7 @@ void TForma::CreateMenus() {
   Podsumowanie = addItem(gra, "Podsumowanie", QStringLiteral("&Podsumowanie gry"));
   Podsumowanie->setEnabled(false);
   connect(Podsumowanie, &QAction::triggered, this, [this] {
-    if (actions_ != nullptr) actions_->SummaryClick();
+    if (actions_ != nullptr) actions_->ShowSummary();
   });
   // While the window is not active, the opponent's actions ask the desktop
   // for attention and, with this ticked, play a chime. A choice about how
@@ -469,11 +469,11 @@ void TForma::ImageMouseMove(int X, int Y) {
 
 void TForma::N9x91Click() {
   auto* item = qobject_cast<QAction*>(sender());
-  if (item != nullptr && actions_ != nullptr) actions_->N9x91Click(item->data().toInt());
+  if (item != nullptr && actions_ != nullptr) actions_->ProposeNewGame(item->data().toInt());
 }
 
 void TForma::Archiwumgier1Click() {
-  if (actions_ != nullptr) actions_->Archiwumgier1Click();
+  if (actions_ != nullptr) actions_->BrowseArchive();
 }
 
 void TForma::OczenapoClick() {
@@ -481,19 +481,19 @@ void TForma::OczenapoClick() {
   // show only whether the server accepts, which the logic reports through
   // SetAcceptingChecked, so the old mark goes back first.
   Oczenapo->setChecked(acceptingChecked_);
-  if (actions_ != nullptr) actions_->OczenapoClick();
+  if (actions_ != nullptr) actions_->ToggleWaiting();
 }
 
 void TForma::PoczzClick() {
-  if (actions_ != nullptr) actions_->PoczzClick();
+  if (actions_ != nullptr) actions_->ConnectToHost();
 }
 
 void TForma::RozczClick() {
-  if (actions_ != nullptr) actions_->RozczClick();
+  if (actions_ != nullptr) actions_->Disconnect();
 }
 
 void TForma::Pasuj1Click() {
-  if (actions_ != nullptr) actions_->Pasuj1Click();
+  if (actions_ != nullptr) actions_->Pass();
 }
 
 void TForma::Oprogramie1Click() {
@@ -518,7 +518,7 @@ void TForma::CloseWindow() {
 }
 
 void TForma::Button1Click() {
-  if (actions_ != nullptr && actions_->Button1Click(Cp1250FromQString(Edit1->text()))) Edit1->clear();
+  if (actions_ != nullptr && actions_->SendChat(Cp1250FromQString(Edit1->text()))) Edit1->clear();
 }
 
 // ---- displays ----
@@ -538,11 +538,11 @@ void TForma::SetStatusToolTip(int panel, const std::string& text) {
 void TForma::SetMenuEnabled(MenuItem item, bool enabled) {
   QAction* action = nullptr;
   switch (item) {
-    case MenuItem::Nowagra: action = Nowagra; break;
-    case MenuItem::Oczenapo: action = Oczenapo; break;
-    case MenuItem::Poczz: action = Poczz; break;
-    case MenuItem::Rozcz: action = Rozcz; break;
-    case MenuItem::Pasuj1: action = Pasuj1; break;
+    case MenuItem::NewGame: action = Nowagra; break;
+    case MenuItem::WaitForCaller: action = Oczenapo; break;
+    case MenuItem::Connect: action = Poczz; break;
+    case MenuItem::Disconnect: action = Rozcz; break;
+    case MenuItem::Pass: action = Pasuj1; break;
   }
   if (action != nullptr) action->setEnabled(enabled);
 }

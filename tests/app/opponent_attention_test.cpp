@@ -155,7 +155,7 @@ TEST(RouterChoice, IsReadAndSavedAndTheServerPanelSaysWhy) {
   EXPECT_FALSE(item.isChecked());
   item.trigger();
   EXPECT_TRUE(preferences.value(QLatin1String(kRouterSettingKey)).toBool());
-  app.Logic().OczenapoClick();
+  app.Logic().ToggleWaiting();
   EXPECT_EQ(app.Router().Mapping().state, RouterMapping::State::Off);
   EXPECT_FALSE(app.Router().WorkerStarted());
   EXPECT_EQ(app.Window().StatusPanel[0]->toolTip(),

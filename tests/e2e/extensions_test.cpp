@@ -304,8 +304,8 @@ TEST_P(ResignFromEitherSide, EndsTheGameOnBothWithTheResultInWindowSummaryAndFil
   for (TavikApp* app : {&resigner, &winner}) {
     QTest::mouseClick(app->Window().Image, Qt::LeftButton, Qt::NoModifier, PixelOf(app->Window(), 8, 8));
     app->Window().Pasuj1->trigger();
-    app->Logic().ResignClick();
-    app->Logic().TakeBackClick();
+    app->Logic().Resign();
+    app->Logic().AskTakeBack();
     const GameMenu menu = OpenGameMenu(*app);
     EXPECT_EQ(menu.resign, (MenuItem{false, kGameOver}));
     EXPECT_EQ(menu.takeBack, (MenuItem{false, kGameOver}));
@@ -339,7 +339,7 @@ TEST_P(ResignFromEitherSide, AResignationThatCrossesTheOpponentsTurnOrNewGameEnd
   const std::vector<Crossing> crossings = {
       {"a move", [](TavikApp& a) { a.Logic().BoardClick(Point{4, 4}); }, false},
       {"a pass", [](TavikApp& a) { a.Window().Pasuj1->trigger(); }, false},
-      {"a new game", [](TavikApp& a) { a.Logic().match.N9x91Click(13); }, true},
+      {"a new game", [](TavikApp& a) { a.Logic().match.ProposeNewGame(13); }, true},
   };
   for (const Crossing& c : crossings) {
     SCOPED_TRACE(c.what);
@@ -532,7 +532,7 @@ TEST_P(TakeBackFromEitherSide, ARequestThatCrossesTheOpponentsTurnTakesNothingBa
        }},
       // The opponent has confirmed the new game; as black it is to move in
       // it at once.
-      {"a new game", [&](TavikApp& opponent) { opponent.Logic().match.N9x91Click(9); },
+      {"a new game", [&](TavikApp& opponent) { opponent.Logic().match.ProposeNewGame(9); },
        [&](TavikApp& asker, TavikApp& opponent, std::size_t) {
          for (TavikApp* app : {&asker, &opponent}) {
            SCOPED_TRACE(app == &asker ? "asker" : "opponent");
@@ -557,13 +557,13 @@ TEST_P(TakeBackFromEitherSide, ARequestThatCrossesTheOpponentsTurnTakesNothingBa
     const std::size_t n = After(asker).history.size();
     ASSERT_TRUE(OpenGameMenu(asker).takeBack.enabled);
 
-    asker.Logic().TakeBackClick();
+    asker.Logic().AskTakeBack();
     // A second request while the first waits does nothing.
     EXPECT_EQ(OpenGameMenu(asker).takeBack, (MenuItem{false, kStillAsking}));
     EXPECT_EQ(OpenGameMenu(asker).resign, (MenuItem{false, kStillAsking}));
-    asker.Logic().TakeBackClick();
+    asker.Logic().AskTakeBack();
     ASSERT_NO_FATAL_FAILURE(c.turn(opponent));
-    asker.Logic().TakeBackClick();
+    asker.Logic().AskTakeBack();
 
     ASSERT_TRUE(WaitUntil([&] { return Told(asker, kCrossed) > 0; }));
     Settle();
@@ -591,11 +591,11 @@ TEST_P(TakeBackFromEitherSide, ASecondRequestWhileTheQuestionIsOpenTakesBackOnly
                 const GameMenu menu = OpenGameMenu(asker);
                 EXPECT_EQ(menu.takeBack, (MenuItem{false, kStillAsking}));
                 EXPECT_EQ(menu.resign, (MenuItem{false, kStillAsking}));
-                asker.Logic().TakeBackClick();
-                asker.Logic().ResignClick();
+                asker.Logic().AskTakeBack();
+                asker.Logic().Resign();
                 askedAgain = true;
               });
-  asker.Logic().TakeBackClick();
+  asker.Logic().AskTakeBack();
   ASSERT_TRUE(WaitUntil([&] {
     return script.Done() && asker.Logic().game.History().Size() == n && opponent.Logic().game.History().Size() == n;
   }));
@@ -616,7 +616,7 @@ TEST_P(TakeBackFromEitherSide, ARequestThatCrossesTheOpponentsResignationIsRefus
   ASSERT_NO_FATAL_FAILURE(PlayUpToTheAsker(asker, GetParam().pass));
 
   // The opponent has confirmed its resignation when the request is sent.
-  asker.Logic().TakeBackClick();
+  asker.Logic().AskTakeBack();
   opponent.Logic().extensions.Resign();
   ASSERT_TRUE(WaitUntil([&] {
     return asker.Logic().match.GameEnded() && !driver.AnsweredFor(&asker.Window(), ModalKind::Summary).empty();
@@ -633,7 +633,7 @@ TEST_P(TakeBackFromEitherSide, ARequestThatCrossesTheOpponentsResignationIsRefus
   }
   ASSERT_TRUE(FilesHoldTheHistories());
   // A request after the end is not sent at all.
-  asker.Logic().TakeBackClick();
+  asker.Logic().AskTakeBack();
   Settle();
   EXPECT_EQ(asker.Logic().game.History().Positions(), opponent.Logic().game.History().Positions());
   EXPECT_TRUE(driver.AnsweredFor(&opponent.Window(), ModalKind::Question).empty());
@@ -650,8 +650,8 @@ TEST_P(TakeBackFromEitherSide, TheLinkEndingWhileTheQuestionIsOpenLeavesBothIdle
   driver.Hold(&opponent.Window(), ModalKind::Question, [&] { return IsIdle(asker) && IsIdle(opponent); });
   Script script;
   script.Then([&] { return opponent.Notices().OpenBox() != nullptr; },
-              [&] { asker.Logic().RozczClick(); });
-  asker.Logic().TakeBackClick();
+              [&] { asker.Logic().Disconnect(); });
+  asker.Logic().AskTakeBack();
   ASSERT_TRUE(WaitUntil([&] {
     return script.Done() && IsIdle(asker) && IsIdle(opponent) && opponent.Notices().OpenBox() == nullptr &&
            QApplication::activeModalWidget() == nullptr;

@@ -767,8 +767,8 @@ TEST(HandWrittenPeer, TheWaitingSideSpeaksRecords) {
   EXPECT_FALSE(white.Window().Cofnij->isEnabled());
   EXPECT_EQ(white.Window().Poddaj->toolTip(), QStringLiteral("Program przeciwnika nie oferuje poddawania gry"));
   EXPECT_EQ(white.Window().Cofnij->toolTip(), QStringLiteral("Program przeciwnika nie oferuje cofania ruchów"));
-  white.Logic().ResignClick();
-  white.Logic().TakeBackClick();
+  white.Logic().Resign();
+  white.Logic().AskTakeBack();
   EXPECT_TRUE(driver.Answered().empty());
 
   // A chat line and a pass that arrive together are both handled, in order.

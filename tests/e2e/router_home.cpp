@@ -85,6 +85,6 @@ int main(int argc, char** argv) {
     }
   });
   watch.start(50);
-  tavik.Logic().OczenapoClick();
+  tavik.Logic().ToggleWaiting();
   return app.exec();
 }

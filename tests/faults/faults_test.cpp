@@ -41,9 +41,9 @@ namespace {
 struct RecordingSide {
   explicit RecordingSide(const std::string& directory) : storage(directory) {
     forward.to = &net;
-    net.OczenapoClick();
+    net.ToggleWaiting();
     server.open[1] = &peer;
-    net.ServClientActive(peer);
+    net.OnCallerAccepted(peer);
   }
   FakePorts rules;
   FakeWindow window;
@@ -68,7 +68,7 @@ struct RecordingSide {
 
   void Receive(const std::string& text) {
     peer.Arrive(RecordBytes(text));
-    net.ServDataAvailable(peer);
+    net.OnCallerData(peer);
   }
 };
 
@@ -249,13 +249,13 @@ TEST(Faults, PeerSilentInTheMiddleOfARecordCanStillBeLeft) {
   RecordingSide side(dir.Path());
   const MessageRecord r = BuildRecord("*EE");
   side.peer.Arrive(std::string(reinterpret_cast<const char*>(r.data()), 120));
-  side.net.ServDataAvailable(side.peer);
+  side.net.OnCallerData(side.peer);
   EXPECT_EQ(StoneValue(side.game.Board().At(4, 4)), 0);  // the half record waits
   // The user still chats and leaves.
-  EXPECT_TRUE(side.net.Button1Click("halo?"));
-  side.net.RozczClick();
+  EXPECT_TRUE(side.net.SendChat("halo?"));
+  side.net.Disconnect();
   EXPECT_EQ(side.peer.closes, 1);
-  side.net.ServClientRemoved(side.peer);
+  side.net.OnCallerClosed(side.peer);
   EXPECT_EQ(side.link.State(), kIdleLink);
   // The game never got a position: its file went with the link.
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
@@ -277,14 +277,14 @@ TEST(Faults, PeerSilentInTheMiddleOfATransferCanStillBeLeft) {
     } else {
       side.Receive("+09");
       side.peer.Arrive(std::string(60, '\0'));  // part of the first snapshot, then silence
-      side.net.ServDataAvailable(side.peer);
+      side.net.OnCallerData(side.peer);
     }
     ASSERT_TRUE(side.net.InTransfer()) << c.what;
     ASSERT_TRUE(side.dialog.visible) << c.what;
     // Closing the wait dialog ends the link, as "Rozłącz" would.
     EXPECT_TRUE(side.transfer.DialogCloseRequested()) << c.what;
     EXPECT_EQ(side.peer.closes, 1) << c.what;
-    side.net.ServClientRemoved(side.peer);
+    side.net.OnCallerClosed(side.peer);
     EXPECT_EQ(side.link.State(), kIdleLink) << c.what;
     EXPECT_FALSE(side.net.InTransfer()) << c.what;
   }

@@ -109,7 +109,7 @@ std::string Named(const std::string& text) { return IsProof(text) ? "~PROOF <mac
 // Every record the program sends from now on until the chat line it is made
 // to send last: its answers to what came before, in order.
 std::vector<std::string> AnswersUntilMarker(ProgramUnderAttack& program, RawPeer& peer) {
-  program.Logic().Button1Click("koniec");
+  program.Logic().SendChat("koniec");
   std::vector<std::string> got;
   std::string text;
   while (NextRecord(peer, text)) {

@@ -160,7 +160,7 @@ TEST(HostileWriteQueue, APeerThatDoesNotReadItsAnswersIsHeldBackAndGetsThemAllLa
     EXPECT_LT(memory.Growth(), kMemoryGrowthBound);
     // The link goes on: a chat line of the program arrives after the answers.
     ASSERT_TRUE(e2e::IsLinked(app));
-    ASSERT_TRUE(logic.Button1Click("po fali"));
+    ASSERT_TRUE(logic.SendChat("po fali"));
     std::string line;
     ASSERT_TRUE(NextRecord(peer, line));
     EXPECT_EQ(line, "&po fali");

@@ -155,9 +155,9 @@ TEST(Match, WholeGameToTwoPassesAndAfter) {
   black.Click(4, 4);
   white.match.OpponentMove(4, 4);
   // White passes first; its second pass in a row is refused.
-  white.match.Pasuj1Click();
+  white.match.Pass();
   EXPECT_EQ(white.world.sent.back(), "*");
-  white.match.Pasuj1Click();
+  white.match.Pass();
   EXPECT_EQ(white.rules.informations,
             (std::vector<std::string>{Cp1250("Z oczywistych względów nie możesz pasować w turze przeciwnika.")}));
   black.match.OpponentPass();
@@ -168,7 +168,7 @@ TEST(Match, WholeGameToTwoPassesAndAfter) {
   EXPECT_TRUE(black.match.MyTurn());
 
   // Black passes too: the game ends on both sides.
-  black.match.Pasuj1Click();
+  black.match.Pass();
   white.match.OpponentPass();
   for (MatchFixture* side : {&black, &white}) {
     EXPECT_EQ(side->game.History().Passes(), 2);
@@ -194,17 +194,17 @@ TEST(Match, WholeGameToTwoPassesAndAfter) {
   EXPECT_TRUE(StoneValue(black.game.Board().At(0, 0)) == 0);
   for (MatchFixture* side : {&black, &white}) {
     const std::size_t sentBefore = side->world.sent.size();
-    side->match.Pasuj1Click();
+    side->match.Pass();
     EXPECT_EQ(side->rules.informations.back(), Cp1250("Nie możesz pasować. Gra jest skończona."));
     EXPECT_EQ(side->world.sent.size(), sentBefore);
   }
 
   // Only the side that passed first may start a new game.
-  black.match.N9x91Click(13);
+  black.match.ProposeNewGame(13);
   EXPECT_EQ(black.rules.errors,
             (std::vector<std::string>{Cp1250("Możesz zaproponować nową grę tylko podczas swojego ruchu.")}));
   EXPECT_EQ(black.game.Board().Size(), 9);
-  white.match.N9x91Click(13);
+  white.match.ProposeNewGame(13);
   EXPECT_EQ(white.world.sent.back(), "!N");
   black.match.OpponentNewGame(13);
   for (MatchFixture* side : {&black, &white}) {
@@ -224,7 +224,7 @@ TEST(Match, NewGameTextsForEverySize) {
   for (auto [tag, text] : std::vector<std::pair<int, std::string>>{{9, "!J"}, {13, "!N"}, {19, "!T"}}) {
     MatchFixture f;
     f.Start(9, 1, true);
-    f.match.N9x91Click(tag);
+    f.match.ProposeNewGame(tag);
     EXPECT_EQ(f.world.sent, (std::vector<std::string>{text}));
     EXPECT_EQ(f.game.Board().Size(), tag);
     EXPECT_FALSE(f.match.MyTurn());  // white waits for black
@@ -234,13 +234,13 @@ TEST(Match, NewGameTextsForEverySize) {
 TEST(Match, PassThenStoneStartsTheCountAgain) {
   MatchFixture f;
   f.Start(9, 0, true);
-  f.match.Pasuj1Click();
+  f.match.Pass();
   ASSERT_EQ(f.game.History().Size(), 1u);
   EXPECT_EQ(f.game.History().Positions()[0], PositionSnapshot{});  // first turn a pass: the empty board
   EXPECT_EQ(f.rules.recorded.size(), 1u);
   f.match.OpponentMove(3, 3);
   EXPECT_EQ(f.game.History().Passes(), 0);
-  f.match.Pasuj1Click();
+  f.match.Pass();
   f.match.OpponentPass();
   EXPECT_EQ(f.game.History().Passes(), 2);  // two more passes were needed
   EXPECT_EQ(f.game.History().Size(), 4u);
@@ -324,13 +324,13 @@ TEST(Match, OpponentActionsOutOfTurnOrAfterTheEndAreIgnored) {
       case State::OpponentsTurn: f.Start(9, 0, false); break;
       case State::EndedPassedFirst:
         f.Start(9, 0, true);
-        f.match.Pasuj1Click();
+        f.match.Pass();
         f.match.OpponentPass();
         break;
       case State::EndedPassedSecond:
         f.Start(9, 0, false);
         f.match.OpponentPass();
-        f.match.Pasuj1Click();
+        f.match.Pass();
         break;
     }
     if (c.state == State::EndedPassedFirst || c.state == State::EndedPassedSecond) {
@@ -398,7 +398,7 @@ TEST(Match, ActionsArrivingInsideTheOpponentsPassBoxAreIgnored) {
   EXPECT_TRUE(f.match.MyTurn());
   EXPECT_EQ(f.world.summariesShown, 0);
   // The pass is over: the next one on the opponent's turn is shown again.
-  f.match.Pasuj1Click();
+  f.match.Pass();
   f.rules.onKo = nullptr;
   f.match.OpponentPass();
   EXPECT_EQ(f.game.History().Passes(), 2);
@@ -418,7 +418,7 @@ TEST(Match, AnswersArrivingInsideALocalBoxAreApplied) {
       {"a move while my move's write error is open", [](MatchFixture& f) { f.Click(2, 2); },
        [](MatchFixture& f) { f.match.OpponentMove(4, 4); },
        [](MatchFixture& f) { return StoneValue(f.game.Board().At(4, 4)) == 2 && f.match.MyTurn(); }},
-      {"a pass while my pass's write error is open", [](MatchFixture& f) { f.match.Pasuj1Click(); },
+      {"a pass while my pass's write error is open", [](MatchFixture& f) { f.match.Pass(); },
        [](MatchFixture& f) { f.match.OpponentPass(); },
        [](MatchFixture& f) { return f.game.History().Passes() == 2 && f.world.summariesShown >= 1; }},
   };
@@ -472,8 +472,8 @@ TEST(Match, AStepGoesToItsEndBeforeALinkEndWhileItsWriteErrorIsOpen) {
       {"the opponent's move", false, [](MatchFixture&) {}, [](MatchFixture& f) { f.match.OpponentMove(4, 4); },
        true},
       {"the second pass here", false, [](MatchFixture& f) { f.match.OpponentPass(); },
-       [](MatchFixture& f) { f.match.Pasuj1Click(); }, false},
-      {"the opponent's second pass", true, [](MatchFixture& f) { f.match.Pasuj1Click(); },
+       [](MatchFixture& f) { f.match.Pass(); }, false},
+      {"the opponent's second pass", true, [](MatchFixture& f) { f.match.Pass(); },
        [](MatchFixture& f) { f.match.OpponentPass(); }, false},
   };
   for (const Case& c : cases) {
@@ -511,7 +511,7 @@ TEST(Match, TheStepsGoOnWhenTheLinkOutlivesTheWriteError) {
   f.match.OpponentMove(4, 4);
   EXPECT_TRUE(f.match.MyTurn());
   EXPECT_TRUE(f.world.czJa);
-  f.match.Pasuj1Click();
+  f.match.Pass();
   f.match.OpponentPass();
   EXPECT_EQ(boxes, 3);
   EXPECT_EQ(f.world.summariesShown, 1);
@@ -522,8 +522,8 @@ TEST(Match, ActionsWhileNotLinkedDoNothing) {
   MatchFixture f;
   f.Start(9, 0, true);
   f.world.SetLinked(false);
-  f.match.Pasuj1Click();
-  f.match.N9x91Click(19);
+  f.match.Pass();
+  f.match.ProposeNewGame(19);
   f.Click(3, 3);
   EXPECT_TRUE(f.world.sent.empty());
   EXPECT_TRUE(f.rules.informations.empty());
@@ -789,7 +789,7 @@ TEST(Match, TheResultIsShownAtTheEndAndTakenBackByTheNextGame) {
   f.match.ShowSummaryAgain();  // not ended: nothing to show
   EXPECT_EQ(f.world.summariesShown, 0);
   for (const std::string& line : f.world.results) EXPECT_TRUE(line.empty());
-  f.match.Pasuj1Click();
+  f.match.Pass();
   ASSERT_FALSE(f.world.results.empty());
   EXPECT_EQ(f.world.results.back(), Cp1250("Koniec gry: wygrywają czarne o 81 pkt (czarne 81, białe 0)"));
   EXPECT_EQ(f.world.summariesShown, 1);
@@ -802,7 +802,7 @@ TEST(Match, TheResultIsShownAtTheEndAndTakenBackByTheNextGame) {
   f.match.ShowSummaryAgain();
   EXPECT_EQ(f.world.summariesShown, 2);
   // So does the end of the link.
-  f.match.Pasuj1Click();
+  f.match.Pass();
   f.match.OpponentPass();
   EXPECT_FALSE(f.world.results.back().empty());
   f.world.SetLinked(false);
@@ -863,7 +863,7 @@ TEST(Match, AResignationEndsTheGameWithItsResultOnEitherSide) {
 
     // The next game has no result.
     if (f.match.MyTurn()) {
-      f.match.N9x91Click(9);
+      f.match.ProposeNewGame(9);
     } else {
       f.match.OpponentNewGame(9);
     }
@@ -889,7 +889,7 @@ TEST(Match, TheOpponentsResignationEndsBothSidesAlike) {
   const std::vector<Case> cases = {
       {"nothing crossed it", 0, [](MatchFixture&) {}, 0, 1, 0, 0},
       {"this side's move crossed it", 0, [](MatchFixture& f) { f.Click(4, 4); }, 0, 1, 0, 1},
-      {"this side's pass crossed it", 0, [](MatchFixture& f) { f.match.Pasuj1Click(); }, 0, 1, 0, 1},
+      {"this side's pass crossed it", 0, [](MatchFixture& f) { f.match.Pass(); }, 0, 1, 0, 1},
       {"a move the resigner had seen", 0, [](MatchFixture& f) { f.Click(4, 4); }, 1, 1, 1, 0},
       {"white resigned too: black's resignation stands", 1,
        [](MatchFixture& f) { f.match.EndByResignation(Colour::White); }, 0, 0, 0, 0},
@@ -996,7 +996,7 @@ TEST(Match, ATurnTakenBackLeavesBothSidesAsBeforeIt) {
     const std::size_t recorded = f.rules.recorded.size();
     if (c.pass) {
       if (c.asker) {
-        f.match.Pasuj1Click();
+        f.match.Pass();
       } else {
         f.match.OpponentPass();
       }
@@ -1043,7 +1043,7 @@ TEST(Match, NoTurnToTakeBack) {
        [](MatchFixture& f) {
          f.Click(4, 4);
          f.match.OpponentPass();
-         f.match.Pasuj1Click();
+         f.match.Pass();
        }},
       {"a resigned game",
        [](MatchFixture& f) {

@@ -163,11 +163,11 @@ TEST(LinkStateEffects, EachAllowedMoveRunsTheEffectsOfItsEntry) {
     if (newStage) {
       const Menus menus = MenusOf(m.to.phase);
       EXPECT_EQ(f.window.menus.size(), 5u);
-      EXPECT_EQ(f.window.menus[MenuItem::Nowagra], menus.nowagra);
-      EXPECT_EQ(f.window.menus[MenuItem::Pasuj1], menus.pasuj);
-      EXPECT_EQ(f.window.menus[MenuItem::Poczz], menus.poczz);
-      EXPECT_EQ(f.window.menus[MenuItem::Oczenapo], menus.oczenapo);
-      EXPECT_EQ(f.window.menus[MenuItem::Rozcz], menus.rozcz);
+      EXPECT_EQ(f.window.menus[MenuItem::NewGame], menus.nowagra);
+      EXPECT_EQ(f.window.menus[MenuItem::Pass], menus.pasuj);
+      EXPECT_EQ(f.window.menus[MenuItem::Connect], menus.poczz);
+      EXPECT_EQ(f.window.menus[MenuItem::WaitForCaller], menus.oczenapo);
+      EXPECT_EQ(f.window.menus[MenuItem::Disconnect], menus.rozcz);
     } else {
       EXPECT_TRUE(f.window.menus.empty());
     }

@@ -24,11 +24,11 @@ TEST(Link, MenusFollowTheState) {
     LinkFixture f;
     for (const LinkState& s : c.path) f.link.Enter(s);
     EXPECT_EQ(f.link.State(), c.path.back());
-    EXPECT_EQ(f.window.menus[MenuItem::Nowagra], c.nowagra);
-    EXPECT_EQ(f.window.menus[MenuItem::Oczenapo], c.oczenapo);
-    EXPECT_EQ(f.window.menus[MenuItem::Poczz], c.poczz);
-    EXPECT_EQ(f.window.menus[MenuItem::Rozcz], c.rozcz);
-    EXPECT_EQ(f.window.menus[MenuItem::Pasuj1], c.pasuj);
+    EXPECT_EQ(f.window.menus[MenuItem::NewGame], c.nowagra);
+    EXPECT_EQ(f.window.menus[MenuItem::WaitForCaller], c.oczenapo);
+    EXPECT_EQ(f.window.menus[MenuItem::Connect], c.poczz);
+    EXPECT_EQ(f.window.menus[MenuItem::Disconnect], c.rozcz);
+    EXPECT_EQ(f.window.menus[MenuItem::Pass], c.pasuj);
   }
 }
 
@@ -142,8 +142,8 @@ TEST(Link, ALinkThatEndsWhileTheNewGameBoxIsOpenShowsNoGame) {
     EXPECT_FALSE(f.window.czJa);
     EXPECT_FALSE(f.window.czOn);
     EXPECT_EQ(f.game.Board().Size(), 0);
-    EXPECT_FALSE(f.window.menus[MenuItem::Nowagra]);
-    EXPECT_TRUE(f.window.menus[MenuItem::Poczz]);
+    EXPECT_FALSE(f.window.menus[MenuItem::NewGame]);
+    EXPECT_TRUE(f.window.menus[MenuItem::Connect]);
   }
 }
 

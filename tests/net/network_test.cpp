@@ -50,21 +50,21 @@ struct NetFixture {
     net.AttachTransfer(&transferEnd);
   }
   void LinkAsServer() {
-    net.OczenapoClick();
+    net.ToggleWaiting();
     server.open[1] = &opponent;
-    net.ServClientActive(opponent);
+    net.OnCallerAccepted(opponent);
     opponent.written.clear();
   }
   FakeClient& LinkAsClient() {
-    net.PoczzClick();
+    net.ConnectToHost();
     FakeClient& c = *clients.created.back();
     c.conn.Arrive(RecordBytes(std::string(kGreetingText)));
-    net.SockDataAvailable();
+    net.OnServerData();
     return c;
   }
   void Receive(const std::string& bytes) {
     opponent.Arrive(bytes);
-    net.ServDataAvailable(opponent);
+    net.OnCallerData(opponent);
   }
 };
 
@@ -84,12 +84,12 @@ TEST(Records, LayoutAndCutting) {
 
 TEST(Network, ServerAcceptsTheFirstCallerAndGreetsIt) {
   NetFixture f;
-  f.net.OczenapoClick();
+  f.net.ToggleWaiting();
   EXPECT_EQ(f.server.listens, 1);
   EXPECT_EQ(f.window.status[0], Cp1250("serwer nasłuchuje"));
   EXPECT_TRUE(f.window.acceptingChecked);
   f.server.open[1] = &f.opponent;
-  f.net.ServClientActive(f.opponent);
+  f.net.OnCallerAccepted(f.opponent);
   EXPECT_EQ(f.link.State(), kLinkedAsWaiting);
   EXPECT_EQ(f.opponent.written, RecordBytes(std::string(kGreetingText)));
   EXPECT_EQ(f.window.status[0], Cp1250("serwer odrzuca"));
@@ -109,12 +109,12 @@ TEST(Network, FurtherCallersAreRefusedAndEachClosedByItsOwnTick) {
   for (int i = 0; i < 10; ++i) {
     callers.push_back(std::make_unique<FakeConnection>(10 + i, "10.0.0." + std::to_string(30 + i)));
     f.server.open[10 + i] = callers.back().get();
-    f.net.ServClientActive(*callers.back());
+    f.net.OnCallerAccepted(*callers.back());
     // A refused caller's bytes are never read: its connection is told so at
     // once, and what arrives is left alone.
     EXPECT_TRUE(callers.back()->stoppedReading);
     callers.back()->Arrive(RecordBytes("!T"));
-    f.net.ServDataAvailable(*callers.back());
+    f.net.OnCallerData(*callers.back());
   }
   EXPECT_FALSE(f.opponent.stoppedReading);
   EXPECT_EQ(callers[3]->written,
@@ -122,7 +122,7 @@ TEST(Network, FurtherCallersAreRefusedAndEachClosedByItsOwnTick) {
   EXPECT_EQ(f.timer.starts, 10);
   for (int i = 0; i < 10; ++i) {
     EXPECT_EQ(callers[i]->closes, 0);
-    f.net.TimerTimer();
+    f.net.OnRefusalTick();
     EXPECT_EQ(callers[i]->closes, 1) << "caller " << i << " closed by its own tick";
     EXPECT_EQ(callers[i]->incoming.size(), 256u);
   }
@@ -136,9 +136,9 @@ TEST(Network, FurtherCallersAreRefusedAndEachClosedByItsOwnTick) {
   // later, when it is answered again).
   f.steady.now += kRefusalWindowMs;
   FakeConnection gone(50);
-  f.net.ServClientActive(gone);
-  f.net.ServClientRemoved(gone);
-  f.net.TimerTimer();
+  f.net.OnCallerAccepted(gone);
+  f.net.OnCallerClosed(gone);
+  f.net.OnRefusalTick();
   EXPECT_EQ(gone.closes, 0);
 }
 
@@ -164,7 +164,7 @@ TEST(Network, AtMostTenRefusedCallersASecondAreAnswered) {
       callers.push_back(std::make_unique<FakeConnection>(id, "10.0.0.9"));
       FakeConnection& c = *callers.back();
       f.server.open[id] = &c;
-      f.net.ServClientActive(c);
+      f.net.OnCallerAccepted(c);
       EXPECT_TRUE(c.stoppedReading);
       if (c.written == refusal && c.closes == 0) ++told;
       else if (c.written.empty() && c.closes == 1) ++closedAtOnce;
@@ -175,7 +175,7 @@ TEST(Network, AtMostTenRefusedCallersASecondAreAnswered) {
   }
   // Each answered caller is closed by its own tick; the unanswered ones were
   // closed once and are not closed again.
-  for (int i = 0; i < f.timer.starts; ++i) f.net.TimerTimer();
+  for (int i = 0; i < f.timer.starts; ++i) f.net.OnRefusalTick();
   for (const auto& c : callers) EXPECT_EQ(c->closes, 1) << c->Id();
   EXPECT_EQ(f.link.State(), kLinkedAsWaiting);
   EXPECT_TRUE(f.opponent.written.empty());
@@ -186,7 +186,7 @@ TEST(Network, AtMostTenRefusedCallersASecondAreAnswered) {
 TEST(Network, RefusedCallerUsesItsNameWhenKnown) {
   NetFixture f;
   FakeConnection caller(7, "10.0.0.9", "ktos.example");
-  f.net.ServClientActive(caller);  // not accepting at all
+  f.net.OnCallerAccepted(caller);  // not accepting at all
   EXPECT_EQ(caller.written, "US Pentagon Archive, Washington, NY\r\nAccess from ktos.example denied\r\n");
   EXPECT_TRUE(caller.stoppedReading);
   EXPECT_EQ(f.link.State(), kIdleLink);
@@ -194,7 +194,7 @@ TEST(Network, RefusedCallerUsesItsNameWhenKnown) {
 
 TEST(Network, ClientLinksOnlyOnTheGreeting) {
   NetFixture f;
-  f.net.PoczzClick();
+  f.net.ConnectToHost();
   EXPECT_EQ(f.prompt.asked, 1);
   EXPECT_EQ(f.link.State(), kAwaitingGreetingLink);
   EXPECT_EQ(f.window.status[1], Cp1250("Rozpoczęto łączenie z serwer.example"));
@@ -203,12 +203,12 @@ TEST(Network, ClientLinksOnlyOnTheGreeting) {
   EXPECT_EQ(c.host, "serwer.example");
   // Texts before the greeting are dropped: a chat line, a move, the refusal.
   c.conn.Arrive(RecordBytes("&hej") + RecordBytes("*AA") + RecordBytes(std::string(kGreetingText).substr(1)));
-  f.net.SockDataAvailable();
+  f.net.OnServerData();
   EXPECT_EQ(f.link.State(), kAwaitingGreetingLink);
   EXPECT_TRUE(f.window.memo.empty());
   // The greeting, and a chat line the server sent at once after it.
   c.conn.Arrive(RecordBytes(std::string(kGreetingText)) + RecordBytes("&witaj"));
-  f.net.SockDataAvailable();
+  f.net.OnServerData();
   EXPECT_EQ(f.link.State(), kLinkedAsCalling);
   EXPECT_EQ(f.window.status[1], Cp1250("Połączono z serwerem na serwer.example"));
   EXPECT_EQ(f.window.ip, "IP 10.0.0.1");
@@ -227,11 +227,11 @@ TEST(Network, TheHostIsShownAsTheFactoryShowsIt) {
   // factory shows what is left, and the attempt calls what it shows.
   f.clients.shown["2001:0db8::0005"] = "2001:db8::5";
   f.prompt.answer = " [2001:0db8::0005] ";
-  f.net.PoczzClick();
+  f.net.ConnectToHost();
   EXPECT_EQ(f.window.status[1], Cp1250("Rozpoczęto łączenie z 2001:db8::5"));
   ASSERT_EQ(f.clients.created.size(), 1u);
   EXPECT_EQ(f.clients.created[0]->host, "2001:db8::5");
-  f.net.SockConnectFailed({ConnectFailure::Refused, 997, {}});
+  f.net.OnConnectFailed({ConnectFailure::Refused, 997, {}});
   EXPECT_EQ(f.window.toolTip[1],
             Cp1250("Połączenie nie powiodło się: odmowa połączenia (port 997 na 2001:db8::5 jest zamknięty)"));
 }
@@ -251,10 +251,10 @@ TEST(Network, HostPromptOutcomes) {
   };
   for (const Case& c : cases) {
     NetFixture f;
-    f.net.OczenapoClick();  // the server was accepting: the prompt stops that
+    f.net.ToggleWaiting();  // the server was accepting: the prompt stops that
     f.prompt.confirm = c.confirm;
     f.prompt.answer = c.host;
-    f.net.PoczzClick();
+    f.net.ConnectToHost();
     EXPECT_EQ(f.clients.created.size(), c.clients) << c.what;
     EXPECT_EQ(f.window.status[1], Cp1250(c.status)) << c.what;
     EXPECT_EQ(f.window.status[0], Cp1250("serwer odrzuca")) << c.what;
@@ -266,12 +266,12 @@ TEST(Network, HostPromptOutcomes) {
 TEST(Network, ChatBothWays) {
   NetFixture f;
   f.LinkAsServer();
-  EXPECT_TRUE(f.net.Button1Click("Ala ma kota"));
+  EXPECT_TRUE(f.net.SendChat("Ala ma kota"));
   EXPECT_EQ(f.opponent.written, RecordBytes("&Ala ma kota"));
   EXPECT_EQ(static_cast<unsigned char>(f.opponent.written[0]), 12);
   EXPECT_EQ(f.window.memo.back(), "Ja> Ala ma kota");
   f.opponent.written.clear();
-  EXPECT_TRUE(f.net.Button1Click(Cp1250("żółw")));
+  EXPECT_TRUE(f.net.SendChat(Cp1250("żółw")));
   EXPECT_EQ(f.opponent.written.substr(0, 6), std::string("\x05&\xBF\xF3\xB3\x77", 6));
   f.Receive(RecordBytes("&" + Cp1250("żółw")) + RecordBytes("&*"));
   EXPECT_EQ(f.window.memo[f.window.memo.size() - 2], Cp1250("Przeciwnik> żółw"));
@@ -279,7 +279,7 @@ TEST(Network, ChatBothWays) {
   EXPECT_EQ(f.game.History().Passes(), 0);  // "*" inside a chat line is no pass
   // A line of 255 characters reaches the peer without its last one.
   f.opponent.written.clear();
-  EXPECT_TRUE(f.net.Button1Click(std::string(255, 'a')));
+  EXPECT_TRUE(f.net.SendChat(std::string(255, 'a')));
   EXPECT_EQ(RecordText(BuildRecord("&" + std::string(255, 'a'))), "&" + std::string(254, 'a'));
   EXPECT_EQ(static_cast<unsigned char>(f.opponent.written[0]), 255);
   EXPECT_EQ(f.opponent.written.substr(1, 255), "&" + std::string(254, 'a'));
@@ -287,13 +287,13 @@ TEST(Network, ChatBothWays) {
 
 TEST(Network, ChatNotSentWhenEmptyIdleOrConnecting) {
   NetFixture f;
-  EXPECT_FALSE(f.net.Button1Click("hej"));  // idle
-  f.net.PoczzClick();
-  EXPECT_FALSE(f.net.Button1Click("hej"));  // connecting
+  EXPECT_FALSE(f.net.SendChat("hej"));  // idle
+  f.net.ConnectToHost();
+  EXPECT_FALSE(f.net.SendChat("hej"));  // connecting
   EXPECT_TRUE(f.clients.created[0]->conn.written.empty());
   NetFixture g;
   g.LinkAsServer();
-  EXPECT_FALSE(g.net.Button1Click(""));
+  EXPECT_FALSE(g.net.SendChat(""));
   EXPECT_TRUE(g.opponent.written.empty());
   EXPECT_TRUE(g.window.memo.empty());
 }
@@ -381,12 +381,12 @@ TEST(Network, TwoRecordsInOneArrivalAreBothDispatchedInOrder) {
 TEST(Network, InTransferModeOnlyTheTransferWrites) {
   LogicSide side;
   FakeConnection peer{1, "10.0.0.2", "gracz.example"};
-  side.net.OczenapoClick();
+  side.net.ToggleWaiting();
   side.server.open[1] = &peer;
-  side.net.ServClientActive(peer);
+  side.net.OnCallerAccepted(peer);
   peer.written.clear();
   peer.Arrive(RecordBytes("+09"));
-  side.net.ServDataAvailable(peer);
+  side.net.OnCallerData(peer);
   ASSERT_TRUE(side.net.InTransfer());
   // The receiver's first request is the one byte 2E, written by the transfer.
   EXPECT_EQ(peer.written, "\x2E");
@@ -395,7 +395,7 @@ TEST(Network, InTransferModeOnlyTheTransferWrites) {
   EXPECT_EQ(peer.written, "\x2E");
   // Back in record mode after the end, records go out whole again.
   peer.Arrive("=");
-  side.net.ServDataAvailable(peer);
+  side.net.OnCallerData(peer);
   ASSERT_FALSE(side.net.InTransfer());
   side.net.Send(ParseRecord("."));
   EXPECT_EQ(peer.written, "\x2E" + RecordBytes("."));
@@ -406,42 +406,42 @@ TEST(Network, DisconnectFromEitherSide) {
     NetFixture f;
     f.LinkAsServer();
     f.window.memo.push_back("Ja> x");
-    f.net.RozczClick();
+    f.net.Disconnect();
     EXPECT_EQ(f.opponent.closes, 1);
     EXPECT_EQ(f.link.State(), kLinkedAsWaiting);  // until the close is reported
-    f.net.ServClientRemoved(f.opponent);
+    f.net.OnCallerClosed(f.opponent);
     EXPECT_EQ(f.link.State(), kIdleLink);
     EXPECT_EQ(f.window.status[1], Cp1250("Rozłączono z gracz.example"));
     EXPECT_TRUE(f.window.memo.empty());
     EXPECT_EQ(f.game.Board().Size(), 0);
     // A new caller is refused until "Oczekuj na połączenie..." is chosen again.
     FakeConnection next(2);
-    f.net.ServClientActive(next);
+    f.net.OnCallerAccepted(next);
     EXPECT_EQ(f.link.State(), kIdleLink);
     EXPECT_EQ(next.written.substr(0, 11), "US Pentagon");
   }
   {
     NetFixture f;
     FakeClient& c = f.LinkAsClient();
-    f.net.RozczClick();
+    f.net.Disconnect();
     EXPECT_EQ(c.conn.closes, 1);
-    f.net.SockClose();
+    f.net.OnServerClosed();
     EXPECT_EQ(f.link.State(), kIdleLink);
     EXPECT_EQ(f.window.status[1], Cp1250("Rozłączono z serwerem na serwer.example"));
   }
   {
     NetFixture f;
-    f.net.PoczzClick();
-    f.net.RozczClick();
+    f.net.ConnectToHost();
+    f.net.Disconnect();
     EXPECT_EQ(f.clients.created[0]->conn.closes, 1);
-    f.net.SockClose();
+    f.net.OnServerClosed();
     EXPECT_EQ(f.link.State(), kIdleLink);
     EXPECT_EQ(f.window.status[1], Cp1250("Połączenie nie powiodło się"));
   }
   {
     NetFixture f;
-    f.net.PoczzClick();
-    f.net.SockConnectFailed({ConnectFailure::Refused, 997, {}});
+    f.net.ConnectToHost();
+    f.net.OnConnectFailed({ConnectFailure::Refused, 997, {}});
     EXPECT_EQ(f.link.State(), kIdleLink);
     EXPECT_EQ(f.window.status[1], Cp1250("Połączenie nie powiodło się"));
     EXPECT_EQ(f.net.CurrentConnection(), nullptr);
@@ -480,20 +480,20 @@ TEST(Network, FailedAttemptsTellTheirReasonInTheHoverText) {
     SCOPED_TRACE(c.what);
     NetFixture f;
     f.prompt.answer = c.end == End::EmptyHost ? "" : "10.0.0.5";
-    f.net.PoczzClick();
+    f.net.ConnectToHost();
     if (c.end != End::EmptyHost) {
       EXPECT_EQ(f.window.toolTip[1], "");
     }
     switch (c.end) {
       case End::Failed:
-        f.net.SockConnectFailed(c.error);
+        f.net.OnConnectFailed(c.error);
         break;
       case End::Closed:
-        f.net.SockClose();
+        f.net.OnServerClosed();
         break;
       case End::CancelledThenClosed:
-        f.net.RozczClick();
-        f.net.SockClose();
+        f.net.Disconnect();
+        f.net.OnServerClosed();
         break;
       case End::EmptyHost:
         break;
@@ -506,10 +506,10 @@ TEST(Network, FailedAttemptsTellTheirReasonInTheHoverText) {
     // reason (an earlier "Rozłącz" is not carried over), and the link's text
     // again none.
     f.prompt.answer = "serwer.example";
-    f.net.PoczzClick();
+    f.net.ConnectToHost();
     EXPECT_EQ(f.window.status[1], Cp1250("Rozpoczęto łączenie z serwer.example"));
     EXPECT_EQ(f.window.toolTip[1], "");
-    f.net.SockClose();
+    f.net.OnServerClosed();
     EXPECT_EQ(f.window.toolTip[1], Cp1250("Połączenie nie powiodło się: serwer na serwer.example zamknął "
                                           "połączenie przed powitaniem (gra już z kimś innym albo nie "
                                           "przyjmuje połączeń)"));
@@ -540,7 +540,7 @@ TEST(Network, ListenFailuresGiveTheirReasonInPolish) {
     NetFixture f;
     f.server.listenError = Cp1250(c.systemText);
     f.server.failure = c.failure;
-    f.net.OczenapoClick();
+    f.net.ToggleWaiting();
     ASSERT_EQ(f.rules.errors.size(), 1u);
     const std::string& box = f.rules.errors[0];
     const std::string text = Cp1250(c.text);
@@ -560,8 +560,8 @@ TEST(Network, ListenFailuresGiveTheirReasonInPolish) {
 
 TEST(Network, AcceptingTogglesAndListenFailuresAreShown) {
   NetFixture f;
-  f.net.OczenapoClick();
-  f.net.OczenapoClick();
+  f.net.ToggleWaiting();
+  f.net.ToggleWaiting();
   EXPECT_EQ(f.server.listens, 1);
   EXPECT_TRUE(f.server.active);
   EXPECT_FALSE(f.link.ServerAccepting());
@@ -571,7 +571,7 @@ TEST(Network, AcceptingTogglesAndListenFailuresAreShown) {
   NetFixture g;
   g.server.listenError = "Permission denied";
   g.server.failure = ListenFailure::AccessDenied;
-  g.net.OczenapoClick();
+  g.net.ToggleWaiting();
   ASSERT_EQ(g.rules.errors.size(), 1u);
   // The reason in Polish, not the system's English words.
   EXPECT_EQ(g.rules.errors[0].rfind(Cp1250("Nie można rozpocząć nasłuchiwania: brak uprawnień do portu 997\r\n"), 0), 0u)
@@ -581,7 +581,7 @@ TEST(Network, AcceptingTogglesAndListenFailuresAreShown) {
   EXPECT_NE(g.rules.errors[0].find("--port"), std::string::npos);
   EXPECT_FALSE(g.link.ServerAccepting());
   g.server.listenError.clear();
-  g.net.OczenapoClick();  // a later choice tries again
+  g.net.ToggleWaiting();  // a later choice tries again
   EXPECT_TRUE(g.link.ServerAccepting());
 }
 
@@ -601,14 +601,14 @@ TEST(Network, ANewPortMovesTheListenerThere) {
   };
   const std::vector<Case> cases = {
       {"never listened", [](NetFixture&) {}, "", 0, 0, false, false, false},
-      {"waiting for a caller", [](NetFixture& f) { f.net.OczenapoClick(); }, "", 2, 1, true, true, false},
+      {"waiting for a caller", [](NetFixture& f) { f.net.ToggleWaiting(); }, "", 2, 1, true, true, false},
       {"listening, refusing callers",
        [](NetFixture& f) {
-         f.net.OczenapoClick();
-         f.net.OczenapoClick();
+         f.net.ToggleWaiting();
+         f.net.ToggleWaiting();
        },
        "", 2, 1, true, false, false},
-      {"waiting, the new port is protected", [](NetFixture& f) { f.net.OczenapoClick(); }, "Permission denied", 2,
+      {"waiting, the new port is protected", [](NetFixture& f) { f.net.ToggleWaiting(); }, "Permission denied", 2,
        1, false, false, true},
       {"linked as the server", [](NetFixture& f) { f.LinkAsServer(); }, "", 2, 1, true, false, false},
   };
@@ -640,12 +640,12 @@ TEST(Network, ANewPortMovesTheListenerThere) {
   }
   // The player then chooses "Oczekuj" again: it tries the port once more.
   NetFixture f;
-  f.net.OczenapoClick();
+  f.net.ToggleWaiting();
   f.server.listenError = "Permission denied";
   f.server.failure = ListenFailure::AccessDenied;
   f.net.ServerPortChanged();
   f.server.listenError.clear();
-  f.net.OczenapoClick();
+  f.net.ToggleWaiting();
   EXPECT_TRUE(f.server.active);
   EXPECT_TRUE(f.link.ServerAccepting());
 }
@@ -653,11 +653,11 @@ TEST(Network, ANewPortMovesTheListenerThere) {
 TEST(Network, NameFoundLaterReplacesTheAddressInTheStatus) {
   NetFixture f;
   FakeConnection unnamed(1, "10.0.0.2", "");
-  f.net.OczenapoClick();
-  f.net.ServClientActive(unnamed);
+  f.net.ToggleWaiting();
+  f.net.OnCallerAccepted(unnamed);
   EXPECT_EQ(f.window.status[1], Cp1250("Otrzymano połączenie z 10.0.0.2"));
   unnamed.SetName("gracz.example");
-  f.net.ServPeerNameKnown(unnamed);
+  f.net.OnCallerNameKnown(unnamed);
   EXPECT_EQ(f.window.status[1], Cp1250("Otrzymano połączenie z gracz.example"));
   EXPECT_EQ(f.link.OpponentName, "gracz.example");
 }
@@ -665,7 +665,7 @@ TEST(Network, NameFoundLaterReplacesTheAddressInTheStatus) {
 TEST(Network, LinkLostInsideThePassBoxStopsTheReceiveLoop) {
   NetFixture f;
   f.LinkAsServer();
-  f.rules.onKo = [&] { f.net.ServClientRemoved(f.opponent); };  // runs inside the pass box
+  f.rules.onKo = [&] { f.net.OnCallerClosed(f.opponent); };  // runs inside the pass box
   f.Receive(RecordBytes("*") + RecordBytes("*AA"));
   EXPECT_EQ(f.link.State(), kIdleLink);
   EXPECT_EQ(f.opponent.incoming.size(), 256u);  // the move after the pass was never read
@@ -680,7 +680,7 @@ void PeerSends(NetFixture& f, const std::string& text) {
   }
   FakeClient& sock = *f.clients.created.back();
   sock.conn.Arrive(RecordBytes(text));
-  f.net.SockDataAvailable();
+  f.net.OnServerData();
 }
 
 // The logic tells the window of exactly the opponent's actions that it
@@ -695,13 +695,13 @@ TEST(Network, OpponentSignalOnlyForTheOpponentsAppliedActions) {
     std::function<void(NetFixture&)> action;
     int acts;
   };
-  const auto peerEnds = [](NetFixture& f) { f.net.ServClientRemoved(f.opponent); };
+  const auto peerEnds = [](NetFixture& f) { f.net.OnCallerClosed(f.opponent); };
   const auto peerMoves = [](NetFixture& f) { PeerSends(f, "*AA"); };
   const auto nothing = [](NetFixture&) {};
   // The local player passes, then the opponent: the game has ended, and it is
   // the local player's turn.
   const auto passedFirstThenEnded = [](NetFixture& f) {
-    f.match.Pasuj1Click();
+    f.match.Pass();
     PeerSends(f, "*");
   };
   const std::vector<Case> cases = {
@@ -713,13 +713,13 @@ TEST(Network, OpponentSignalOnlyForTheOpponentsAppliedActions) {
        },
        [](NetFixture& f) { PeerSends(f, "*AB"); }, 1},
       {"the opponent's pass", false, nothing, [](NetFixture& f) { PeerSends(f, "*"); }, 1},
-      {"the opponent's pass that ends the game", true, [](NetFixture& f) { f.match.Pasuj1Click(); },
+      {"the opponent's pass that ends the game", true, [](NetFixture& f) { f.match.Pass(); },
        [](NetFixture& f) { PeerSends(f, "*"); }, 1},
       {"the opponent's new game", false, nothing, [](NetFixture& f) { PeerSends(f, "!N"); }, 1},
       {"the opponent's new game after the end, having passed first", false,
        [](NetFixture& f) {
          PeerSends(f, "*");
-         f.match.Pasuj1Click();
+         f.match.Pass();
        },
        [](NetFixture& f) { PeerSends(f, "!T"); }, 1},
       {"a new game after the end from the one who passed second", true,
@@ -729,11 +729,11 @@ TEST(Network, OpponentSignalOnlyForTheOpponentsAppliedActions) {
       {"two records in one arrival", false, nothing,
        [](NetFixture& f) { f.Receive(RecordBytes("&hej") + RecordBytes("*AA")); }, 2},
       {"the peer ends the link (server)", false, nothing, peerEnds, 1},
-      {"the peer ends the link (client)", true, nothing, [](NetFixture& f) { f.net.SockClose(); }, 1},
+      {"the peer ends the link (client)", true, nothing, [](NetFixture& f) { f.net.OnServerClosed(); }, 1},
       {"the peer ends a link after \"Rozłącz\" ended the one before", false,
        [](NetFixture& f) {
-         f.net.RozczClick();
-         f.net.ServClientRemoved(f.opponent);
+         f.net.Disconnect();
+         f.net.OnCallerClosed(f.opponent);
          f.LinkAsServer();
        },
        peerEnds, 1},
@@ -754,26 +754,26 @@ TEST(Network, OpponentSignalOnlyForTheOpponentsAppliedActions) {
        [](NetFixture& f) { PeerSends(f, "!J"); }, 0},
       {"an unknown record", false, nothing, [](NetFixture& f) { PeerSends(f, "?AA"); }, 0},
       {"the local move", true, nothing, [](NetFixture& f) { f.match.BoardClick(Point{2, 2}); }, 0},
-      {"the local pass", true, nothing, [](NetFixture& f) { f.match.Pasuj1Click(); }, 0},
-      {"the local new game", true, nothing, [](NetFixture& f) { f.match.N9x91Click(13); }, 0},
-      {"the local chat line", false, nothing, [](NetFixture& f) { f.net.Button1Click("hej"); }, 0},
+      {"the local pass", true, nothing, [](NetFixture& f) { f.match.Pass(); }, 0},
+      {"the local new game", true, nothing, [](NetFixture& f) { f.match.ProposeNewGame(13); }, 0},
+      {"the local chat line", false, nothing, [](NetFixture& f) { f.net.SendChat("hej"); }, 0},
       {"\"Rozłącz\" (server)", false, nothing,
        [](NetFixture& f) {
-         f.net.RozczClick();
-         f.net.ServClientRemoved(f.opponent);
+         f.net.Disconnect();
+         f.net.OnCallerClosed(f.opponent);
        },
        0},
       {"\"Rozłącz\" (client)", true, nothing,
        [](NetFixture& f) {
-         f.net.RozczClick();
-         f.net.SockClose();
+         f.net.Disconnect();
+         f.net.OnServerClosed();
        },
        0},
       {"a refused caller goes away", false, nothing,
        [](NetFixture& f) {
          FakeConnection caller(2);
-         f.net.ServClientActive(caller);
-         f.net.ServClientRemoved(caller);
+         f.net.OnCallerAccepted(caller);
+         f.net.OnCallerClosed(caller);
        },
        0},
   };
@@ -795,17 +795,17 @@ TEST(Network, OpponentSignalOnlyForTheOpponentsAppliedActions) {
 // was refused before the greeting, or "Rozłącz" gave it up.
 TEST(Network, OpponentSignalNotForAttemptsThatNeverLinked) {
   const std::vector<std::pair<const char*, std::function<void(NetFixture&)>>> cases = {
-      {"the attempt fails", [](NetFixture& f) { f.net.SockConnectFailed({ConnectFailure::Refused, 997, {}}); }},
-      {"the server closes before its greeting", [](NetFixture& f) { f.net.SockClose(); }},
+      {"the attempt fails", [](NetFixture& f) { f.net.OnConnectFailed({ConnectFailure::Refused, 997, {}}); }},
+      {"the server closes before its greeting", [](NetFixture& f) { f.net.OnServerClosed(); }},
       {"\"Rozłącz\" during the attempt",
        [](NetFixture& f) {
-         f.net.RozczClick();
-         f.net.SockClose();
+         f.net.Disconnect();
+         f.net.OnServerClosed();
        }},
   };
   for (const auto& [what, action] : cases) {
     NetFixture f;
-    f.net.PoczzClick();
+    f.net.ConnectToHost();
     action(f);
     EXPECT_EQ(f.link.State(), kIdleLink) << what;
     EXPECT_EQ(f.opponentActs.acts, 0) << what;
@@ -855,8 +855,8 @@ TEST(Network, TheLinkEndingClosesTheOpponentsPassNotice) {
     EXPECT_TRUE(f.rules.closedNotices.empty()) << "a link-up closed a notice";
     std::vector<std::string> closedWhileOpen;
     f.rules.onKo = [&] {  // runs inside the pass notice
-      if (row.server) f.net.ServClientRemoved(f.opponent);
-      else f.net.SockClose();
+      if (row.server) f.net.OnCallerClosed(f.opponent);
+      else f.net.OnServerClosed();
       closedWhileOpen = f.rules.closedNotices;
     };
     const std::string pass = RecordBytes("*");
@@ -864,7 +864,7 @@ TEST(Network, TheLinkEndingClosesTheOpponentsPassNotice) {
       f.Receive(pass);
     } else {
       sock->conn.Arrive(pass);
-      f.net.SockDataAvailable();
+      f.net.OnServerData();
     }
     ASSERT_EQ(f.rules.notices.size(), 1u);
     EXPECT_EQ(f.rules.notices[0].first, Cp1250("Przeciwnik pasuje"));

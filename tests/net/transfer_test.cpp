@@ -31,12 +31,12 @@ struct LinkedPair {
       extA.emplace(a.game, a.match, a.link, a.net, a.transfer, ExtensionPorts{&a.rules});
       extB.emplace(b.game, b.match, b.link, b.net, b.transfer, ExtensionPorts{&b.rules});
     }
-    b.net.PoczzClick();
+    b.net.ConnectToHost();
     bConn = &b.clients.created.at(0)->conn;
-    a.net.OczenapoClick();
+    a.net.ToggleWaiting();
     a.server.open[1] = &serverEnd;
     aConn = &serverEnd;
-    a.net.ServClientActive(serverEnd);
+    a.net.OnCallerAccepted(serverEnd);
     Pump();
   }
   // Delivers one batch in each direction; true when anything moved.
@@ -47,7 +47,7 @@ struct LinkedPair {
       sentByA += batch;
       for (const std::string& piece : Pieces(batch)) {
         bConn->Arrive(piece);
-        b.net.SockDataAvailable();
+        b.net.OnServerData();
       }
       moved = true;
     }
@@ -56,7 +56,7 @@ struct LinkedPair {
       sentByB += batch;
       for (const std::string& piece : Pieces(batch)) {
         aConn->Arrive(piece);
-        a.net.ServDataAvailable(*aConn);
+        a.net.OnCallerData(*aConn);
       }
       moved = true;
     }
@@ -151,14 +151,14 @@ struct HandFed : Side {
   std::optional<Extensions> extensions;  // an announcing copy's
   explicit HandFed(bool announcing = false) {
     if (announcing) extensions.emplace(game, match, link, net, transfer, ExtensionPorts{&rules});
-    net.OczenapoClick();
+    net.ToggleWaiting();
     server.open[1] = &peer;
-    net.ServClientActive(peer);
+    net.OnCallerAccepted(peer);
     peer.written.clear();  // the greeting
   }
   void Arrive(const std::string& bytes) {
     peer.Arrive(bytes);
-    net.ServDataAvailable(peer);
+    net.OnCallerData(peer);
     transferNotices.RunLeftOpen();
   }
   void ArriveAll(const std::vector<std::string>& arrivals) {
@@ -295,7 +295,7 @@ TEST(Transfer, ChatSentJustBeforeTheStartDoesNotStallIt) {
   p.TurnTo(p.a);
   Restore(p.a, history, 0, 9);
   // B's chat line goes out before B has seen the transfer start.
-  EXPECT_TRUE(p.b.net.Button1Click(Cp1250("już idę")));
+  EXPECT_TRUE(p.b.net.SendChat(Cp1250("już idę")));
   p.Pump();
   EXPECT_EQ(p.a.window.memo, (std::vector<std::string>{Cp1250("Przeciwnik> już idę")}));
   for (Side* s : {&p.a, &p.b}) {
@@ -317,7 +317,7 @@ TEST(Transfer, ChatRecordArrivingInPiecesBeforeTheFirstNext) {
   p.aConn->written.clear();  // the start record
   for (std::size_t i = 0; i < bytes.size(); i += 100) {
     p.aConn->Arrive(bytes.substr(i, 100));
-    p.a.net.ServDataAvailable(*p.aConn);
+    p.a.net.OnCallerData(*p.aConn);
   }
   EXPECT_EQ(p.a.window.memo.size(), 1u);
   EXPECT_EQ(p.aConn->written, std::string(reinterpret_cast<const char*>(history[0].data()), 100));
@@ -332,8 +332,8 @@ TEST(Transfer, LinkDroppedAfterEachUnitLeavesThatSideIdle) {
       Restore(p.a, history, 0, 9);
       for (int i = 0; i < drop; ++i) p.Step();
       Side& side = dropOnSender ? p.a : p.b;
-      if (dropOnSender) p.a.net.ServClientRemoved(*p.aConn);
-      else p.b.net.SockClose();
+      if (dropOnSender) p.a.net.OnCallerClosed(*p.aConn);
+      else p.b.net.OnServerClosed();
       EXPECT_EQ(side.link.State(), kIdleLink) << drop;
       EXPECT_FALSE(side.net.InTransfer()) << drop;
       EXPECT_FALSE(side.dialog.visible) << drop;
@@ -360,7 +360,7 @@ TEST(Transfer, BrokenSnapshotEndsTheLink) {
     p.Pump();
     EXPECT_EQ(p.bConn->closes, 1) << c.what;
     EXPECT_EQ(p.b.game.History().Size(), 1u) << c.what;  // only the good entry before it
-    p.b.net.SockClose();
+    p.b.net.OnServerClosed();
     EXPECT_EQ(p.b.link.State(), kIdleLink) << c.what;
     EXPECT_EQ(p.b.game.Board().Size(), 0) << c.what;
     EXPECT_FALSE(p.b.dialog.visible) << c.what;
@@ -396,7 +396,7 @@ TEST(Transfer, LinkEndTellsTheOpponentSignalUnlessThePlayerClosedTheDialog) {
     Restore(p.a, history, 0, 9);
     p.Pump();
     ASSERT_EQ(p.bConn->closes, 1);
-    p.b.net.SockClose();
+    p.b.net.OnServerClosed();
     EXPECT_EQ(p.b.opponentActs.acts, 1);
   }
   {
@@ -406,7 +406,7 @@ TEST(Transfer, LinkEndTellsTheOpponentSignalUnlessThePlayerClosedTheDialog) {
     p.Step();
     EXPECT_TRUE(p.b.transfer.DialogCloseRequested());
     ASSERT_EQ(p.bConn->closes, 1);
-    p.b.net.SockClose();
+    p.b.net.OnServerClosed();
     EXPECT_EQ(p.b.link.State(), kIdleLink);
     EXPECT_EQ(p.b.opponentActs.acts, 0);
   }
@@ -458,7 +458,7 @@ TEST(Transfer, StrayBytesFromAHostileReceiverChangeNothing) {
   // A receiver that answers with a snapshot instead of "." gets nothing.
   p.aConn->written.clear();
   p.aConn->Arrive(std::string(100, ''));
-  p.a.net.ServDataAvailable(*p.aConn);
+  p.a.net.OnCallerData(*p.aConn);
   EXPECT_TRUE(p.aConn->written.empty());
   EXPECT_EQ(p.a.game.History().Positions(), history);
   EXPECT_TRUE(p.a.net.InTransfer());
@@ -651,7 +651,7 @@ TEST(TransferFraming, WholeTransferInArrivalsOfAnySize) {
     p.TurnTo(p.a);
     Restore(p.a, history, 0, 9);
     // B's chat line goes out before B has seen the transfer start.
-    EXPECT_TRUE(p.b.net.Button1Click(line));
+    EXPECT_TRUE(p.b.net.SendChat(line));
     p.Pump();
     EXPECT_EQ(p.sentByB, RecordBytes("&" + line) + "......") << chunk;
     EXPECT_EQ(p.sentByA, RecordBytes("+09") + Bytes(history) + "=") << chunk;
@@ -662,8 +662,8 @@ TEST(TransferFraming, WholeTransferInArrivalsOfAnySize) {
       EXPECT_EQ(Diagram(s->game), DiagramOf(history.back(), 9)) << chunk;
     }
     // Both ends are back in step on records.
-    EXPECT_TRUE(p.a.net.Button1Click("dalej"));
-    EXPECT_TRUE(p.b.net.Button1Click("ok"));
+    EXPECT_TRUE(p.a.net.SendChat("dalej"));
+    EXPECT_TRUE(p.b.net.SendChat("ok"));
     p.Pump();
     EXPECT_EQ(p.b.window.memo.back(), "Przeciwnik> dalej") << chunk;
     EXPECT_EQ(p.a.window.memo.back(), "Przeciwnik> ok") << chunk;
@@ -682,12 +682,12 @@ TEST(TransferBoxes, LinkEndingWhileAnArchiveErrorBoxIsOpenStopsTheReceiver) {
     std::string written;  // on the first link
     bool running;
   };
-  const auto leave = [](HandFed& s, FakeConnection&) { s.net.ServClientRemoved(s.peer); };
+  const auto leave = [](HandFed& s, FakeConnection&) { s.net.OnCallerClosed(s.peer); };
   const auto leaveAndRelink = [](HandFed& s, FakeConnection& next) {
-    s.net.ServClientRemoved(s.peer);
-    s.net.OczenapoClick();
+    s.net.OnCallerClosed(s.peer);
+    s.net.ToggleWaiting();
     s.server.open[2] = &next;
-    s.net.ServClientActive(next);
+    s.net.OnCallerAccepted(next);
   };
   const std::vector<Case> cases = {
       {"create fails, the box is closed", true, nullptr, LinkRole::Waiting, ".", true},
@@ -771,7 +771,7 @@ TEST(TransferLimits, AHistoryPastTheLongestTheProgramTakesEndsTheLink) {
       EXPECT_EQ(r.game.Board().Size(), 9) << c.what;
       continue;
     }
-    r.net.ServClientRemoved(r.peer);
+    r.net.OnCallerClosed(r.peer);
     EXPECT_EQ(r.link.State(), kIdleLink) << c.what;
     EXPECT_EQ(r.game.Board().Size(), 0) << c.what;
     EXPECT_FALSE(r.dialog.visible) << c.what;
@@ -789,16 +789,16 @@ namespace {
 TEST(StreamModes, AClientFromTheGreetingThroughATransferToTheEnd) {
   LogicSide s;
   EXPECT_EQ(s.link.State().phase, LinkPhase::Idle);
-  s.net.PoczzClick();
+  s.net.ConnectToHost();
   FakeConnection& c = s.clients.created.back()->conn;
   EXPECT_EQ(s.link.State().phase, LinkPhase::AwaitingGreeting);
   // Before the greeting nothing is a message: a chat line is dropped.
   c.Arrive(RecordBytes("&hej"));
-  s.net.SockDataAvailable();
+  s.net.OnServerData();
   EXPECT_EQ(s.link.State().phase, LinkPhase::AwaitingGreeting);
   EXPECT_TRUE(s.window.memo.empty());
   c.Arrive(RecordBytes(std::string(kGreetingText)) + RecordBytes("&hej"));
-  s.net.SockDataAvailable();
+  s.net.OnServerData();
   EXPECT_EQ(s.link.State().phase, LinkPhase::Linked);
   EXPECT_EQ(s.window.memo, (std::vector<std::string>{Cp1250("Przeciwnik> hej")}));
   // A transfer start, on the peer's turn (as after this side's first move):
@@ -810,13 +810,13 @@ TEST(StreamModes, AClientFromTheGreetingThroughATransferToTheEnd) {
   s.transferNotices.whileNextErrorOpen = [&] { inBox = s.link.State().phase; };
   c.written.clear();
   c.Arrive(RecordBytes("+19"));
-  s.net.SockDataAvailable();
+  s.net.OnServerData();
   EXPECT_EQ(inBox, LinkPhase::TransferHeld);
   EXPECT_EQ(s.link.State().phase, LinkPhase::TransferReceiving);
   EXPECT_TRUE(s.net.InTransfer());
   const PositionSnapshot empty{};
   c.Arrive(std::string(empty.begin(), empty.end()) + "=" + RecordBytes("&po"));
-  s.net.SockDataAvailable();
+  s.net.OnServerData();
   EXPECT_EQ(s.link.State().phase, LinkPhase::Linked);
   EXPECT_FALSE(s.net.InTransfer());
   EXPECT_EQ(s.window.memo.back(), Cp1250("Przeciwnik> po"));
@@ -825,8 +825,8 @@ TEST(StreamModes, AClientFromTheGreetingThroughATransferToTheEnd) {
   // transfer's until the link ends.
   s.transfer.StartSending();
   EXPECT_EQ(s.link.State().phase, LinkPhase::TransferSending);
-  s.net.RozczClick();
-  s.net.SockClose();
+  s.net.Disconnect();
+  s.net.OnServerClosed();
   EXPECT_EQ(s.link.State(), kIdleLink);
   EXPECT_FALSE(s.link.InTransfer());
 }
@@ -869,7 +869,7 @@ struct StreamSender : Announced {
 // end of the connection is told closed, as the system would after Close.
 void ExpectLinkEndedWithoutGame(HandFed& s, const std::string& what) {
   EXPECT_GE(s.peer.closes, 1) << what;
-  s.net.ServClientRemoved(s.peer);
+  s.net.OnCallerClosed(s.peer);
   EXPECT_EQ(s.link.State(), kIdleLink) << what;
   EXPECT_FALSE(s.net.InTransfer()) << what;
   EXPECT_EQ(s.game.Board().Size(), 0) << what;
@@ -882,7 +882,7 @@ TEST(StreamTransfer, TheSenderWritesTheWholeHistoryAtOnceAndWaitsForTheAcknowled
   EXPECT_EQ(s.sent, FastRecord(history.size()) + RecordBytes("+09") + Bytes(history) + "=");
   EXPECT_EQ(s.link.State().phase, LinkPhase::TransferAcknowledging);
   EXPECT_TRUE(s.dialog.running);
-  EXPECT_EQ(s.transfer.TransferSendIndex, static_cast<std::int32_t>(history.size()));
+  EXPECT_EQ(s.transfer.nextToSend, static_cast<std::int32_t>(history.size()));
   // A move of the opponent's is nothing while the answer is awaited; a chat
   // line is shown.
   s.Arrive(RecordBytes("*AB") + RecordBytes("&chwila"));
@@ -898,7 +898,7 @@ TEST(StreamTransfer, TheSenderWritesTheWholeHistoryAtOnceAndWaitsForTheAcknowled
   EXPECT_EQ(s.peer.written, "");
   EXPECT_EQ(s.peer.closes, 0);
   // Records flow again both ways.
-  EXPECT_TRUE(s.net.Button1Click("dalej"));
+  EXPECT_TRUE(s.net.SendChat("dalej"));
   EXPECT_EQ(s.peer.written, RecordBytes("&dalej"));
 }
 
@@ -1073,9 +1073,9 @@ TEST(StreamTransfer, ALinkCutAtAnyByteOfTheStreamLeavesBothSidesIdle) {
     const std::string stream = std::exchange(p.aConn->written, {});
     ASSERT_EQ(stream.size(), total);
     p.bConn->Arrive(stream.substr(0, k));
-    p.b.net.SockDataAvailable();
-    p.a.net.ServClientRemoved(*p.aConn);
-    p.b.net.SockClose();
+    p.b.net.OnServerData();
+    p.a.net.OnCallerClosed(*p.aConn);
+    p.b.net.OnServerClosed();
     for (Side* s : {&p.a, &p.b}) {
       EXPECT_EQ(s->link.State(), kIdleLink) << k;
       EXPECT_FALSE(s->net.InTransfer()) << k;
@@ -1112,7 +1112,7 @@ TEST(StreamTransfer, ALinkEndingInsideAWriteStopsTheTransferThere) {
   const auto check = [](HandFed& s, const Case& c) {
     s.peer.writes = 0;
     s.peer.endAtWrite = c.endAtWrite;
-    s.peer.onEnd = [&] { s.net.ServClientRemoved(s.peer); };
+    s.peer.onEnd = [&] { s.net.OnCallerClosed(s.peer); };
     c.act(s);
     ASSERT_EQ(s.peer.writes, c.endAtWrite) << c.what;
     EXPECT_EQ(s.link.State(), kIdleLink) << c.what;

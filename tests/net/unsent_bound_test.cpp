@@ -50,21 +50,21 @@ struct Linked : LogicSide {
   bool client = false;
   explicit Linked(bool asClient) : client(asClient) {
     if (client) {
-      net.PoczzClick();
+      net.ConnectToHost();
       peer = &clients.created.at(0)->conn;
       peer->Arrive(RecordBytes(std::string(kGreetingText)));
-      net.SockDataAvailable();
+      net.OnServerData();
     } else {
-      net.OczenapoClick();
+      net.ToggleWaiting();
       server.open[1] = &serverEnd;
-      net.ServClientActive(serverEnd);
+      net.OnCallerAccepted(serverEnd);
       peer = &serverEnd;
     }
     peer->written.clear();
   }
   void DataAvailable() {
-    if (client) net.SockDataAvailable();
-    else net.ServDataAvailable(*peer);
+    if (client) net.OnServerData();
+    else net.OnCallerData(*peer);
   }
   void Arrive(const std::string& bytes) {
     peer->Arrive(bytes);
@@ -112,15 +112,15 @@ TEST(UnsentBound, RecordsWaitWhileTheOutputIsAboveTheBoundInEveryRecordMode) {
 
 TEST(UnsentBound, TheGreetingWaitsWhileTheOutputIsAboveTheBound) {
   LogicSide side;
-  side.net.PoczzClick();
+  side.net.ConnectToHost();
   FakeConnection& conn = side.clients.created.at(0)->conn;
   conn.unsent = kMaxUnsentBytes + 1;
   conn.Arrive(RecordBytes(std::string(kGreetingText)));
-  side.net.SockDataAvailable();
+  side.net.OnServerData();
   EXPECT_EQ(side.link.State(), kAwaitingGreetingLink);
   EXPECT_EQ(conn.BytesWaiting(), kRecordBytes);
   conn.unsent = 0;
-  side.net.SockDataAvailable();
+  side.net.OnServerData();
   EXPECT_EQ(side.link.State(), kLinkedAsCalling);
 }
 
@@ -131,11 +131,11 @@ TEST(UnsentBound, AnsweredRequestsStopAtTheBoundAndGoOnAfterTheDrain) {
   LogicSide side;
   Extensions extensions(side.game, side.match, side.link, side.net, side.transfer, ExtensionPorts{&side.rules});
   QueueingConnection peer{1, "10.0.0.2", "b.example"};
-  side.net.OczenapoClick();
+  side.net.ToggleWaiting();
   side.server.open[1] = &peer;
-  side.net.ServClientActive(peer);
+  side.net.OnCallerAccepted(peer);
   peer.Arrive(RecordBytes(kAnnouncement));
-  side.net.ServDataAvailable(peer);
+  side.net.OnCallerData(peer);
   peer.Drain();
   // One answer more than fits under the bound is taken: the one that takes
   // the queue past it.
@@ -144,11 +144,11 @@ TEST(UnsentBound, AnsweredRequestsStopAtTheBoundAndGoOnAfterTheDrain) {
   std::string bytes;
   for (std::size_t i = 0; i < requests; ++i) bytes += RecordBytes("~UNDO 0");
   peer.Arrive(bytes);
-  side.net.ServDataAvailable(peer);
+  side.net.OnCallerData(peer);
   EXPECT_EQ(peer.BytesUnsent(), taken * kRecordBytes);
   EXPECT_EQ(peer.BytesWaiting(), (requests - taken) * kRecordBytes);
   std::vector<std::string> answers = Texts(peer.Drain());
-  side.net.ServDataAvailable(peer);
+  side.net.OnCallerData(peer);
   EXPECT_EQ(peer.BytesWaiting(), 0u);
   const std::vector<std::string> rest = Texts(peer.Drain());
   answers.insert(answers.end(), rest.begin(), rest.end());

@@ -214,7 +214,7 @@ class ServerLog : public ServerEvents {
   bool autoRead = true;
   std::function<void(Connection&)> onActive, onData, onRemoved, onName;
 
-  void ServClientActive(Connection& c) override {
+  void OnCallerAccepted(Connection& c) override {
     Log(Ev::Active, c);
     open[c.Id()] = &c;
     activeOrder.push_back(c.Id());
@@ -222,17 +222,17 @@ class ServerLog : public ServerEvents {
     maxOpen = std::max(maxOpen, open.size());
     if (onActive) onActive(c);
   }
-  void ServClientRemoved(Connection& c) override {
+  void OnCallerClosed(Connection& c) override {
     Log(Ev::Removed, c);
     open.erase(c.Id());
     if (onRemoved) onRemoved(c);
   }
-  void ServDataAvailable(Connection& c) override {
+  void OnCallerData(Connection& c) override {
     Log(Ev::Data, c);
     if (autoRead) received[c.Id()] += Drain(c);
     if (onData) onData(c);
   }
-  void ServPeerNameKnown(Connection& c) override {
+  void OnCallerNameKnown(Connection& c) override {
     Log(Ev::Name, c);
     if (onName) onName(c);
   }
@@ -276,24 +276,24 @@ class ClientLog : public ClientEvents {
   std::function<void()> onFailed, onClose, onData;
 
   ConnectError failure;  // the last failed attempt's
-  void SockConnectFailed(const ConnectError& error) override {
+  void OnConnectFailed(const ConnectError& error) override {
     Note();
     ++failed;
     failure = error;
     if (onFailed) onFailed();
   }
-  void SockClose() override {
+  void OnServerClosed() override {
     Note();
     ++closed;
     if (onClose) onClose();
   }
-  void SockDataAvailable() override {
+  void OnServerData() override {
     Note();
     ++data;
     if (client) received += Drain(client->Conn());
     if (onData) onData();
   }
-  void SockPeerNameKnown() override {
+  void OnServerNameKnown() override {
     Note();
     ++names;
   }
@@ -470,9 +470,9 @@ TEST_F(ServerTest, EveryWayOfClosingReportsOneRemoval) {
   const std::vector<Row> rows = {
       {"Close from outside any handler", How::CloseFromOutside, true},
       {"Close twice", How::CloseTwice, true},
-      {"Close inside ServClientActive", How::CloseInActive, true},
-      {"Close inside ServDataAvailable", How::CloseInData, true},
-      {"Close inside ServPeerNameKnown", How::CloseInName, true},
+      {"Close inside OnCallerAccepted", How::CloseInActive, true},
+      {"Close inside OnCallerData", How::CloseInData, true},
+      {"Close inside OnCallerNameKnown", How::CloseInName, true},
       {"peer disconnects", How::PeerCloses, false},
       {"peer aborts", How::PeerAborts, false},
   };
@@ -954,7 +954,7 @@ TEST_F(ClientTest, AReaderInABoxHoldsThePeerBackAndThenGetsTheWholeStream) {
   }
 }
 
-// A connection that ends after being made reports SockClose once, whoever
+// A connection that ends after being made reports OnServerClosed once, whoever
 // closed it, and never from inside Close().
 TEST_F(ClientTest, EndOfAnEstablishedConnectionReportsOneClose) {
   enum class How { Close, CloseTwice, PeerCloses, PeerAborts, CloseInData };
@@ -963,7 +963,7 @@ TEST_F(ClientTest, EndOfAnEstablishedConnectionReportsOneClose) {
       {"Close twice", How::CloseTwice},
       {"peer disconnects", How::PeerCloses},
       {"peer aborts", How::PeerAborts},
-      {"Close inside SockDataAvailable", How::CloseInData},
+      {"Close inside OnServerData", How::CloseInData},
   };
   for (const auto& [name, how] : rows) {
     SCOPED_TRACE(name);
@@ -1037,11 +1037,11 @@ TEST_F(ClientTest, DiscardingTheClientInsideItsOwnEventIsSafe) {
     WhileLinkedOutsideAnyEvent
   };
   const std::vector<std::pair<const char*, How>> rows = {
-      {"in SockClose after Close()", How::InCloseAfterClose},
-      {"in SockClose after the peer closed", How::InCloseAfterPeerClose},
-      {"in SockConnectFailed", How::InConnectFailed},
-      {"in SockDataAvailable while more is coming", How::InDataWithMoreComing},
-      {"in a SockClose nested inside SockDataAvailable", How::InNestedClose},
+      {"in OnServerClosed after Close()", How::InCloseAfterClose},
+      {"in OnServerClosed after the peer closed", How::InCloseAfterPeerClose},
+      {"in OnConnectFailed", How::InConnectFailed},
+      {"in OnServerData while more is coming", How::InDataWithMoreComing},
+      {"in a OnServerClosed nested inside OnServerData", How::InNestedClose},
       {"while linked, outside any event", How::WhileLinkedOutsideAnyEvent},
   };
   for (const auto& [name, how] : rows) {

@@ -97,11 +97,11 @@ class Side : public WholeProgram {
   void LinkUp() {
     if (IsServer()) {
       serverConn_ = std::make_unique<FakeConnection>(1, "192.168.100.200", "gracz.example");
-      program->OczenapoClick();
+      program->ToggleWaiting();
       server.open[1] = serverConn_.get();
-      program->network.ServClientActive(*serverConn_);
+      program->network.OnCallerAccepted(*serverConn_);
     } else {
-      program->PoczzClick();
+      program->ConnectToHost();
       Receive(std::string(kGreetingText));
     }
   }
@@ -109,8 +109,8 @@ class Side : public WholeProgram {
   void Receive(const std::string& text) { ReceiveBytes(RecordBytes(text)); }
   void ReceiveBytes(const std::string& bytes) {
     Conn().Arrive(bytes);
-    if (IsServer()) program->network.ServDataAvailable(*serverConn_);
-    else program->network.SockDataAvailable();
+    if (IsServer()) program->network.OnCallerData(*serverConn_);
+    else program->network.OnServerData();
     if (answerAfterReceiving) AnswerOpenBoxes();
   }
 
@@ -152,8 +152,8 @@ class Side : public WholeProgram {
   // The peer drops the link before the step, and a new one comes up: the
   // game of the old one is held.
   void LinkAgain() {
-    if (IsServer()) program->network.ServClientRemoved(*serverConn_);
-    else program->network.SockClose();
+    if (IsServer()) program->network.OnCallerClosed(*serverConn_);
+    else program->network.OnServerClosed();
     LinkUp();
   }
   // Brings a fresh game to the peer's turn, this side's move the last.
@@ -220,7 +220,7 @@ class Side : public WholeProgram {
       // The question "Rozłącz" asks is the way the link ends here.
       rozlaczing_ = true;
       if (fromWaitDialog) czek->close();
-      else program->RozczClick();
+      else program->Disconnect();
       // Its question left open is answered "Tak".
       for (std::size_t i = 0; i < notices.pending.size(); ++i) {
         if (notices.pending[i].question && notices.pending[i].caption == Cp1250("Rozłącz")) {
@@ -231,8 +231,8 @@ class Side : public WholeProgram {
       rozlaczing_ = false;
       if (Conn().closes == closes) ADD_FAILURE() << "Rozłącz closed nothing";
     }
-    if (IsServer()) program->network.ServClientRemoved(*serverConn_);
-    else program->network.SockClose();
+    if (IsServer()) program->network.OnCallerClosed(*serverConn_);
+    else program->network.OnServerClosed();
     shownAtEnd_ = notices.shown.size();
     askedAtEnd_ = notices.asked.size();
   }
@@ -511,7 +511,7 @@ TEST(LinkEndsWhileABoxIsOpen, TheSideEndsIdleWithNothingLeftOpen) {
        },
        true},
       {"the player's resignation", withTheOpponentsMoveLast, "question " + Cp1250("Poddaj grę"),
-       [](Side& s) { s.program->ResignClick(); }, true},
+       [](Side& s) { s.program->Resign(); }, true},
       {"the player's new game", withTheOpponentsMoveLast, "question " + Cp1250("Nowa gra"),
        [](Side& s) { s.window->N13x131->trigger(); }, true},
       {"the player's Rozłącz", withTheOpponentsMoveLast, "question " + Cp1250("Rozłącz"),
@@ -594,7 +594,7 @@ std::vector<OpenQuestion> OpenQuestions() {
        [](Side& s) { s.Receive("~UNDO " + std::to_string(s.program->game.History().Size())); }, Cp1250("Cofnij ruch"),
        [](const Message& m) { return Is<TakeBackAnswer>(m) && std::get<TakeBackAnswer>(m).taken; },
        [](const Message& m) { return Is<TakeBackAnswer>(m) && !std::get<TakeBackAnswer>(m).taken; }},
-      {"the player's resignation", withTheOpponentsMoveLast, [](Side& s) { s.program->ResignClick(); },
+      {"the player's resignation", withTheOpponentsMoveLast, [](Side& s) { s.program->Resign(); },
        Cp1250("Poddaj grę"), Is<tavik::Resign>, nullptr},
       {"the player's new game", withTheOpponentsMoveLast, [](Side& s) { s.window->N13x131->trigger(); },
        Cp1250("Nowa gra"), Is<NewGame>, nullptr},
@@ -745,7 +745,7 @@ TEST(AQuestionLeftOpen, TakAfterTheGameHasMovedOnKeepsIt) {
                                                                 s.program->game.History().Size())}));
        },
        [](const Message& m) { return Is<TakeBackAnswer>(m) && !std::get<TakeBackAnswer>(m).taken; }},
-      {"resignation after the peer resigned", [](Side& s) { s.program->ResignClick(); },
+      {"resignation after the peer resigned", [](Side& s) { s.program->Resign(); },
        [](Side& s) {
          s.Receive(WriteRecord(tavik::Resign{.game = 0, .count = static_cast<std::uint32_t>(
                                                                 s.program->game.History().Size())}));

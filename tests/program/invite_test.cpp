@@ -56,10 +56,10 @@ class Waiting : public WholeProgram {
   }
   // A caller is taken: the greeting and this side's announcement go out.
   void TakeCaller() {
-    if (!program->link.ServerAccepting()) program->OczenapoClick();
+    if (!program->link.ServerAccepting()) program->ToggleWaiting();
     conn = std::make_unique<FakeConnection>(77, "10.0.0.9");
     server.open[77] = conn.get();
-    program->network.ServClientActive(*conn);
+    program->network.OnCallerAccepted(*conn);
     ASSERT_TRUE(program->link.IsLinked());
     const std::optional<tavik::Announcement> own = FirstOf<tavik::Announcement>(conn->written);
     ASSERT_TRUE(own.has_value());
@@ -68,14 +68,14 @@ class Waiting : public WholeProgram {
   void Receive(const std::string& text) { Arrive(RecordBytes(text)); }
   void Arrive(const std::string& bytes) {
     conn->Arrive(bytes);
-    program->network.ServDataAvailable(*conn);
+    program->network.OnCallerData(*conn);
   }
   // The refused caller's close comes with the refusal timer's next tick.
   void RefusalTick() {
-    program->network.TimerTimer();
+    program->network.OnRefusalTick();
     if (conn->closes > 0 && server.open.count(77) != 0) {
       server.open.erase(77);
-      program->network.ServClientRemoved(*conn);
+      program->network.OnCallerClosed(*conn);
     }
   }
   bool Refused() const { return FirstOf<InviteNo>(conn->written).has_value(); }
@@ -185,7 +185,7 @@ TEST(InviteCheck, TheWaitingSideTakesTheGameOnlyAfterTheRightProof) {
     EXPECT_FALSE(side.program->extensions.PeerAnnounced());
     // What comes after the refusal is not taken either.
     side.conn->Arrive(RecordBytes("*CC"));
-    side.program->network.ServDataAvailable(*side.conn);
+    side.program->network.OnCallerData(*side.conn);
     EXPECT_EQ(side.program->game.History().Size(), 0u);
     EXPECT_EQ(side.conn->closes, 0);
     side.RefusalTick();
@@ -234,14 +234,14 @@ class Calling : public WholeProgram {
   FakeClient& Client() { return *clients.created.back(); }
   void Receive(const std::string& text) {
     Client().conn.Arrive(RecordBytes(text));
-    program->network.SockDataAvailable();
+    program->network.OnServerData();
   }
 };
 
 TEST(InviteCheck, TheCallerProvesTheTypedCodeFirstAndNeverSendsIt) {
   Calling side;
   side.prompt.answer = "[2001:db8::5]:5997#k7qh-3mzp";
-  side.program->PoczzClick();
+  side.program->ConnectToHost();
   EXPECT_EQ(side.Client().host, "2001:db8::5");
   EXPECT_EQ(side.Client().port, 5997);
   side.Receive(std::string(kGreetingText));
@@ -270,12 +270,12 @@ TEST(InviteCheck, TheCallerRefusedSaysWhyInPolish) {
     SCOPED_TRACE(c.typed);
     Calling side;
     side.prompt.answer = c.typed;
-    side.program->PoczzClick();
+    side.program->ConnectToHost();
     side.Receive(std::string(kGreetingText));
     side.Receive(AnnouncementText(0x42, kAllFeatures));
     side.Receive("~INVITE-");
     EXPECT_EQ(side.Client().conn.closes, 1);
-    side.program->network.SockClose();
+    side.program->network.OnServerClosed();
     EXPECT_EQ(side.program->link.State(), kIdleLink);
     EXPECT_EQ(Status(side), QString::fromUtf8(c.status));
     EXPECT_TRUE(side.window->StatusPanel[1]->toolTip().contains(QStringLiteral("adres#kod")));

@@ -35,14 +35,14 @@ class PendingPass : public ::testing::Test, public WholeProgram {
 
   void LinkUp(std::uint64_t id) {
     conn_ = std::make_unique<FakeConnection>(id, "192.168.100.200", "gracz.example");
-    program->OczenapoClick();
+    program->ToggleWaiting();
     server.open[id] = conn_.get();
-    program->network.ServClientActive(*conn_);
+    program->network.OnCallerAccepted(*conn_);
   }
-  void PeerLeaves() { program->network.ServClientRemoved(*conn_); }
+  void PeerLeaves() { program->network.OnCallerClosed(*conn_); }
   void Receive(const std::string& bytes) {
     conn_->Arrive(bytes);
-    program->network.ServDataAvailable(*conn_);
+    program->network.OnCallerData(*conn_);
   }
   static std::string Record(const Message& m) { return RecordBytes(WriteRecord(m)); }
   std::string Chat() const { return window->Memo->toPlainText().toStdString(); }

@@ -65,14 +65,14 @@ class ProgramTest : public ::testing::Test {
   // The waiting side takes a caller from the given address.
   void LinkAsServer(const std::string& address = "192.168.100.200") {
     opponent = std::make_unique<FakeConnection>(1, address, "gracz.example");
-    program->OczenapoClick();
+    program->ToggleWaiting();
     server.open[1] = opponent.get();
-    program->network.ServClientActive(*opponent);
+    program->network.OnCallerAccepted(*opponent);
     opponent->written.clear();
   }
   void Receive(const std::string& text) {
     opponent->Arrive(RecordBytes(text));
-    program->network.ServDataAvailable(*opponent);
+    program->network.OnCallerData(*opponent);
   }
   // Sent texts, oldest first, cut out of the records written to the opponent.
   std::vector<std::string> Sent() const {
@@ -252,7 +252,7 @@ TEST_F(ProgramTest, ScreenshotsAtStartAndMinimumSize) {
   LinkAsServer();
   Receive("*CC");
   ClickPoint(4, 4);
-  program->network.Button1Click(Cp1250("cześć, gramy?"));
+  program->network.SendChat(Cp1250("cześć, gramy?"));
   Receive("&" + Cp1250("żółw na C3"));
   const QString out = QDir::currentPath();
   const QImage start = window->grab().toImage();
@@ -307,9 +307,9 @@ class QuestionTest : public ProgramTest {
   }
   // The connecting side gets the greeting: black, its own turn, no move yet.
   void LinkAsClient() {
-    program->PoczzClick();
+    program->ConnectToHost();
     clients.created.back()->conn.Arrive(RecordBytes(std::string(kGreetingText)));
-    program->network.SockDataAvailable();
+    program->network.OnServerData();
   }
   Connection* Conn() {
     if (opponent) return opponent.get();
@@ -325,8 +325,8 @@ class QuestionTest : public ProgramTest {
   }
   // The link ends by the peer: the component's report of the close.
   void PeerLeaves() {
-    if (opponent) program->network.ServClientRemoved(*opponent);
-    else program->network.SockClose();
+    if (opponent) program->network.OnCallerClosed(*opponent);
+    else program->network.OnServerClosed();
   }
   // Nothing of the game changed and nothing went out.
   void ExpectUntouched() {
@@ -360,7 +360,7 @@ TEST_F(QuestionTest, NewGameAsksOnlyWhenAGameUnderWayWouldBeLost) {
        [&] {
          LinkAsServer();
          Receive("*CC");
-         program->Pasuj1Click();
+         program->Pass();
          Receive("*");
        },
        false, true},
@@ -397,14 +397,14 @@ TEST_F(QuestionTest, RozlaczAsksOnlyWhileLinked) {
   };
   const std::vector<Row> rows = {
       {"idle", nullptr, false, false},
-      {"connecting", [&] { program->PoczzClick(); }, false, true},
+      {"connecting", [&] { program->ConnectToHost(); }, false, true},
       {"linked as server", [&] { LinkAsServer(); }, true, true},
       {"linked as client during a game", [&] { LinkAsClient(); window->N19x191->trigger(); }, true, true},
       {"linked after the game's end",
        [&] {
          LinkAsServer();
          Receive("*");
-         program->Pasuj1Click();
+         program->Pass();
        },
        true, true},
   };
@@ -439,7 +439,7 @@ TEST_F(QuestionTest, TheCloseBoxAsksOnlyWhileLinked) {
   };
   const std::vector<Row> rows = {
       {"idle", nullptr, false},
-      {"connecting", [&] { program->PoczzClick(); }, false},
+      {"connecting", [&] { program->ConnectToHost(); }, false},
       {"linked", [&] { LinkAsServer(); Receive("*CC"); }, true},
   };
   const std::string question = Cp1250("Zamknij program: Zamknąć program i zakończyć grę?");

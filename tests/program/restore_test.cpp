@@ -142,9 +142,9 @@ class RestoreTest : public ::testing::Test {
   // turn, and the running game's archive holds one position.
   void LinkAndLetBlackMove() {
     opponent = std::make_unique<FakeConnection>(1, "192.168.0.20", "gracz.example");
-    program->OczenapoClick();
+    program->ToggleWaiting();
     server.open[1] = opponent.get();
-    program->network.ServClientActive(*opponent);
+    program->network.OnCallerAccepted(*opponent);
     opponent->written.clear();
     Receive("*CC");
     ASSERT_TRUE(program->match.MyTurn());
@@ -154,7 +154,7 @@ class RestoreTest : public ::testing::Test {
   void Receive(const std::string& text) { Arrive(RecordBytes(text)); }
   void Arrive(const std::string& bytes) {
     opponent->Arrive(bytes);
-    program->network.ServDataAvailable(*opponent);
+    program->network.OnCallerData(*opponent);
   }
   std::vector<std::string> Sent() const {
     std::vector<std::string> texts;
@@ -180,7 +180,7 @@ class RestoreTest : public ::testing::Test {
   }
   void Restore(const std::string& name) {
     chooser.file = name;
-    program->Archiwumgier1Click();
+    program->BrowseArchive();
   }
 
   TempDir dir;
@@ -387,14 +387,14 @@ TEST_F(RestoreTest, ThroughTheBrowserTheRestoredFileIsTheOneInProgress) {
     d.ListBox->setCurrentRow(0);
     d.BitBtn1->click();
   };
-  program->Archiwumgier1Click();
+  program->BrowseArchive();
   EXPECT_EQ(browser.lines, std::vector<std::string>{"2023-5-6 7:8:9, 10.1.1.1, 332 bajtów (gra (kopia).tvk)"});
   EXPECT_EQ(Sent().back(), "+113");
   EXPECT_EQ(program->recorder.CurrentArchiveName(), "gra (kopia).tvk");
 
   // Now the restored file is the one held and the old game's is listed.
   browser.act = [](TFArch&) {};
-  program->Archiwumgier1Click();
+  program->BrowseArchive();
   ASSERT_EQ(browser.lines.size(), 1u);
   EXPECT_NE(browser.lines[0].find("132 bajtów (" + running + ")"), std::string::npos) << browser.lines[0];
 }

@@ -34,11 +34,11 @@ class Caller : public WholeProgram {
   FakeConnection& Conn() { return clients.created.back()->conn; }
   void Receive(const std::string& text) {
     Conn().Arrive(RecordBytes(text));
-    program->network.SockDataAvailable();
+    program->network.OnServerData();
   }
   // A new link: the greeting, and the peer's announcement with its nonce.
   void LinkUp(std::uint64_t peerNonce) {
-    program->PoczzClick();
+    program->ConnectToHost();
     Receive(std::string(kGreetingText));
     Receive(WriteRecord(Announcement{.nonce = peerNonce, .features = kAllFeatures}));
     nonces = *program->extensions.Nonces();
@@ -46,7 +46,7 @@ class Caller : public WholeProgram {
   // The peer proves it was on the link of those nonces; it waits, the
   // program calls.
   void Prove(const LinkNonces& old) { Receive(ResumeProof(old.own, old.peer, true, nonces.peer, nonces.own)); }
-  void PeerLeaves() { program->network.SockClose(); }
+  void PeerLeaves() { program->network.OnServerClosed(); }
 
   // The extension records this side wrote on the link of now.
   template <class T>
@@ -408,14 +408,14 @@ class ResumeWithASilentPeer : public ResumeOverAFakedLink, public ::testing::Wit
   // The next link, the greeting at most: the peer announces nothing.
   void LinkSilently() {
     if (GetParam() == Role::Calls) {
-      side.program->PoczzClick();
+      side.program->ConnectToHost();
       side.Receive(std::string(kGreetingText));
       conn = &side.Conn();
     } else {
-      if (!side.program->link.ServerAccepting()) side.program->OczenapoClick();
+      if (!side.program->link.ServerAccepting()) side.program->ToggleWaiting();
       waiting = std::make_unique<FakeConnection>(77, "10.0.0.9");
       side.server.open[77] = waiting.get();
-      side.program->network.ServClientActive(*waiting);
+      side.program->network.OnCallerAccepted(*waiting);
       conn = waiting.get();
     }
     ASSERT_TRUE(side.program->link.IsLinked());
@@ -427,16 +427,16 @@ class ResumeWithASilentPeer : public ResumeOverAFakedLink, public ::testing::Wit
   void Arrive(const std::string& bytes) {
     conn->Arrive(bytes);
     if (GetParam() == Role::Calls) {
-      side.program->network.SockDataAvailable();
+      side.program->network.OnServerData();
     } else {
-      side.program->network.ServDataAvailable(*conn);
+      side.program->network.OnCallerData(*conn);
     }
   }
   void Leave() {
     if (GetParam() == Role::Calls) {
       side.PeerLeaves();
     } else {
-      side.program->network.ServClientRemoved(*waiting);
+      side.program->network.OnCallerClosed(*waiting);
       side.server.open.clear();
     }
   }
@@ -599,7 +599,7 @@ TEST_P(ResumeWithASilentPeer, TheMomentGoneTheGameIsGone) {
        [this] { Receive("*GG"); }, false},
       {"a new game before the program's first turn",
        [this] {
-         if (GetParam() == Role::Calls) side.program->N9x91Click(13);
+         if (GetParam() == Role::Calls) side.program->ProposeNewGame(13);
        },
        [this] {
          if (GetParam() == Role::Waits) Receive("!N");

@@ -25,9 +25,9 @@ class FakeWindow : public WindowDisplays, public FakeMatchDisplays, public FakeS
 
   std::map<int, std::string> status{{0, "serwer odrzuca"}, {1, ""}};
   std::map<int, std::string> toolTip{{0, ""}, {1, ""}};
-  std::map<MenuItem, bool> menus{{MenuItem::Nowagra, false}, {MenuItem::Oczenapo, true},
-                                 {MenuItem::Poczz, true},    {MenuItem::Rozcz, false},
-                                 {MenuItem::Pasuj1, false}};
+  std::map<MenuItem, bool> menus{{MenuItem::NewGame, false}, {MenuItem::WaitForCaller, true},
+                                 {MenuItem::Connect, true},    {MenuItem::Disconnect, false},
+                                 {MenuItem::Pass, false}};
   bool acceptingChecked = false;
   std::vector<std::string> memo;
   std::string ip = "IP";

@@ -45,23 +45,23 @@ class RecordingActions : public WindowActions {
     hoverAsked.push_back(point);
     return hover;
   }
-  void N9x91Click(int tag) override { calls.push_back("N9x91Click " + std::to_string(tag)); }
-  void Pasuj1Click() override { calls.push_back("Pasuj1Click"); }
-  bool Button1Click(const std::string& text) override {
-    calls.push_back("Button1Click");
+  void ProposeNewGame(int tag) override { calls.push_back("ProposeNewGame " + std::to_string(tag)); }
+  void Pass() override { calls.push_back("Pass"); }
+  bool SendChat(const std::string& text) override {
+    calls.push_back("SendChat");
     chat.push_back(text);
     return emptyEdit;
   }
-  void OczenapoClick() override {
-    calls.push_back("OczenapoClick");
+  void ToggleWaiting() override {
+    calls.push_back("ToggleWaiting");
     if (onOczenapo) onOczenapo();
   }
-  void PoczzClick() override { calls.push_back("PoczzClick"); }
-  void RozczClick() override { calls.push_back("RozczClick"); }
-  void Archiwumgier1Click() override { calls.push_back("Archiwumgier1Click"); }
-  void SummaryClick() override { calls.push_back("SummaryClick"); }
-  void ResignClick() override { calls.push_back("ResignClick"); }
-  void TakeBackClick() override { calls.push_back("TakeBackClick"); }
+  void ConnectToHost() override { calls.push_back("ConnectToHost"); }
+  void Disconnect() override { calls.push_back("Disconnect"); }
+  void BrowseArchive() override { calls.push_back("BrowseArchive"); }
+  void ShowSummary() override { calls.push_back("ShowSummary"); }
+  void Resign() override { calls.push_back("Resign"); }
+  void AskTakeBack() override { calls.push_back("AskTakeBack"); }
   ItemState ActionState(GameAction action) const override {
     return action == GameAction::Resign ? resignState : takeBackState;
   }
@@ -73,8 +73,8 @@ class RecordingActions : public WindowActions {
   std::vector<std::string> calls;
   mutable std::vector<std::optional<Point>> hoverAsked;
   std::string hover;           // what HoverText answers
-  std::vector<std::string> chat;  // the texts Button1Click received
-  bool emptyEdit = true;       // what Button1Click answers
+  std::vector<std::string> chat;  // the texts SendChat received
+  bool emptyEdit = true;       // what SendChat answers
   bool mayClose = true;        // what CloseRequested answers
   ItemState resignState;       // what ActionState answers
   ItemState takeBackState;
@@ -366,29 +366,29 @@ TEST_F(TFormaTest, ExtensionItemsFollowTheLogicWhenTheMenuOpens) {
   EXPECT_FALSE(Item("Cofnij")->isEnabled());
   EXPECT_EQ(Item("Cofnij")->toolTip(), QStringLiteral("Program przeciwnika nie oferuje cofania ruchów"));
   Item("Poddaj")->trigger();
-  EXPECT_EQ(actions.calls, std::vector<std::string>{"ResignClick"});
+  EXPECT_EQ(actions.calls, std::vector<std::string>{"Resign"});
 
   actions.takeBackState = {true, {}};
   emit gra->aboutToShow();
   actions.calls.clear();
   Item("Cofnij")->trigger();
-  EXPECT_EQ(actions.calls, std::vector<std::string>{"TakeBackClick"});
+  EXPECT_EQ(actions.calls, std::vector<std::string>{"AskTakeBack"});
 }
 
 TEST_F(TFormaTest, MenuItemsCallTheirHandlers) {
-  for (MenuItem item : {MenuItem::Nowagra, MenuItem::Rozcz, MenuItem::Pasuj1})
+  for (MenuItem item : {MenuItem::NewGame, MenuItem::Disconnect, MenuItem::Pass})
     forma->SetMenuEnabled(item, true);
   forma->ShowGameResult("Koniec gry");
   const std::vector<std::pair<const char*, std::string>> rows = {
-      {"N9x91", "N9x91Click 9"},
-      {"N13x131", "N9x91Click 13"},
-      {"N19x191", "N9x91Click 19"},
-      {"Archiwumgier1", "Archiwumgier1Click"},
-      {"Podsumowanie", "SummaryClick"},
-      {"Oczenapo", "OczenapoClick"},
-      {"Poczz", "PoczzClick"},
-      {"Rozcz", "RozczClick"},
-      {"Pasuj1", "Pasuj1Click"},
+      {"N9x91", "ProposeNewGame 9"},
+      {"N13x131", "ProposeNewGame 13"},
+      {"N19x191", "ProposeNewGame 19"},
+      {"Archiwumgier1", "BrowseArchive"},
+      {"Podsumowanie", "ShowSummary"},
+      {"Oczenapo", "ToggleWaiting"},
+      {"Poczz", "ConnectToHost"},
+      {"Rozcz", "Disconnect"},
+      {"Pasuj1", "Pass"},
       {"Oprogramie1", "About"},
   };
   for (const auto& [name, call] : rows) {
@@ -467,8 +467,8 @@ TEST_F(TFormaTest, WaitingItemIsCheckedOnlyByTheLogic) {
 
 TEST_F(TFormaTest, SetMenuEnabledSwitchesOnlyItsItem) {
   const std::vector<std::pair<MenuItem, const char*>> rows = {
-      {MenuItem::Nowagra, "Nowagra"}, {MenuItem::Oczenapo, "Oczenapo"}, {MenuItem::Poczz, "Poczz"},
-      {MenuItem::Rozcz, "Rozcz"},     {MenuItem::Pasuj1, "Pasuj1"},
+      {MenuItem::NewGame, "Nowagra"}, {MenuItem::WaitForCaller, "Oczenapo"}, {MenuItem::Connect, "Poczz"},
+      {MenuItem::Disconnect, "Rozcz"},     {MenuItem::Pass, "Pasuj1"},
   };
   for (const auto& [item, name] : rows) {
     for (bool enabled : {true, false}) {
@@ -648,7 +648,7 @@ TEST_F(TFormaTest, EnterInTheEditLinePressesTheButton) {
   QLineEdit* edit = Control<QLineEdit>("Edit1");
   struct Row {
     QString typed;
-    bool sent;           // what Button1Click answers
+    bool sent;           // what SendChat answers
     std::string passed;  // Windows-1250
     QString left;        // in Edit1 afterwards
   };
@@ -668,7 +668,7 @@ TEST_F(TFormaTest, EnterInTheEditLinePressesTheButton) {
     Type(edit, row.typed);
     EXPECT_EQ(edit->text(), row.typed);
     QTest::keyClick(edit, Qt::Key_Return);
-    EXPECT_EQ(actions.calls, std::vector<std::string>{"Button1Click"});
+    EXPECT_EQ(actions.calls, std::vector<std::string>{"SendChat"});
     EXPECT_EQ(actions.chat, std::vector<std::string>{row.passed});
     EXPECT_EQ(edit->text(), row.left);
   }
@@ -683,15 +683,15 @@ TEST_F(TFormaTest, EnterInTheEditLinePressesTheButton) {
 }
 
 TEST_F(TFormaTest, ShortcutsWorkFromTheChatLineAndMnemonicsOpenMenus) {
-  for (MenuItem item : {MenuItem::Rozcz, MenuItem::Pasuj1}) forma->SetMenuEnabled(item, true);
+  for (MenuItem item : {MenuItem::Disconnect, MenuItem::Pass}) forma->SetMenuEnabled(item, true);
   QLineEdit* edit = Control<QLineEdit>("Edit1");
   forma->activateWindow();
   edit->setFocus();
   ASSERT_TRUE(QTest::qWaitForWindowActive(forma.get()));
   const std::vector<std::pair<QKeyCombination, std::string>> rows = {
-      {Qt::CTRL | Qt::Key_P, "Pasuj1Click"},   {Qt::CTRL | Qt::Key_O, "OczenapoClick"},
-      {Qt::CTRL | Qt::Key_L, "PoczzClick"},    {Qt::CTRL | Qt::Key_R, "RozczClick"},
-      {Qt::CTRL | Qt::Key_H, "Archiwumgier1Click"},
+      {Qt::CTRL | Qt::Key_P, "Pass"},   {Qt::CTRL | Qt::Key_O, "ToggleWaiting"},
+      {Qt::CTRL | Qt::Key_L, "ConnectToHost"},    {Qt::CTRL | Qt::Key_R, "Disconnect"},
+      {Qt::CTRL | Qt::Key_H, "BrowseArchive"},
   };
   for (const auto& [keys, call] : rows) {
     SCOPED_TRACE(call);
@@ -701,7 +701,7 @@ TEST_F(TFormaTest, ShortcutsWorkFromTheChatLineAndMnemonicsOpenMenus) {
     EXPECT_TRUE(edit->text().isEmpty());
   }
   // A shortcut of a disabled item does nothing.
-  forma->SetMenuEnabled(MenuItem::Pasuj1, false);
+  forma->SetMenuEnabled(MenuItem::Pass, false);
   actions.calls.clear();
   QTest::keyClick(edit, Qt::Key_P, Qt::ControlModifier);
   EXPECT_TRUE(actions.calls.empty());
@@ -715,7 +715,7 @@ TEST_F(TFormaTest, ShortcutsWorkFromTheChatLineAndMnemonicsOpenMenus) {
   // Enter in the chat line still sends it.
   actions.calls.clear();
   QTest::keyClick(edit, Qt::Key_Return);
-  EXPECT_EQ(actions.calls, std::vector<std::string>{"Button1Click"});
+  EXPECT_EQ(actions.calls, std::vector<std::string>{"SendChat"});
 }
 
 TEST_F(TFormaTest, AGamesResultStandsInTheStatusBarUntilTheNextGame) {
