@@ -18,6 +18,7 @@
 
 #include "archive/header.h"
 #include "archive/ole_date.h"
+#include "fake_browser.h"
 #include "resume_proof.h"
 #include "text/cp1250.h"
 #include "whole_program.h"
@@ -31,17 +32,6 @@ enum class Role { Server, Client };
 // How the link ends while the box is open: the peer leaves, or this side
 // chooses "Rozłącz" (for the wait dialog: its close box, which does the same).
 enum class Way { PeerLeaves, Rozlacz };
-
-// The archive browser, answering with one file once whileOpen has run.
-class OneGameBrowser : public ArchiveBrowser {
- public:
-  void Open(std::function<bool()>, std::function<void(const std::string&)> restore) override {
-    if (whileOpen) whileOpen();
-    restore(file);
-  }
-  std::string file;
-  std::function<void()> whileOpen;
-};
 
 // A saved 9 x 9 game of one black stone, recorded by black.
 std::vector<std::uint8_t> SavedGame() {
@@ -274,7 +264,7 @@ class Side : public WholeProgram {
   // Whether each arrival is followed by the player's answers to the boxes
   // left open; a test that answers them itself clears it.
   bool answerAfterReceiving = true;
-  OneGameBrowser browser;
+  FakeBrowser browser;
   bool exposed = false;
 
   bool linkEnded = false;

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "fake_browser.h"
 #include "fake_displays.h"
 #include "fake_net.h"
 #include "fake_notices.h"
@@ -267,23 +268,6 @@ TEST_F(ProgramTest, ScreenshotsAtStartAndMinimumSize) {
   EXPECT_GE(window->Image->height(), 200);
 }
 
-// The browser as the program hands it the question before a deletion: it
-// asks about its one file and notes the answer.
-class AskingBrowser : public ArchiveBrowser {
- public:
-  void SetRemoveQuestion(RemoveQuestion q) override { question = std::move(q); }
-  void Open(std::function<bool()>, std::function<void(const std::string&)>) override {
-    if (!question) {
-      answers.push_back(false);
-      return;
-    }
-    question(file, [this](bool yes) { answers.push_back(yes); });
-  }
-  std::string file = "1234567.tvk";
-  RemoveQuestion question;
-  std::vector<bool> answers;
-};
-
 // The questions before an action that loses a game: each case starts from a
 // fresh program in the state its set-up makes.
 class QuestionTest : public ProgramTest {
@@ -529,7 +513,9 @@ TEST_F(QuestionTest, TheCloseBoxQuestionLeftOpenClosesTheWindowOnItsTak) {
 // The question before a deletion left open: the browser has its answer
 // only when it closes.
 TEST_F(QuestionTest, TheRemovalQuestionAnswersTheBrowserOnItsClose) {
-  AskingBrowser asking;
+  FakeBrowser asking;
+  asking.file = "1234567.tvk";
+  asking.removes = true;
   browser = &asking;
   for (const bool yes : {true, false}) {
     SCOPED_TRACE(yes ? "Tak" : "Nie");
@@ -546,7 +532,9 @@ TEST_F(QuestionTest, TheRemovalQuestionAnswersTheBrowserOnItsClose) {
 }
 
 TEST_F(QuestionTest, TheBrowserAsksBeforeDeletingWithTheFileName) {
-  AskingBrowser asking;
+  FakeBrowser asking;
+  asking.file = "1234567.tvk";
+  asking.removes = true;
   browser = &asking;
   struct Row {
     const char* name;

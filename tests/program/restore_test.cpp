@@ -21,6 +21,7 @@
 #include "archive/header.h"
 #include "archive/ole_date.h"
 #include "archive/restore.h"
+#include "fake_browser.h"
 #include "fake_archive_listing.h"
 #include "fake_displays.h"
 #include "fake_net.h"
@@ -41,19 +42,6 @@
 
 namespace tavik::test {
 namespace {
-
-// Answers with a set file, as if the user had chosen it.
-class ChoosingBrowser : public ArchiveBrowser {
- public:
-  void Open(std::function<bool()> mayRestore, std::function<void(const std::string&)> restore) override {
-    ++shown;
-    allowedAtOpening = mayRestore();
-    if (!file.empty()) restore(file);
-  }
-  std::string file;  // empty: the close box
-  int shown = 0;
-  bool allowedAtOpening = false;
-};
 
 // The real TFArch over the archive directory; act runs on it once it has opened.
 class DialogBrowser : public ArchiveBrowser {
@@ -195,7 +183,7 @@ class RestoreTest : public ::testing::Test {
   FakeTimer timer;
   FakePrompt prompt;
   FakeDialog dialog;
-  ChoosingBrowser chooser;
+  FakeBrowser chooser;
   std::unique_ptr<PosixArchiveStorage> storage;
   std::unique_ptr<TForma> window;
   std::unique_ptr<Program> program;

@@ -40,11 +40,12 @@ struct CountingSignal : OpponentSignal {
   }
 };
 
-// The transfer's notices: recorded like all others, and a test may look at
-// the logic while the next error box is "open", or run events of its own
-// once the step that opened it has returned with the box left open.
-struct BoxNotices : Notices {
-  explicit BoxNotices(FakePorts* to) : to(to) {}
+// An adapter, no second stand-in: the transfer's notices passed on to the
+// side's FakeNotices, so they are recorded like all others, and a test may
+// look at the logic while the next error box is "open", or run events of its
+// own once the step that opened it has returned with the box left open.
+struct ForwardNotices : Notices {
+  explicit ForwardNotices(FakePorts* to) : to(to) {}
   FakePorts* to;
   std::function<void()> whileNextErrorOpen;
   std::function<void()> afterNextError;
@@ -87,7 +88,7 @@ struct LogicSide {
   FakePrompt prompt;
   FakeDialog dialog;
   ForwardSender forward;
-  BoxNotices transferNotices{&rules};
+  ForwardNotices transferNotices{&rules};
   // The transfer's archive file: recorded like all others, and it can fail the
   // way a full or read-only directory does, with an error box.
   ForwardRecorder transferRecorder{rules, &transferNotices};
