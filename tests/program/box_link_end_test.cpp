@@ -286,6 +286,45 @@ class Side : public WholeProgram {
 const std::string kCreateError = "error " + Cp1250("Nie można utworzyć pliku archiwum");
 const std::string kWriteError = "error " + Cp1250("Błąd zapisu do pliku archiwum");
 
+// The set-ups and steps that the tables of boxes below share.
+void WithTheOpponentsMoveLast(Side& s) {
+  s.LinkUp();
+  s.Announce();
+  s.PeerMovedLast();
+}
+// A game broken after the peer's move, the link made again and proved the same.
+void HeldGameOfThePeersLastMove(Side& s) {
+  s.LinkUp();
+  s.Announce();
+  s.KeepNonces();
+  s.PeerMovedLast();
+  s.LinkAgain();
+  s.Announce();
+  s.ProveTheBrokenLink();
+}
+// A game broken after this side's move, the peer's held game already told.
+void HeldGameAskedOfTheSideThatWaits(Side& s) {
+  s.LinkUp();
+  s.Announce();
+  s.KeepNonces();
+  s.OwnMoveLast();
+  s.LinkAgain();
+  s.Announce();
+  s.ProveTheBrokenLink();
+  s.Receive(s.MatchingHeld());
+}
+void LinkedAgainAfterThePeersLastMove(Side& s) {
+  s.LinkUp();
+  s.Announce();
+  s.PeerMovedLast();
+  s.LinkAgain();
+}
+void PeerWithoutResumeAnnounces(Side& s) {
+  s.Announce(kAllFeatures & ~static_cast<FeatureSet>(Feature::Resume));
+  // White is asked on its first turn, after the peer's first move.
+  if (s.IsServer()) s.Play({{8, 8}});
+}
+
 TEST(LinkEndsWhileABoxIsOpen, TheSideEndsIdleWithNothingLeftOpen) {
   struct Row {
     const char* box;
@@ -296,11 +335,6 @@ TEST(LinkEndsWhileABoxIsOpen, TheSideEndsIdleWithNothingLeftOpen) {
     // link, which keeps "Rozłącz" out of reach while it is open; it closes
     // by itself at the link's end.
     bool peerOnly = false;
-  };
-  const auto withTheOpponentsMoveLast = [](Side& s) {
-    s.LinkUp();
-    s.Announce();
-    s.PeerMovedLast();
   };
   const std::vector<Row> rows = {
       {"archive creation error at link-up", [](Side& s) { s.storage.createFailure = "Permission denied"; },
@@ -461,50 +495,24 @@ TEST(LinkEndsWhileABoxIsOpen, TheSideEndsIdleWithNothingLeftOpen) {
          s.Receive("+09");
        },
        "error " + Cp1250("Błąd wewnętrzny"), [](Side& s) { s.ReceiveBytes("="); }},
-      {"the peer's request to take back its move", withTheOpponentsMoveLast, "question " + Cp1250("Cofnij ruch"),
+      {"the peer's request to take back its move", WithTheOpponentsMoveLast, "question " + Cp1250("Cofnij ruch"),
        [](Side& s) { s.Receive("~UNDO " + std::to_string(s.program->game.History().Size())); }, true},
       {"the held game, the peer resuming",
-       [](Side& s) {
-         s.LinkUp();
-         s.Announce();
-         s.KeepNonces();
-         s.PeerMovedLast();
-         s.LinkAgain();
-         s.Announce();
-         s.ProveTheBrokenLink();
-       },
+       HeldGameOfThePeersLastMove,
        "question " + Cp1250("Przerwana gra"), [](Side& s) { s.Receive(s.MatchingHeld()); }, true},
       {"the held game, asked of the side that waits",
-       [](Side& s) {
-         s.LinkUp();
-         s.Announce();
-         s.KeepNonces();
-         s.OwnMoveLast();
-         s.LinkAgain();
-         s.Announce();
-         s.ProveTheBrokenLink();
-         s.Receive(s.MatchingHeld());
-       },
+       HeldGameAskedOfTheSideThatWaits,
        "question " + Cp1250("Przerwana gra"), [](Side& s) { s.PeerAsksToResume(); }, true},
       {"the held game, the peer not resuming",
-       [](Side& s) {
-         s.LinkUp();
-         s.Announce();
-         s.PeerMovedLast();
-         s.LinkAgain();
-       },
+       LinkedAgainAfterThePeersLastMove,
        "question " + Cp1250("Przerwana gra"),
-       [](Side& s) {
-         s.Announce(kAllFeatures & ~static_cast<FeatureSet>(Feature::Resume));
-         // White is asked on its first turn, after the peer's first move.
-         if (s.IsServer()) s.Play({{8, 8}});
-       },
+       PeerWithoutResumeAnnounces,
        true},
-      {"the player's resignation", withTheOpponentsMoveLast, "question " + Cp1250("Poddaj grę"),
+      {"the player's resignation", WithTheOpponentsMoveLast, "question " + Cp1250("Poddaj grę"),
        [](Side& s) { s.program->Resign(); }, true},
-      {"the player's new game", withTheOpponentsMoveLast, "question " + Cp1250("Nowa gra"),
+      {"the player's new game", WithTheOpponentsMoveLast, "question " + Cp1250("Nowa gra"),
        [](Side& s) { s.window->N13x131->trigger(); }, true},
-      {"the player's Rozłącz", withTheOpponentsMoveLast, "question " + Cp1250("Rozłącz"),
+      {"the player's Rozłącz", WithTheOpponentsMoveLast, "question " + Cp1250("Rozłącz"),
        [](Side& s) { s.window->Rozcz->trigger(); }, true},
   };
   for (const Row& row : rows) {
@@ -574,55 +582,24 @@ struct OpenQuestion {
 };
 
 std::vector<OpenQuestion> OpenQuestions() {
-  const auto withTheOpponentsMoveLast = [](Side& s) {
-    s.LinkUp();
-    s.Announce();
-    s.PeerMovedLast();
-  };
   return {
-      {"the peer's request to take back its move", withTheOpponentsMoveLast,
+      {"the peer's request to take back its move", WithTheOpponentsMoveLast,
        [](Side& s) { s.Receive("~UNDO " + std::to_string(s.program->game.History().Size())); }, Cp1250("Cofnij ruch"),
        [](const Message& m) { return Is<TakeBackAnswer>(m) && std::get<TakeBackAnswer>(m).taken; },
        [](const Message& m) { return Is<TakeBackAnswer>(m) && !std::get<TakeBackAnswer>(m).taken; }},
-      {"the player's resignation", withTheOpponentsMoveLast, [](Side& s) { s.program->Resign(); },
+      {"the player's resignation", WithTheOpponentsMoveLast, [](Side& s) { s.program->Resign(); },
        Cp1250("Poddaj grę"), Is<tavik::Resign>, nullptr},
-      {"the player's new game", withTheOpponentsMoveLast, [](Side& s) { s.window->N13x131->trigger(); },
+      {"the player's new game", WithTheOpponentsMoveLast, [](Side& s) { s.window->N13x131->trigger(); },
        Cp1250("Nowa gra"), Is<NewGame>, nullptr},
       {"the held game, the peer resuming",
-       [](Side& s) {
-         s.LinkUp();
-         s.Announce();
-         s.KeepNonces();
-         s.PeerMovedLast();
-         s.LinkAgain();
-         s.Announce();
-         s.ProveTheBrokenLink();
-       },
+       HeldGameOfThePeersLastMove,
        [](Side& s) { s.Receive(s.MatchingHeld()); }, Cp1250("Przerwana gra"), Is<ResumeAsk>, Is<ResumeNo>},
       {"the held game, asked of the side that waits",
-       [](Side& s) {
-         s.LinkUp();
-         s.Announce();
-         s.KeepNonces();
-         s.OwnMoveLast();
-         s.LinkAgain();
-         s.Announce();
-         s.ProveTheBrokenLink();
-         s.Receive(s.MatchingHeld());
-       },
+       HeldGameAskedOfTheSideThatWaits,
        [](Side& s) { s.PeerAsksToResume(); }, Cp1250("Przerwana gra"), Is<ResumeYes>, Is<ResumeNo>},
       {"the held game, the peer not resuming",
-       [](Side& s) {
-         s.LinkUp();
-         s.Announce();
-         s.PeerMovedLast();
-         s.LinkAgain();
-       },
-       [](Side& s) {
-         s.Announce(kAllFeatures & ~static_cast<FeatureSet>(Feature::Resume));
-         // White is asked on its first turn, after the peer's first move.
-         if (s.IsServer()) s.Play({{8, 8}});
-       },
+       LinkedAgainAfterThePeersLastMove,
+       PeerWithoutResumeAnnounces,
        // The restore's transfer starts: streamed, since the peer offers it.
        Cp1250("Przerwana gra"), [](const Message& m) { return Is<Fast>(m) || Is<TransferStart>(m); }, nullptr},
   };
