@@ -313,6 +313,9 @@ void HeldGameAskedOfTheSideThatWaits(Side& s) {
   s.ProveTheBrokenLink();
   s.Receive(s.MatchingHeld());
 }
+void PeerResigns(Side& s) {
+  s.Receive(WriteRecord(tavik::Resign{.game = 0, .count = static_cast<std::uint32_t>(s.program->game.History().Size())}));
+}
 void LinkedAgainAfterThePeersLastMove(Side& s) {
   s.LinkUp();
   s.Announce();
@@ -671,9 +674,7 @@ TEST(AQuestionLeftOpen, ASecondTakeBackRequestWhileOneIsAskedIsRefused) {
     SCOPED_TRACE(role == Role::Server ? "server" : "client");
     Side side(role, Way::PeerLeaves);
     ASSERT_TRUE(side.exposed);
-    side.LinkUp();
-    side.Announce();
-    side.PeerMovedLast();
+    WithTheOpponentsMoveLast(side);
     side.AnswerOpenBoxes();
     side.answerAfterReceiving = false;
     const auto count = static_cast<std::uint32_t>(side.program->game.History().Size());
@@ -707,16 +708,10 @@ TEST(AQuestionLeftOpen, TakAfterTheGameHasMovedOnKeepsIt) {
       // game has ended, and the request is refused.
       {"take back after the peer resigned",
        [](Side& s) { s.Receive("~UNDO " + std::to_string(s.program->game.History().Size())); },
-       [](Side& s) {
-         s.Receive(WriteRecord(tavik::Resign{.game = 0, .count = static_cast<std::uint32_t>(
-                                                                s.program->game.History().Size())}));
-       },
+       PeerResigns,
        [](const Message& m) { return Is<TakeBackAnswer>(m) && !std::get<TakeBackAnswer>(m).taken; }},
       {"resignation after the peer resigned", [](Side& s) { s.program->Resign(); },
-       [](Side& s) {
-         s.Receive(WriteRecord(tavik::Resign{.game = 0, .count = static_cast<std::uint32_t>(
-                                                                s.program->game.History().Size())}));
-       },
+       PeerResigns,
        nullptr},
       // A move of the peer out of its turn is ignored: the proposal goes.
       {"new game after a move out of turn", [](Side& s) { s.window->N13x131->trigger(); },
@@ -727,9 +722,7 @@ TEST(AQuestionLeftOpen, TakAfterTheGameHasMovedOnKeepsIt) {
       SCOPED_TRACE(std::string(row.name) + (role == Role::Server ? ", server" : ", client"));
       Side side(role, Way::PeerLeaves);
       ASSERT_TRUE(side.exposed);
-      side.LinkUp();
-      side.Announce();
-      side.PeerMovedLast();
+      WithTheOpponentsMoveLast(side);
       side.AnswerOpenBoxes();
       side.answerAfterReceiving = false;
       row.step(side);
